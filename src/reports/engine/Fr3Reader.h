@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ReportTemplate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace reports::engine {
+
+// Reads .fr3 templates. The dialect is looser than XML (raw bytes of the writer's code page in attributes,
+// element names in any case, stray text), so this is a small tolerant reader of its own. It refuses, with a
+// message a user can act on, what it cannot read faithfully: encrypted files, files cut short or mangled,
+// and inherited templates whose parent cannot be found.
+class Fr3Reader {
+public:
+    // Reads a file; an inherited template's parent is looked up beside it.
+    bool readFile(const QString& path, ReportTemplate* out);
+    // Reads bytes (plain or gzip). baseDir is where a parent template is looked for; without one, an
+    // inherited template is refused.
+    bool readData(const QByteArray& data, ReportTemplate* out, const QString& baseDir = QString());
+
+    QString errorString() const { return m_error; }
+    // Things that were read but may not look as intended (an undecodable property stream kept as it is …).
+    QStringList warnings() const { return m_warnings; }
+
+private:
+    bool readData(const QByteArray& data, ReportTemplate* out, const QString& baseDir, int depth);
+    bool parse(const QByteArray& data, TemplateNode* root);
+    bool fail(const QString& message);
+    void takeLists(ReportTemplate* out);
+
+    QString m_error;
+    QStringList m_warnings;
+};
+
+} // namespace reports::engine
