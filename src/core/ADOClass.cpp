@@ -1,0 +1,60 @@
+#include "ADOClass.h"
+
+#include "db/Database.h"
+#include "ui/Prompt.h"
+
+#include <QtGlobal>
+
+TADOClass::TADOClass(Database& connection, Prompt& prompt)
+    : m_connection(connection), m_prompt(prompt), m_query(std::make_unique<RecordSet>(connection)) {}
+
+TADOClass::~TADOClass() = default;
+
+void TADOClass::SetSQL(const QString& sql, const QVariantList& params) {
+    SQLText = sql;
+    m_params = params;
+}
+
+bool TADOClass::Execute(const QString& sql, const QString& action, const QVariantList& params) {
+    if (action == QLatin1String("Search"))
+        return ExecQuery(sql, params);
+    if (action == QLatin1String("ExecSQL"))
+        return ExecCommand(sql, params);
+    if (action == QLatin1String("Add") || action == QLatin1String("Mod") || action == QLatin1String("Del"))
+        return ExecUpdate(sql, params);
+    m_prompt.show({QStringLiteral("系统提示"), QStringLiteral("执行SQL语句失败，请检查！"), Prompt::Information,
+                   Prompt::Ok, Prompt::Ok, nullptr});
+    return false;
+}
+
+bool TADOClass::ExecQuery(const QString& sql, const QVariantList& params) {
+    return run(sql, params, true, QStringLiteral("执行SQL查询操作失败，请检查！"));
+}
+
+bool TADOClass::ExecUpdate(const QString& sql, const QVariantList& params) {
+    return run(sql, params, false, QStringLiteral("执行更新数据失败，请检查！"));
+}
+
+bool TADOClass::ExecCommand(const QString& sql, const QVariantList& params) {
+    return run(sql, params, false, QStringLiteral("执行SQL更新操作失败，请检查！"));
+}
+
+bool TADOClass::run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText) {
+    m_query->close();
+    QString error;
+    const bool ok = opensResult ? m_query->open(sql, params, &error) : m_connection.exec(sql, params, &error);
+    if (!ok) {
+        // The user sees the fixed text; the engine's own words go to the developer's console only (they never
+        // hold values, which travel as parameters).
+        qWarning("SQL failed: %s", qPrintable(error));
+        m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
+    }
+    return ok;
+}
+
+bool TADOClass::Search(const QString& sql, const QVariantList& params) {
+    SetSQL(sql, params);
+    return Execute(GetSQL(), QStringLiteral("Search"), GetParams());
+}
+
+bool TADOClass::Reload() { return Execute(GetSQL(), QStringLiteral("Search"), GetParams()); }

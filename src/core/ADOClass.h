@@ -1,0 +1,52 @@
+#pragma once
+
+#include "db/RecordSet.h"
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+class Database;
+class Prompt;
+
+// The one way the program runs SQL. It owns a result set (Query, also the data source that grids bind to),
+// keeps the text of its last SetSQL, and turns a database failure into one fixed message instead of an
+// error that reaches the window. Values never enter the SQL text: statements carry "?" and the values travel
+// beside them.
+class TADOClass {
+public:
+    TADOClass(Database& connection, Prompt& prompt);
+    ~TADOClass();
+    TADOClass(const TADOClass&) = delete;
+    TADOClass& operator=(const TADOClass&) = delete;
+
+    void SetSQL(const QString& sql, const QVariantList& params = {});
+    QString GetSQL() const { return SQLText; }
+    QVariantList GetParams() const { return m_params; }
+
+    // Runs sql the way action names it: "Search" opens a result set, "ExecSQL" runs a command, "Add", "Mod"
+    // and "Del" run an update; anything else (compared case-sensitively) is refused with a message. Returns
+    // whether it succeeded; the user has already been told when it did not.
+    bool Execute(const QString& sql, const QString& action, const QVariantList& params = {});
+    bool ExecQuery(const QString& sql, const QVariantList& params = {});
+    bool ExecUpdate(const QString& sql, const QVariantList& params = {});
+    bool ExecCommand(const QString& sql, const QVariantList& params = {});
+
+    // SetSQL followed by Execute(GetSQL(), "Search"): the pattern of nearly every caller.
+    bool Search(const QString& sql, const QVariantList& params = {});
+    // Runs the kept statement again, for a list that must show rows changed elsewhere.
+    bool Reload();
+
+    RecordSet& Query() const { return *m_query; }
+    RecordSet& DataSource() const { return *m_query; }
+    Database& Connection() const { return m_connection; }
+
+private:
+    bool run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText);
+
+    QString SQLText;
+    QVariantList m_params;
+    Database& m_connection;
+    Prompt& m_prompt;
+    std::unique_ptr<RecordSet> m_query;
+};

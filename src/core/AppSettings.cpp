@@ -1,0 +1,44 @@
+#include "AppSettings.h"
+
+#include <QDir>
+#include <QSettings>
+
+AppSettings::AppSettings(const QString& programFolder) : m_path(QDir(programFolder).filePath(fileName())) {}
+
+QString AppSettings::value(const char* key, const QString& fallback) const {
+    if (m_path.isEmpty())
+        return fallback;
+    QSettings ini(m_path, QSettings::IniFormat);
+    const QVariant v = ini.value(QLatin1String(key));
+    return v.isValid() ? v.toString() : fallback;
+}
+
+QByteArray AppSettings::databaseKey() const {
+    return value("Database/Key", QString::fromUtf8(defaultDatabaseKey())).toUtf8();
+}
+
+QString AppSettings::defaultPassword() const { return value("Login/DefaultPassword", defaultDefaultPassword()); }
+
+QByteArray AppSettings::defaultCodecKey() { return QByteArray::fromHex("A73C5E912BD468F0"); }
+
+QByteArray AppSettings::passwordCodecKey() const {
+    const QString hex = value("Login/CodecKey", QString());
+    const QByteArray key = QByteArray::fromHex(hex.toLatin1());
+    // Anything but eight readable bytes would silently make every old password unreadable.
+    if (hex.size() != 16 || key.size() != 8)
+        return defaultCodecKey();
+    return key;
+}
+
+QString AppSettings::homePage() const { return value("Web/HomePage", QStringLiteral("http://www.lichuansoft.cn")); }
+
+QString AppSettings::hotline() const { return value("Service/Hotline", QStringLiteral("0731-85566800  13907318800")); }
+
+int AppSettings::bakData() const { return value("System/BakData", QStringLiteral("0")).toInt(); }
+
+bool AppSettings::setBakData(int value) {
+    QSettings ini(m_path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("System/BakData"), value);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// RAZConfig.ini in the program folder. Everything that used to be built into the program and must stay
+// changeable without a rebuild lives here, each with the value the program always had as its default.
+class AppSettings {
+public:
+    AppSettings() = default;
+    explicit AppSettings(const QString& programFolder);
+
+    static QString fileName() { return QStringLiteral("RAZConfig.ini"); }
+    QString filePath() const { return m_path; }
+
+    QByteArray databaseKey() const;       // [Database] Key
+    QString defaultPassword() const;      // [Login] DefaultPassword: what new users get and the login hint shows
+    QByteArray passwordCodecKey() const;  // [Login] CodecKey: the eight key bytes of old stored passwords, as hex
+    QString homePage() const;             // [Web] HomePage
+    QString hotline() const;              // [Service] Hotline
+    int bakData() const;                  // [System] BakData
+    bool setBakData(int value);
+
+    static QByteArray defaultDatabaseKey() { return QByteArrayLiteral("$QxMvLz$"); }
+    static QString defaultDefaultPassword() { return QStringLiteral("888888"); }
+    static QByteArray defaultCodecKey();
+
+private:
+    QString value(const char* key, const QString& fallback) const;
+    QString m_path;
+};

@@ -1,0 +1,96 @@
+#include "DatabaseSetup.h"
+
+#include "EncPass.h"
+#include "db/Database.h"
+#include "ui/Resources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace DatabaseSetup {
+
+namespace {
+
+QString resourceText(const QString& name) {
+    ensureResources();
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error) {
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("数据库文件“%1”已存在，不会覆盖。").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(target.absolutePath()));
+        return false;
+    }
+    const QString schema = resourceText(QStringLiteral(":/data/schema.sql"));
+    const QString seed = resourceText(QStringLiteral(":/data/seed.sql"));
+    if (schema.isEmpty() || seed.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("程序缺少数据库结构文件。");
+        return false;
+    }
+    const QString hash = HashPassword(defaultPassword);
+    if (hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法生成密码摘要。");
+        return false;
+    }
+
+    // Build beside the target and rename at the end, so a failure leaves no half-made database behind.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    QString msg;
+    bool ok;
+    {
+        Database db;
+        ok = db.create(building, key, &msg) && db.begin(&msg) && db.execScript(schema, &msg) &&
+             db.execScript(seed, &msg) &&
+             db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &msg) &&
+             db.commit(&msg);
+        if (!ok)
+            db.rollback();
+    }
+    if (ok && !QFile::rename(building, path)) {
+        ok = false;
+        msg = QStringLiteral("无法把新数据库改名为“%1”").arg(QDir::toNativeSeparators(path));
+    }
+    if (!ok) {
+        QFile::remove(building);
+        if (error)
+            *error = QStringLiteral("创建数据库失败：%1").arg(msg);
+    }
+    return ok;
+}
+
+bool upgrade(Database& db, QString* error) {
+    bool ok = false;
+    QString msg;
+    const int version = db.scalar(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &msg, &ok).toInt();
+    if (!ok) {
+        if (error)
+            *error = msg;
+        return false;
+    }
+    if (version > kSchemaVersion) {
+        if (error)
+            *error = QStringLiteral("数据库的结构版本（%1）比本程序（%2）新，请使用新版程序").arg(version).arg(kSchemaVersion);
+        return false;
+    }
+    // Migration steps go here, one per version, each in its own transaction:
+    // if (version < 2) { ... UPDATE SchemaVersion SET Version = 2 ... }
+    return true;
+}
+
+} // namespace DatabaseSetup

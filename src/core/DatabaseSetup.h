@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Database;
+
+// Making a new database file and bringing older ones up to the schema this program expects.
+namespace DatabaseSetup {
+
+constexpr int kSchemaVersion = 1;
+
+// Creates an encrypted database at path from the schema and seed, with the seeded users' password set to
+// defaultPassword (stored as Argon2id). Never overwrites: an existing file is an error. Either the whole file
+// appears or none of it does.
+bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error);
+
+// Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
+// is refused.
+bool upgrade(Database& db, QString* error);
+
+} // namespace DatabaseSetup

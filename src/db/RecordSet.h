@@ -1,0 +1,109 @@
+#pragma once
+
+#include "FieldKind.h"
+#include "FieldValue.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+class Database;
+
+// What a query leaves behind: every row in memory and a current row, walked like a data set of old
+// (First/Next/Eof) and edited in place. Append/Edit/Post/Cancel/Delete write through to the single base table
+// at once, by rowid, with bound parameters. Bound models follow through the signals, so two grids on one
+// result set share its rows and its current row.
+class RecordSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit RecordSet(Database& db, QObject* parent = nullptr);
+    ~RecordSet() override;
+
+    bool open(const QString& sql, const QVariantList& params, QString* error);
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    Database& database() const { return m_db; }
+
+    // Structure
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int col) const;
+    FieldKind fieldKind(int col) const;
+    int fieldIndex(const QString& name) const; // names compare without case; -1 when absent
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    QStringList fieldNames() const;
+    QString baseTable() const { return m_table; }
+    bool isUpdatable() const { return !m_table.isEmpty(); }
+
+    // Navigation. Eof becomes true when Next runs past the last row (the current row stays on the last one)
+    // and whenever there are no rows, exactly as loops of the form "while not Eof ... Next" expect.
+    int recordCount() const { return int(m_rows.size()); }
+    int currentRow() const { return m_current; } // -1 when there is no row
+    int recNo() const { return m_current + 1; }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    bool moveTo(int row);
+    bool locate(const QString& field, const QVariant& value);
+
+    // Reading: any row by index (for models), or the current row (the edit buffer while editing).
+    const QVariant& value(int row, int col) const;
+    QString text(int row, int col) const;
+    FieldValue field(int row, int col) const;
+    FieldValue fieldByName(const QString& name) const;
+
+    // Writing through. Each returns false with lastError() set when it is refused or the database fails;
+    // a failed Post leaves the edit open so that nothing typed is lost.
+    bool append();
+    bool edit();
+    bool setValue(const QString& field, const QVariant& value);
+    bool setText(const QString& field, const QString& text);
+    bool post();
+    void cancel();
+    bool deleteCurrent();
+    QString lastError() const { return m_error; }
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToChange(int row);
+    void rowChanged(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void currentChanged(int row);
+
+private:
+    struct Field {
+        QString name;   // as the query names it
+        QString origin; // the base table's column
+        FieldKind kind = FieldKind::Text;
+    };
+    bool fail(const QString& message);
+    bool checkBrowse();
+    bool readRow(qint64 rowid, QVariantList* row);
+    void setCurrent(int row);
+
+    Database& m_db;
+    State m_state = State::Inactive;
+    std::vector<Field> m_fields;
+    QString m_table;
+    std::vector<QVariantList> m_rows;
+    std::vector<qint64> m_rowIds;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    QVariantList m_buffer;
+    QSet<int> m_dirty;
+    QString m_bufferError; // a refused value poisons the edit until Cancel
+    QString m_error;
+};

@@ -1,0 +1,105 @@
+#include "Prompt.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+// The real thing: standard boxes with Chinese button captions, native dialogs and the desktop's shell.
+class WidgetPromptBackend final : public PromptBackend {
+public:
+    Prompt::Button message(const Prompt::Message& m) override {
+        QMessageBox box(m.parent);
+        box.setWindowTitle(m.title);
+        box.setText(m.text);
+        switch (m.icon) {
+        case Prompt::Information: box.setIcon(QMessageBox::Information); break;
+        case Prompt::Question: box.setIcon(QMessageBox::Question); break;
+        case Prompt::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Prompt::Critical: box.setIcon(QMessageBox::Critical); break;
+        }
+        struct Pair {
+            Prompt::Button ours;
+            QMessageBox::StandardButton theirs;
+            const char* caption;
+        };
+        static const Pair pairs[] = {{Prompt::Ok, QMessageBox::Ok, "确定"},
+                                     {Prompt::Yes, QMessageBox::Yes, "是(&Y)"},
+                                     {Prompt::No, QMessageBox::No, "否(&N)"},
+                                     {Prompt::Cancel, QMessageBox::Cancel, "取消"}};
+        for (const Pair& p : pairs) {
+            if (!m.buttons.testFlag(p.ours))
+                continue;
+            QAbstractButton* b = box.addButton(p.theirs);
+            b->setText(QString::fromUtf8(p.caption));
+            if (m.defaultButton == p.ours)
+                box.setDefaultButton(p.theirs);
+        }
+        const int result = box.exec();
+        for (const Pair& p : pairs)
+            if (result == p.theirs)
+                return p.ours;
+        return m.buttons.testFlag(Prompt::Cancel) ? Prompt::Cancel
+               : m.buttons.testFlag(Prompt::No)   ? Prompt::No
+                                                  : Prompt::Ok;
+    }
+
+    QString fileName(const Prompt::FileRequest& r) override {
+        switch (r.kind) {
+        case Prompt::FileRequest::Open: return QFileDialog::getOpenFileName(r.parent, r.caption, r.directory, r.filter);
+        case Prompt::FileRequest::Save: return QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter);
+        case Prompt::FileRequest::Directory: return QFileDialog::getExistingDirectory(r.parent, r.caption, r.directory);
+        }
+        return {};
+    }
+
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+
+    bool startDetached(const QString& program, const QStringList& arguments) override {
+        return QProcess::startDetached(program, arguments);
+    }
+};
+
+} // namespace
+
+Prompt::Prompt() : m_real(new WidgetPromptBackend) {}
+
+Prompt::~Prompt() { delete m_real; }
+
+void Prompt::setBackend(PromptBackend* backend) { m_backend = backend; }
+
+PromptBackend* Prompt::backend() const { return m_backend ? m_backend : m_real; }
+
+Prompt::Button Prompt::show(const Message& message) { return backend()->message(message); }
+
+void Prompt::information(const QString& text, const QString& title, QWidget* parent) {
+    show({title, text, Information, Ok, Ok, parent});
+}
+
+bool Prompt::askYesNo(const QString& text, const QString& title, QWidget* parent) {
+    return show({title, text, Information, Buttons(Yes) | No, Yes, parent}) == Yes;
+}
+
+QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    return backend()->fileName({FileRequest::Open, caption, dir, filter, parent});
+}
+
+QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                const QString& filter) {
+    return backend()->fileName({FileRequest::Save, caption, proposed, filter, parent});
+}
+
+QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
+    return backend()->fileName({FileRequest::Directory, caption, dir, QString(), parent});
+}
+
+bool Prompt::openUrl(const QUrl& url) { return backend()->openUrl(url); }
+
+bool Prompt::openFile(const QString& path) { return backend()->openUrl(QUrl::fromLocalFile(path)); }
+
+bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
+    return backend()->startDetached(program, arguments);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+class PromptBackend;
+
+// The one door to message boxes, file dialogs and the shell. Everything the program tells or asks the user
+// in a standard box goes through here, so that tests can answer and read it (see PromptBackend).
+class Prompt {
+public:
+    enum Icon { Information, Question, Warning, Critical };
+    enum Button { NoButton = 0, Ok = 1, Yes = 2, No = 4, Cancel = 8 };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
+    struct Message {
+        QString title;
+        QString text;
+        Icon icon = Information;
+        Buttons buttons = Ok;
+        Button defaultButton = NoButton;
+        QWidget* parent = nullptr;
+    };
+    struct FileRequest {
+        enum Kind { Open, Save, Directory };
+        Kind kind = Open;
+        QString caption;
+        QString directory; // folder or proposed file
+        QString filter;
+        QWidget* parent = nullptr;
+    };
+
+    Prompt();
+    ~Prompt();
+    // Tests put a scripted backend in place; nullptr restores the real one.
+    void setBackend(PromptBackend* backend);
+
+    Button show(const Message& message);
+    // Title "提示" with the information icon and an OK button: the program's usual notice.
+    void information(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
+    // Yes and No with the information icon, as the program's questions have always looked. True for Yes.
+    bool askYesNo(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
+
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                            const QString& filter);
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+    // The shell's default action on an address or file, and starting a program of ours apart from this one.
+    bool openUrl(const QUrl& url);
+    bool openFile(const QString& path);
+    bool startDetached(const QString& program, const QStringList& arguments);
+
+private:
+    PromptBackend* backend() const;
+    PromptBackend* m_backend = nullptr;
+    PromptBackend* m_real;
+};
+Q_DECLARE_OPERATORS_FOR_FLAGS(Prompt::Buttons)
+
+class PromptBackend {
+public:
+    virtual ~PromptBackend() = default;
+    virtual Prompt::Button message(const Prompt::Message& message) = 0;
+    virtual QString fileName(const Prompt::FileRequest& request) = 0;
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+};
