@@ -1,0 +1,82 @@
+#include "TestEnv.h"
+
+#include "core/DatabaseSetup.h"
+#include "core/ProgramFolder.h"
+#include "ui/Skin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// Making a database hashes the default password (Argon2id, deliberately slow); tests copy one made once.
+QString templateDatabase() {
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        const QString candidate = dir.filePath(QStringLiteral("template.mdb"));
+        QString error;
+        if (DatabaseSetup::create(candidate, AppSettings::defaultDatabaseKey(), AppSettings::defaultDefaultPassword(),
+                                  &error))
+            path = candidate;
+        else
+            qWarning("Cannot create the template database: %s", qPrintable(error));
+    }
+    return path;
+}
+
+} // namespace
+
+TestEnv::TestEnv() {
+    Skin::installFontSubstitutions();
+    if (!m_dir.isValid())
+        return;
+    qputenv("INTRO_LETTERS_HOME", m_dir.path().toUtf8());
+    QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("Report"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("Backup"));
+    const QString source = templateDatabase();
+    if (source.isEmpty() || !QFile::copy(source, databasePath()))
+        return;
+    settings = AppSettings(m_dir.path());
+    prompt.setBackend(&script);
+    if (!data.DataModuleCreate(m_dir.path(), settings, prompt))
+        return;
+    context = std::make_unique<AppContext>(data, prompt, settings, m_dir.path());
+    m_ok = true;
+}
+
+TestEnv::~TestEnv() {
+    context.reset();
+    data.ADOConData.close();
+    prompt.setBackend(nullptr);
+}
+
+QString TestEnv::databasePath() const { return ProgramFolder::databasePath(m_dir.path()); }
+
+bool TestEnv::exec(const QString& sql, const QVariantList& params) {
+    QString error;
+    const bool done = db().exec(sql, params, &error);
+    if (!done)
+        QTest::qFail(qPrintable(QStringLiteral("fixture SQL failed: %1 (%2)").arg(error, sql)), __FILE__, __LINE__);
+    return done;
+}
+
+QVariant TestEnv::scalar(const QString& sql, const QVariantList& params) {
+    QString error;
+    bool good = false;
+    const QVariant v = db().scalar(sql, params, &error, &good);
+    if (!good)
+        QTest::qFail(qPrintable(QStringLiteral("fixture SQL failed: %1 (%2)").arg(error, sql)), __FILE__, __LINE__);
+    return v;
+}
+
+void TestEnv::loginAs(const QString& name, const QString& rights) { ctx().SetOperator(name, rights); }
+
+QString TestEnv::allRights() {
+    QStringList lines;
+    for (int i = 1; i <= 16; ++i)
+        lines << QStringLiteral("P%1=1").arg(i);
+    return lines.join(QStringLiteral("\r\n"));
+}
