@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ExpressionNode.h"
+
+#include <QString>
+
+namespace reports::engine {
+
+// The expression language of memo texts, group conditions and filters: literals ('text', 12, 1.5, True),
+// + - * / div mod, comparisons, and/or/not, references (<Var>, <Alias."Field">, Alias."Field", {macro},
+// bare names) and function calls. Comparisons bind looser than and/or than Pascal would have it, so that both
+// "(a > 1) and (b < 2)" and "a > 1 and b < 2" mean what their authors meant.
+class ExpressionParser {
+public:
+    // Returns null with *error set when the text is not an expression.
+    static ExpressionPtr parse(const QString& text, QString* error);
+    static bool isAggregate(const QString& upperName);
+    // Every aggregate call in the tree, outermost first.
+    static void collectAggregates(const ExpressionPtr& node, std::vector<ExpressionPtr>* out);
+};
+
+} // namespace reports::engine
