@@ -115,7 +115,10 @@ bool Database::open(const QString& path, const QByteArray& key, QString* error) 
     QString msg;
     const QVariant version = scalar(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &msg, &ok);
     if (!ok) {
-        if (sqlite3_errcode(m_db) == SQLITE_CORRUPT)
+        // Page one decrypted, so the key is right: a page that does not is damage, a missing table is a
+        // database of some other program.
+        const int code = sqlite3_errcode(m_db);
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
             return fail(OpenFailure::Damaged, QStringLiteral("数据库文件已损坏"));
         return fail(OpenFailure::NotOurs, QStringLiteral("文件不是本系统的数据库（没有结构版本记录）"));
     }

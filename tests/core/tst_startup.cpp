@@ -1,0 +1,235 @@
+// Making, delivering and opening the database file: what the program finds at start-up and what it says.
+#include "support/TestEnv.h"
+
+#include "core/DatabaseSetup.h"
+#include "core/EncPass.h"
+#include "core/Login.h"
+#include "core/Main.h"
+#include "core/ProgramFolder.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deliveredRows();
+    void missingFileEndsWithOneMessage();
+    void unreadableFileIsNamedWithItsCause_data();
+    void unreadableFileIsNamedWithItsCause();
+    void initNeverOverwrites();
+    void cliInit();
+    void exitAtLoginEndsWithoutQuestion();
+    void exitQuestion();
+
+private:
+    static QByteArray digest(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+    }
+};
+
+void TestStartup::deliveredRows() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    QCOMPARE(env.scalar(QStringLiteral("SELECT Version FROM SchemaVersion")).toInt(), DatabaseSetup::kSchemaVersion);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_Corp")).toInt(), 0);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM I_SysUser")).toInt(), 1);
+    const QString pass = env.scalar(QStringLiteral("SELECT Pass FROM I_SysUser")).toString();
+    QVERIFY(IsPasswordHash(pass));
+    QCOMPARE(CheckPassword(pass, env.settings.defaultPassword(), env.settings.passwordCodecKey()), PasswordMatch::Yes);
+    env.ctx().LoadRights(env.scalar(QStringLiteral("SELECT Pur FROM I_SysUser")).toString());
+    for (int i = 1; i <= 16; ++i)
+        QCOMPARE(env.ctx().GetRight(QStringLiteral("P%1").arg(i)), QStringLiteral("1"));
+
+    const QStringList captions = {"介绍信编号", "工程名称", "建设单位", "兹介绍人", "人数", "联系方式", "状态",
+                                  "业务主办人", "业务主办人电话", "开具日期", "作废日期", "审批人", "申请单位",
+                                  "工程类型", "项目经理", "技术负责人", "施工员", "质检员", "安全员", "招标公告",
+                                  "招标代理", "报名地址", "报名费用", "其它费用", "金额合计", "是否中标",
+                                  "中标造价(元)", "备注", "作废"};
+    const QList<int> widths = {70, 200, 180, 60, 40, 80, 50, 70, 90, 65, 65, 60, 100, 60, 60,
+                               65, 60,  60,  60, 70, 100, 100, 70, 70, 70, 60, 78, 150, 30};
+    RecordSet rs(env.db());
+    QVERIFY(rs.open(QStringLiteral("Select * From S_ColConfig order by \"Index\""), {}, nullptr));
+    QCOMPARE(rs.recordCount(), 29);
+    for (int i = 0; i < 29; ++i) {
+        QVERIFY(rs.moveTo(i));
+        QCOMPARE(rs.fieldByName(QStringLiteral("Index")).asInteger(), i);
+        QCOMPARE(rs.fieldByName(QStringLiteral("ColName")).asString(), captions.at(i));
+        QCOMPARE(rs.fieldByName(QStringLiteral("ColWidth")).asInteger(), widths.at(i));
+        QCOMPARE(rs.fieldByName(QStringLiteral("IsShow")).asBool(), i != 28);
+    }
+}
+
+void TestStartup::missingFileEndsWithOneMessage() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.db().close();
+    QVERIFY(QFile::remove(env.databasePath()));
+    env.script.clear();
+    TDataFrmCon data;
+    QVERIFY(!data.DataModuleCreate(env.folder(), env.settings, env.prompt));
+    QCOMPARE(env.script.shown.size(), 1);
+    QCOMPARE(env.script.shown.first().text, QStringLiteral("数据库文件没有找到，系统停止运行。"));
+    QCOMPARE(env.script.shown.first().title, QStringLiteral("提示"));
+    QCOMPARE(env.script.shown.first().icon, Prompt::Information);
+    QVERIFY(!data.ADOConData.isOpen());
+    QVERIFY(!QFile::exists(env.databasePath())); // nothing is written anywhere
+}
+
+void TestStartup::unreadableFileIsNamedWithItsCause_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("wrong key") << "key" << QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
+    QTest::newRow("not a database") << "text" << QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
+    QTest::newRow("empty file") << "empty" << QStringLiteral("文件不是本系统的数据库");
+    QTest::newRow("damaged pages") << "pages" << QStringLiteral("数据库文件已损坏");
+    QTest::newRow("other program's database") << "foreign" << QStringLiteral("文件不是本系统的数据库");
+    QTest::newRow("newer than program") << "newer" << QStringLiteral("比本程序");
+}
+
+void TestStartup::unreadableFileIsNamedWithItsCause() {
+    QFETCH(QString, damage);
+    QFETCH(QString, cause);
+    TestEnv env;
+    QVERIFY(env.ok());
+    if (damage == "newer")
+        env.exec(QStringLiteral("UPDATE SchemaVersion SET Version = Version + 1"));
+    // Grow the file past one page with letters so that damage can hit a page other than the first.
+    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
+    QVERIFY(env.db().begin(nullptr));
+    for (int i = 0; i < 200; ++i)
+        env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, ProjectName) VALUES (1, ?)"),
+                 {QStringLiteral("工程%1").arg(i).repeated(10)});
+    QVERIFY(env.db().commit(nullptr));
+    env.db().close();
+    const QString path = env.databasePath();
+    QByteArray key = env.settings.databaseKey();
+    if (damage == "key") {
+        key = "another";
+    } else if (damage == "text" || damage == "empty") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (damage == "text")
+            f.write(QByteArray("这不是数据库。").repeated(400));
+    } else if (damage == "pages") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8192);
+        for (qint64 at = 1024; at < f.size(); at += 1024) {
+            f.seek(at + 100);
+            f.write(QByteArray(64, '\x5A'));
+        }
+    } else if (damage == "foreign") {
+        QVERIFY(QFile::remove(path));
+        Database other;
+        QString error;
+        QVERIFY(other.create(path, key, &error));
+        QVERIFY(other.exec(QStringLiteral("CREATE TABLE Stuff (x)"), {}, &error));
+    }
+    QSettings ini(env.settings.filePath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Database/Key"), QString::fromUtf8(key));
+    ini.sync();
+
+    env.script.clear();
+    TDataFrmCon data;
+    QVERIFY(!data.DataModuleCreate(env.folder(), env.settings, env.prompt));
+    QCOMPARE(env.script.shown.size(), 1);
+    const QString text = env.script.shown.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+    QVERIFY2(text.contains(cause), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("系统停止运行")));
+    QVERIFY(!data.ADOConData.isOpen());
+}
+
+void TestStartup::initNeverOverwrites() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data/Data.mdb"));
+    QString error;
+    QVERIFY2(DatabaseSetup::create(path, "k1", QStringLiteral("pw"), &error), qPrintable(error));
+    const QByteArray before = digest(path);
+    QVERIFY(!DatabaseSetup::create(path, "k2", QStringLiteral("pw"), &error));
+    QVERIFY(error.contains(QStringLiteral("不会覆盖")));
+    QCOMPARE(digest(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+    Database db;
+    QVERIFY(db.open(path, "k1", &error));
+}
+
+void TestStartup::cliInit() {
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("INTRO_LETTERS_HOME"), dir.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QFile ini(dir.filePath(QStringLiteral("RAZConfig.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nKey=cli-key\n[Login]\nDefaultPassword=qwe\n");
+    ini.close();
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.start(QStringLiteral(CLI_PATH), args);
+        p.waitForFinished(60000);
+        return p.exitCode();
+    };
+    QCOMPARE(run({QStringLiteral("init")}), 0);
+    const QString path = ProgramFolder::databasePath(dir.path());
+    const QByteArray before = digest(path);
+    QCOMPARE(run({QStringLiteral("init")}), 1);
+    QCOMPARE(run({QStringLiteral("init"), QStringLiteral("--if-missing")}), 0);
+    QCOMPARE(digest(path), before);
+
+    Database db;
+    QString error;
+    QVERIFY(!db.open(path, AppSettings::defaultDatabaseKey(), &error)); // the setting's key, not the default
+    QVERIFY2(db.open(path, "cli-key", &error), qPrintable(error));
+    const QString pass = db.scalar(QStringLiteral("SELECT Pass FROM I_SysUser"), {}, &error).toString();
+    QCOMPARE(CheckPassword(pass, QStringLiteral("qwe"), AppSettings::defaultCodecKey()), PasswordMatch::Yes);
+}
+
+void TestStartup::exitAtLoginEndsWithoutQuestion() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    main.show();
+    QTimer::singleShot(0, this, [] {
+        auto* login = qobject_cast<TFrmLogin*>(QApplication::activeModalWidget());
+        QVERIFY(login);
+        QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+    });
+    QVERIFY(!main.FormShow());
+    QVERIFY(main.close());
+    QVERIFY(env.script.shown.isEmpty());
+    QVERIFY(!main.TimerItem.isActive());
+}
+
+void TestStartup::exitQuestion() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    main.show();
+    env.script.answer(Prompt::No);
+    QVERIFY(!main.close());
+    QVERIFY(main.isVisible());
+    QCOMPARE(env.script.shown.size(), 1);
+    QCOMPARE(env.script.shown.first().text, QStringLiteral("你真的要退出\"栎川介绍信管理系统\"吗？"));
+    QCOMPARE(env.script.shown.first().title, QStringLiteral("询问"));
+    QCOMPARE(env.script.shown.first().buttons, Prompt::Buttons(Prompt::Yes) | Prompt::No);
+    env.script.answer(Prompt::Yes);
+    QVERIFY(main.close());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
