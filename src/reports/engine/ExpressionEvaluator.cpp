@@ -303,6 +303,8 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
         return false;
     };
     auto text = [&](size_t i) { return ValueFormatter::toText(v[i]); };
+    // A missing date (an empty field) formats to nothing rather than failing the report.
+    auto noDate = [&](size_t i) { return v[i].isNull() || (isText(v[i]) && v[i].toString().trimmed().isEmpty()); };
 
     if (name == QLatin1String("FORMATFLOAT")) {
         if (argc != 2)
@@ -317,6 +319,10 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
         if (argc != 2)
             return wrongCount("2");
         QDateTime dt;
+        if (noDate(1)) {
+            *out = QString();
+            return true;
+        }
         if (!date(1, &dt))
             return false;
         *out = ValueFormatter::formatDateTime(text(0), dt);
@@ -381,6 +387,10 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
         if (argc != 1)
             return wrongCount("1");
         QDateTime dt;
+        if (noDate(0)) {
+            *out = QString();
+            return true;
+        }
         if (!date(0, &dt))
             return false;
         if (name == QLatin1String("DATETOSTR"))

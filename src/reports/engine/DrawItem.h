@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FrameLine.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <QString>
+#include <array>
+
+namespace reports::engine {
+
+// One thing drawn on a prepared page, in millimetres from the page's top-left corner. The layout makes
+// them, the page painter draws them, and tests read them to see what a report prints where.
+struct DrawItem {
+    enum class Kind { Text, Line, Shape, Picture };
+    enum HAlign { Left, Right, Center, Justify };
+    enum VAlign { Top, Bottom, Middle };
+    enum Shape { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+    enum Side { LeftSide, TopSide, RightSide, BottomSide };
+
+    Kind kind = Kind::Text;
+    QString objectName; // the template object this came from
+    QString bandName;   // the band it was printed in; empty for objects placed on the page
+    QRectF rect;
+
+    // Text
+    QString text;      // with the memo's HTML tags when html is set
+    bool html = false;
+    QFont font;        // family, style and point size
+    QColor textColor = Qt::black;
+    HAlign hAlign = Left;
+    VAlign vAlign = Top;
+    bool wordWrap = true;
+    int rotation = 0;          // degrees, counter-clockwise
+    double lineSpacing = 0.53; // millimetres between lines (2 px)
+    double gapX = 0.53;
+    double gapY = 0.26;
+
+    // Text, shapes and pictures
+    QColor fill; // invalid: transparent
+    std::array<FrameLine, 4> frame;
+
+    // Lines: the stroke is frame[TopSide]
+    QLineF line;
+
+    // Shapes
+    Shape shape = Rectangle;
+    double curve = 2; // corner radius of round rectangles, in millimetres
+
+    // Pictures
+    QImage image;
+    bool stretch = true;
+    bool keepAspectRatio = true;
+    bool center = false;
+
+    // The text as a reader sees it: tags removed when it is HTML.
+    QString plainText() const;
+};
+
+} // namespace reports::engine

@@ -1,0 +1,1172 @@
+#include "LayoutEngine.h"
+
+#include "ExpressionParser.h"
+#include "MemoTextLayout.h"
+#include "MemoTextScanner.h"
+#include "PictureDecoder.h"
+#include "TemplateStyle.h"
+#include "ValueFormatter.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace reports::engine {
+
+namespace {
+
+enum class BandKind {
+    ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, Data, GroupHeader, GroupFooter,
+    Child, ColumnHeader, ColumnFooter, Overlay, Other
+};
+
+BandKind bandKind(const QString& cls, int* level) {
+    *level = 0;
+    static const QList<QPair<QLatin1String, BandKind>> kinds = {
+        {QLatin1String("TfrxReportTitle"), BandKind::ReportTitle},
+        {QLatin1String("TfrxReportSummary"), BandKind::ReportSummary},
+        {QLatin1String("TfrxPageHeader"), BandKind::PageHeader},
+        {QLatin1String("TfrxPageFooter"), BandKind::PageFooter},
+        {QLatin1String("TfrxHeader"), BandKind::Header},
+        {QLatin1String("TfrxFooter"), BandKind::Footer},
+        {QLatin1String("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QLatin1String("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QLatin1String("TfrxChild"), BandKind::Child},
+        {QLatin1String("TfrxColumnHeader"), BandKind::ColumnHeader},
+        {QLatin1String("TfrxColumnFooter"), BandKind::ColumnFooter},
+        {QLatin1String("TfrxOverlay"), BandKind::Overlay}};
+    for (const auto& k : kinds)
+        if (cls.compare(k.first, Qt::CaseInsensitive) == 0)
+            return k.second;
+    static const QList<QPair<QLatin1String, int>> data = {
+        {QLatin1String("TfrxMasterData"), 1}, {QLatin1String("TfrxDetailData"), 2},
+        {QLatin1String("TfrxSubdetailData"), 3}, {QLatin1String("TfrxDataBand4"), 4},
+        {QLatin1String("TfrxDataBand5"), 5}, {QLatin1String("TfrxDataBand6"), 6}};
+    for (const auto& d : data)
+        if (cls.compare(d.first, Qt::CaseInsensitive) == 0) {
+            *level = d.second;
+            return BandKind::Data;
+        }
+    return BandKind::Other;
+}
+
+bool isBandClass(const QString& cls) {
+    int level = 0;
+    return bandKind(cls, &level) != BandKind::Other ||
+           (cls.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) &&
+            (cls.endsWith(QLatin1String("Band"), Qt::CaseInsensitive) ||
+             cls.endsWith(QLatin1String("Data"), Qt::CaseInsensitive)));
+}
+
+bool isObjectClass(const QString& cls) {
+    return cls.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) && !isBandClass(cls) &&
+           cls.compare(QLatin1String("TfrxReportPage"), Qt::CaseInsensitive) != 0 &&
+           cls.compare(QLatin1String("TfrxDataPage"), Qt::CaseInsensitive) != 0;
+}
+
+const QRegularExpression& fieldPattern() {
+    static const QRegularExpression re(QStringLiteral("^([^.\"<>\\[\\]()']+)\\.\"(.*)\"$"));
+    return re;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    return a.typeId() == b.typeId() ? a == b : ValueFormatter::toText(a) == ValueFormatter::toText(b);
+}
+
+} // namespace
+
+struct LayoutEngine::ObjectPlan {
+    enum class Type { Memo, Line, Shape, Picture, Skip };
+    Type type = Type::Skip;
+    QString name;
+    DrawItem proto; // rect relative to the band (or the page's printable area)
+    QList<MemoSegment> segments;
+    bool expressions = true;
+    QChar formatKind = QLatin1Char('t');
+    QString format;
+    bool hideZeros = false;
+    int stretchMode = 0; // 0 none, 1 actual height, 2 to the band's bottom
+    QString pictureAlias, pictureField;
+    QString source; // the memo's text as written, for error messages
+};
+
+struct LayoutEngine::BandPlan {
+    const TemplateNode* node = nullptr;
+    QString name;
+    BandKind kind = BandKind::Other;
+    int level = 0;
+    double designTop = 0; // designer position, pixels: gives the bands their structure
+    double left = 0;      // millimetres
+    double height = 0;
+    bool visible = true;
+    bool stretched = false;
+    bool startNewPage = false;
+    bool keepTogether = false;
+    bool printOnFirstPage = true;
+    bool reprintOnNewPage = false;
+    QList<ObjectPlan> objects;
+    BandPlan* child = nullptr;
+
+    ReportDataset* dataset = nullptr;
+    int rowCount = 0;
+    QString filter;
+    BandPlan* header = nullptr;
+    BandPlan* footer = nullptr;
+    QList<BandPlan*> groups;       // outermost first
+    QList<BandPlan*> groupFooters; // aligned with groups; null where a group has none
+    QList<BandPlan*> details;
+    BandPlan* owner = nullptr; // the data band a header, footer or group band serves
+    QString condition;
+};
+
+struct LayoutEngine::PagePlan {
+    const TemplateNode* node = nullptr;
+    QSizeF paper{210, 297};
+    double leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10;
+    std::vector<std::unique_ptr<BandPlan>> bands;
+    BandPlan *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr;
+    BandPlan *columnHeader = nullptr, *columnFooter = nullptr, *overlay = nullptr;
+    QList<BandPlan*> masters;
+    QList<ObjectPlan> pageObjects;
+    ReportDataset* dataset = nullptr;
+    bool titleBeforeHeader = true;
+};
+
+struct LayoutEngine::Accumulator {
+    const BandPlan* container = nullptr;
+    const BandPlan* target = nullptr;
+    QString function;
+    ExpressionPtr argument; // null for COUNT
+    bool countInvisible = false;
+    double sum = 0;
+    qint64 count = 0;
+    QVariant min, max;
+
+    void reset() {
+        sum = 0;
+        count = 0;
+        min = max = QVariant();
+    }
+};
+
+struct LayoutEngine::Snapshot {
+    qsizetype pageCount = 0;
+    qsizetype itemCount = 0;
+    double y = 0, contentTop = 0, bottomLimit = 0;
+    int pageInTemplate = 0;
+    bool fresh = false;
+    QHash<const BandPlan*, int> lines;
+    QList<BandPlan*> reprint;
+    std::vector<Accumulator> accumulators;
+};
+
+struct LayoutEngine::Resolution {
+    enum class Kind { Field, System, Other } kind = Kind::Other;
+    QString alias, field;
+    int system = 0;
+};
+
+LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, ReportDataset*>& datasets,
+                           ValueCallback callback, Options options)
+    : m_template(report), m_callback(std::move(callback)), m_options(options), m_evaluator(*this),
+      m_now(QDateTime::currentDateTime()) {
+    for (auto it = datasets.cbegin(); it != datasets.cend(); ++it)
+        m_datasets.insert(it.key().toLower(), it.value());
+}
+
+LayoutEngine::~LayoutEngine() = default;
+
+void LayoutEngine::addError(const QString& message) {
+    if (!m_finalPass)
+        return;
+    const QString key = QStringLiteral("E:") + message;
+    if (m_seen.contains(key))
+        return;
+    m_seen.insert(key);
+    m_errors.append(message);
+}
+
+void LayoutEngine::addWarning(const QString& message) {
+    const QString key = QStringLiteral("W:") + message;
+    if (m_seen.contains(key))
+        return;
+    m_seen.insert(key);
+    m_warnings.append(message);
+}
+
+// ---------------------------------------------------------------------------------------------- planning
+
+ReportDataset* LayoutEngine::findDataset(const QString& name) const {
+    if (name.isEmpty())
+        return nullptr;
+    if (ReportDataset* ds = m_datasets.value(name.toLower()))
+        return ds;
+    // A template may name the dataset component where the host registered the user name, or the reverse.
+    for (const TemplateNode& item : m_template.datasets()) {
+        const QString component = item.value(QStringLiteral("DataSet"));
+        const QString alias = item.value(QStringLiteral("DataSetName"));
+        if (component.compare(name, Qt::CaseInsensitive) == 0 && !alias.isEmpty())
+            if (ReportDataset* ds = m_datasets.value(alias.toLower()))
+                return ds;
+        if (alias.compare(name, Qt::CaseInsensitive) == 0 && !component.isEmpty())
+            if (ReportDataset* ds = m_datasets.value(component.toLower()))
+                return ds;
+    }
+    return nullptr;
+}
+
+QString LayoutEngine::datasetAlias(const TemplateNode& node) const {
+    const QString alias = node.value(QStringLiteral("DataSetName"));
+    return alias.isEmpty() ? node.value(QStringLiteral("DataSet")) : alias;
+}
+
+LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, const QFont& inheritedFont,
+                                                  const QColor& inheritedColor) {
+    ObjectPlan o;
+    o.name = node.name();
+    DrawItem& d = o.proto;
+    d.objectName = o.name;
+    d.rect = QRectF(TemplateStyle::toMm(node.number(QStringLiteral("Left"))),
+                    TemplateStyle::toMm(node.number(QStringLiteral("Top"))),
+                    TemplateStyle::toMm(node.number(QStringLiteral("Width"))),
+                    TemplateStyle::toMm(node.number(QStringLiteral("Height"))));
+    if (!node.flag(QStringLiteral("Visible"), true))
+        return o;
+    d.frame = TemplateStyle::frame(node);
+    QColor fill = TemplateStyle::color(node, QStringLiteral("Fill.BackColor"), QColor());
+    if (!fill.isValid())
+        fill = TemplateStyle::color(node, QStringLiteral("Color"), QColor());
+    d.fill = fill;
+    const QString cls = node.className();
+
+    if (cls.compare(QLatin1String("TfrxMemoView"), Qt::CaseInsensitive) == 0 ||
+        cls.compare(QLatin1String("TfrxSysMemoView"), Qt::CaseInsensitive) == 0 ||
+        cls.compare(QLatin1String("TfrxDMPMemoView"), Qt::CaseInsensitive) == 0) {
+        o.type = ObjectPlan::Type::Memo;
+        d.kind = DrawItem::Kind::Text;
+        d.font = inheritedFont;
+        d.textColor = inheritedColor;
+        TemplateStyle::font(node, false, &d.font, &d.textColor);
+        d.hAlign = DrawItem::HAlign(TemplateStyle::enumValue(node, QStringLiteral("HAlign"),
+                                                             {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
+        d.vAlign = DrawItem::VAlign(TemplateStyle::enumValue(node, QStringLiteral("VAlign"),
+                                                             {"vaTop", "vaBottom", "vaCenter"}, 0));
+        d.wordWrap = node.flag(QStringLiteral("WordWrap"), true);
+        d.rotation = int(node.integer(QStringLiteral("Rotation"), 0));
+        d.lineSpacing = TemplateStyle::toMm(node.number(QStringLiteral("LineSpacing"), 2));
+        d.gapX = TemplateStyle::toMm(node.number(QStringLiteral("GapX"), 2));
+        d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
+        d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
+        o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
+        o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);
+        o.stretchMode = TemplateStyle::enumValue(node, QStringLiteral("StretchMode"),
+                                                 {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0);
+        o.formatKind = ValueFormatter::kindFromName(node.value(QStringLiteral("DisplayFormat.Kind")));
+        o.format = node.value(QStringLiteral("DisplayFormat.FormatStr"));
+        const QString field = node.value(QStringLiteral("DataField"));
+        const QString alias = datasetAlias(node);
+        QString text = node.has(QStringLiteral("Text")) ? node.value(QStringLiteral("Text"))
+                                                        : node.value(QStringLiteral("Memo.Text"));
+        if (!field.isEmpty() && !alias.isEmpty()) {
+            // A memo bound to a field shows the field, whatever its text says.
+            MemoSegment seg;
+            seg.isExpression = true;
+            seg.text = alias + QStringLiteral(".\"") + field + QLatin1Char('"');
+            o.segments = {seg};
+            o.expressions = true;
+            o.source = text.isEmpty() ? QLatin1Char('[') + seg.text + QLatin1Char(']') : text;
+        } else {
+            o.source = text;
+            if (o.expressions) {
+                const QString delimiters = node.value(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+                o.segments = MemoTextScanner::scan(text, delimiters);
+            } else {
+                o.segments = {MemoSegment{false, text, QChar(), QString()}};
+            }
+        }
+        if (text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
+            m_usesTotalPages = true;
+        return o;
+    }
+
+    if (cls.compare(QLatin1String("TfrxLineView"), Qt::CaseInsensitive) == 0) {
+        o.type = ObjectPlan::Type::Line;
+        d.kind = DrawItem::Kind::Line;
+        FrameLine pen;
+        pen.visible = true;
+        pen.color = TemplateStyle::color(node, QStringLiteral("Frame.Color"), Qt::black);
+        if (!pen.color.isValid())
+            pen.color = Qt::black;
+        pen.width = TemplateStyle::toMm(node.number(QStringLiteral("Frame.Width"), 1));
+        pen.style = TemplateStyle::frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
+        d.frame = {FrameLine(), pen, FrameLine(), FrameLine()};
+        d.fill = QColor();
+        const QRectF r = d.rect;
+        if (node.flag(QStringLiteral("Diagonal"), false))
+            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
+        else if (std::fabs(r.width()) > std::fabs(r.height()))
+            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), 0));
+        else
+            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(0, r.height()));
+        return o;
+    }
+
+    if (cls.compare(QLatin1String("TfrxShapeView"), Qt::CaseInsensitive) == 0) {
+        o.type = ObjectPlan::Type::Shape;
+        d.kind = DrawItem::Kind::Shape;
+        d.shape = DrawItem::Shape(TemplateStyle::enumValue(
+            node, QStringLiteral("Shape"),
+            {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle", "skDiamond", "skDiagonal1", "skDiagonal2"},
+            0));
+        FrameLine pen;
+        pen.visible = true;
+        pen.color = TemplateStyle::color(node, QStringLiteral("Frame.Color"), Qt::black);
+        pen.width = TemplateStyle::toMm(node.number(QStringLiteral("Frame.Width"), 1));
+        pen.style = TemplateStyle::frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
+        d.frame = {FrameLine(), pen, FrameLine(), FrameLine()};
+        const double curve = node.number(QStringLiteral("Curve"), 0);
+        d.curve = curve > 0 ? TemplateStyle::toMm(curve * 4) : 2.0;
+        return o;
+    }
+
+    if (cls.compare(QLatin1String("TfrxPictureView"), Qt::CaseInsensitive) == 0) {
+        o.type = ObjectPlan::Type::Picture;
+        d.kind = DrawItem::Kind::Picture;
+        d.stretch = node.flag(QStringLiteral("Stretched"), true);
+        d.keepAspectRatio = node.flag(QStringLiteral("KeepAspectRatio"), true);
+        d.center = node.flag(QStringLiteral("Center"), false);
+        o.pictureField = node.value(QStringLiteral("DataField"));
+        o.pictureAlias = datasetAlias(node);
+        const QString hex = node.value(QStringLiteral("Picture.PropData"));
+        if (!hex.isEmpty()) {
+            QString imageClass;
+            d.image = PictureDecoder::fromPropData(hex, &imageClass);
+            if (d.image.isNull())
+                addWarning(QStringLiteral("The picture %1 is not printed: its image (%2) cannot be read.")
+                               .arg(o.name, imageClass.isEmpty() ? QStringLiteral("unknown kind") : imageClass));
+        }
+        return o;
+    }
+
+    addWarning(QStringLiteral("The object %1 is not printed: %2 objects are not supported.").arg(o.name, cls));
+    return o;
+}
+
+void LayoutEngine::buildPlans() {
+    for (const TemplateNode* page : m_template.pages())
+        buildPage(*page);
+}
+
+void LayoutEngine::buildPage(const TemplateNode& pageNode) {
+    auto plan = std::make_unique<PagePlan>();
+    PagePlan& p = *plan;
+    p.node = &pageNode;
+    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), 210), pageNode.number(QStringLiteral("PaperHeight"), 297));
+    if (p.paper.width() <= 0 || p.paper.height() <= 0)
+        p.paper = QSizeF(210, 297);
+    p.leftMargin = pageNode.number(QStringLiteral("LeftMargin"), 10);
+    p.rightMargin = pageNode.number(QStringLiteral("RightMargin"), 10);
+    p.topMargin = pageNode.number(QStringLiteral("TopMargin"), 10);
+    p.bottomMargin = pageNode.number(QStringLiteral("BottomMargin"), 10);
+    p.titleBeforeHeader = pageNode.flag(QStringLiteral("TitleBeforeHeader"), true);
+
+    QFont pageFont = TemplateStyle::defaultFont();
+    QColor pageColor = Qt::black;
+    TemplateStyle::font(pageNode, true, &pageFont, &pageColor);
+
+    const QString pageAlias = datasetAlias(pageNode);
+    if (!pageAlias.isEmpty()) {
+        p.dataset = findDataset(pageAlias);
+        if (!p.dataset)
+            addWarning(QStringLiteral("The page %1 repeats over the dataset \"%2\", which is not available; "
+                                      "it prints once.")
+                           .arg(pageNode.name(), pageAlias));
+    }
+
+    for (const TemplateNode& child : pageNode.children()) {
+        const QString cls = child.className();
+        if (isBandClass(cls)) {
+            auto band = std::make_unique<BandPlan>();
+            BandPlan& b = *band;
+            b.node = &child;
+            b.name = child.name();
+            b.kind = bandKind(cls, &b.level);
+            if (b.kind == BandKind::Other) {
+                addWarning(QStringLiteral("The band %1 is not printed: %2 bands are not supported.").arg(b.name, cls));
+                continue;
+            }
+            b.designTop = child.number(QStringLiteral("Top"));
+            b.left = TemplateStyle::toMm(child.number(QStringLiteral("Left")));
+            b.height = TemplateStyle::toMm(child.number(QStringLiteral("Height")));
+            b.visible = child.flag(QStringLiteral("Visible"), true);
+            b.stretched = child.flag(QStringLiteral("Stretched"), false);
+            b.startNewPage = child.flag(QStringLiteral("StartNewPage"), false);
+            b.keepTogether = child.flag(QStringLiteral("KeepTogether"), false);
+            b.printOnFirstPage = child.flag(QStringLiteral("PrintOnFirstPage"), true);
+            b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
+            b.condition = child.value(QStringLiteral("Condition"));
+            b.filter = child.value(QStringLiteral("Filter"));
+            b.rowCount = int(child.integer(QStringLiteral("RowCount"), 0));
+            if (b.kind == BandKind::Data) {
+                const QString alias = datasetAlias(child);
+                b.dataset = findDataset(alias);
+                if (!alias.isEmpty() && !b.dataset)
+                    addWarning(QStringLiteral("The data band %1 uses the dataset \"%2\", which is not available; "
+                                              "it prints no records.")
+                                   .arg(b.name, alias));
+            }
+            QFont bandFont = pageFont;
+            QColor bandColor = pageColor;
+            TemplateStyle::font(child, false, &bandFont, &bandColor);
+            for (const TemplateNode& obj : child.children())
+                if (isObjectClass(obj.className()))
+                    b.objects.append(makeObject(obj, bandFont, bandColor));
+            p.bands.push_back(std::move(band));
+        } else if (isObjectClass(cls)) {
+            p.pageObjects.append(makeObject(child, pageFont, pageColor));
+        }
+    }
+    linkStructure(p);
+    m_plans.push_back(std::move(plan));
+    registerAggregates(*m_plans.back());
+}
+
+void LayoutEngine::linkStructure(PagePlan& p) {
+    QHash<QString, BandPlan*> byName;
+    for (auto& b : p.bands)
+        byName.insert(b->name.toLower(), b.get());
+    for (auto& b : p.bands) {
+        const QString childName = b->node->value(QStringLiteral("Child"));
+        if (!childName.isEmpty()) {
+            BandPlan* c = byName.value(childName.toLower());
+            if (c && c != b.get() && c->kind == BandKind::Child)
+                b->child = c;
+        }
+        switch (b->kind) {
+        case BandKind::ReportTitle:
+            p.title = b.get();
+            break;
+        case BandKind::ReportSummary:
+            p.summary = b.get();
+            break;
+        case BandKind::PageHeader:
+            p.pageHeader = b.get();
+            break;
+        case BandKind::PageFooter:
+            p.pageFooter = b.get();
+            break;
+        case BandKind::ColumnHeader:
+            p.columnHeader = b.get();
+            break;
+        case BandKind::ColumnFooter:
+            p.columnFooter = b.get();
+            break;
+        case BandKind::Overlay:
+            p.overlay = b.get();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The structure of the data bands comes from their order in the designer, top to bottom.
+    QList<BandPlan*> seq;
+    for (auto& b : p.bands)
+        if (b->kind == BandKind::Data || b->kind == BandKind::Header || b->kind == BandKind::Footer ||
+            b->kind == BandKind::GroupHeader || b->kind == BandKind::GroupFooter)
+            seq.append(b.get());
+    std::stable_sort(seq.begin(), seq.end(), [](const BandPlan* a, const BandPlan* b) { return a->designTop < b->designTop; });
+
+    for (qsizetype i = 0; i < seq.size(); ++i) {
+        BandPlan* b = seq.at(i);
+        if (b->kind == BandKind::Data) {
+            BandPlan* parent = nullptr;
+            for (qsizetype j = i - 1; j >= 0 && b->level > 1; --j)
+                if (seq.at(j)->kind == BandKind::Data && seq.at(j)->level < b->level) {
+                    parent = seq.at(j);
+                    break;
+                }
+            if (parent)
+                parent->details.append(b);
+            else
+                p.masters.append(b);
+        } else if (b->kind == BandKind::Header || b->kind == BandKind::GroupHeader) {
+            // Headers and group headers serve the next data band below them.
+            for (qsizetype j = i + 1; j < seq.size(); ++j) {
+                BandPlan* d = seq.at(j);
+                if (d->kind == BandKind::Data) {
+                    if (b->kind == BandKind::Header && !d->header)
+                        d->header = b;
+                    else if (b->kind == BandKind::GroupHeader) {
+                        d->groups.append(b);
+                        d->groupFooters.append(nullptr);
+                    }
+                    b->owner = d;
+                    break;
+                }
+                if (d->kind != BandKind::Header && d->kind != BandKind::GroupHeader)
+                    break;
+            }
+        } else {
+            // Footers serve the nearest data band above that still lacks one; group footers close the
+            // innermost open group of the nearest data band above that has groups.
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                BandPlan* d = seq.at(j);
+                if (d->kind != BandKind::Data)
+                    continue;
+                if (b->kind == BandKind::Footer && !d->footer) {
+                    d->footer = b;
+                    b->owner = d;
+                    break;
+                }
+                if (b->kind == BandKind::GroupFooter) {
+                    int open = -1;
+                    for (int g = int(d->groups.size()) - 1; g >= 0; --g)
+                        if (!d->groupFooters.at(g)) {
+                            open = g;
+                            break;
+                        }
+                    if (open >= 0) {
+                        d->groupFooters[open] = b;
+                        b->owner = d;
+                        break;
+                    }
+                }
+            }
+            if (!b->owner)
+                addWarning(QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+        }
+    }
+    for (auto& b : p.bands)
+        if (b->kind == BandKind::Header && !b->owner)
+            addWarning(QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+}
+
+void LayoutEngine::registerAggregates(PagePlan& p) {
+    QHash<QString, BandPlan*> dataBands;
+    for (auto& b : p.bands)
+        if (b->kind == BandKind::Data)
+            dataBands.insert(b->name.toLower(), b.get());
+
+    auto scan = [&](BandPlan* container, const ObjectPlan& o) {
+        for (const MemoSegment& seg : o.segments) {
+            if (!seg.isExpression)
+                continue;
+            QString ignored;
+            const ExpressionPtr tree = m_evaluator.parse(seg.text, &ignored);
+            std::vector<ExpressionPtr> calls;
+            ExpressionParser::collectAggregates(tree, &calls);
+            for (const ExpressionPtr& call : calls) {
+                const QString key = (container ? container->name : QString()) + QChar(0x1F) + call->source;
+                if (m_accumulatorByKey.contains(key))
+                    continue;
+                auto acc = std::make_unique<Accumulator>();
+                acc->container = container;
+                acc->function = call->text;
+                const bool isCount = call->text == QLatin1String("COUNT");
+                const size_t bandArg = isCount ? 0 : 1;
+                if (!isCount && !call->args.empty())
+                    acc->argument = call->args.front();
+                if (call->args.size() > bandArg && call->args.at(bandArg)->kind == ExpressionNode::Kind::Reference)
+                    acc->target = dataBands.value(call->args.at(bandArg)->text.toLower());
+                if (call->args.size() > bandArg + 1) {
+                    const ExpressionPtr& flag = call->args.at(bandArg + 1);
+                    acc->countInvisible = flag->kind == ExpressionNode::Kind::Literal && flag->value.toInt() & 1;
+                }
+                if (!acc->target && container)
+                    acc->target = container->kind == BandKind::Data ? container : container->owner;
+                if (!acc->target && !p.masters.isEmpty())
+                    acc->target = p.masters.first();
+                if (!isCount && !acc->argument) {
+                    addError(QStringLiteral("%1: %2 needs an expression to add up.").arg(o.name, call->source));
+                    continue;
+                }
+                m_accumulatorByKey.insert(key, acc.get());
+                m_accumulators.push_back(std::move(acc));
+            }
+        }
+    };
+    for (auto& b : p.bands)
+        for (const ObjectPlan& o : b->objects)
+            if (o.type == ObjectPlan::Type::Memo)
+                scan(b.get(), o);
+    for (const ObjectPlan& o : p.pageObjects)
+        if (o.type == ObjectPlan::Type::Memo)
+            scan(nullptr, o);
+}
+
+// ------------------------------------------------------------------------------------------- expressions
+
+ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* value, QString* error) {
+    auto it = m_resolutions.constFind(name);
+    if (it == m_resolutions.constEnd()) {
+        Resolution r;
+        const auto m = fieldPattern().match(name);
+        static const QStringList system = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#"};
+        if (m.hasMatch()) {
+            r.kind = Resolution::Kind::Field;
+            r.alias = m.captured(1).trimmed();
+            r.field = m.captured(2);
+        } else {
+            for (int i = 0; i < system.size(); ++i)
+                if (system.at(i).compare(name, Qt::CaseInsensitive) == 0) {
+                    r.kind = Resolution::Kind::System;
+                    r.system = i;
+                }
+        }
+        it = m_resolutions.insert(name, r);
+    }
+    const Resolution& r = it.value();
+
+    if (r.kind == Resolution::Kind::Field) {
+        ReportDataset* ds = findDataset(r.alias);
+        if (!ds) {
+            if (m_options.unresolvedNamesAreWarnings) {
+                addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.").arg(r.alias));
+                *value = QVariant();
+                return Lookup::Found;
+            }
+            *error = QStringLiteral("unknown dataset \"%1\"").arg(r.alias);
+            return Lookup::Failed;
+        }
+        if (!ds->hasField(r.field)) {
+            if (ds->isEmpty()) { // nothing to print either way
+                *value = QVariant();
+                return Lookup::Found;
+            }
+            *error = QStringLiteral("the dataset \"%1\" has no field \"%2\"").arg(r.alias, r.field);
+            return Lookup::Failed;
+        }
+        *value = ds->isEmpty() ? QVariant() : ds->value(r.field);
+        return Lookup::Found;
+    }
+    if (r.kind == Resolution::Kind::System) {
+        switch (r.system) {
+        case 0:
+            *value = m_now.date();
+            break;
+        case 1:
+            *value = m_now.time();
+            break;
+        case 2:
+            *value = m_pageInTemplate;
+            break;
+        case 3:
+            *value = int(m_pages.size());
+            break;
+        case 4:
+        case 5:
+            *value = m_totalPages;
+            break;
+        default:
+            *value = m_dataStack.isEmpty() ? 0 : m_lines.value(m_dataStack.last());
+            break;
+        }
+        return Lookup::Found;
+    }
+
+    if (m_callback) {
+        QString hostError;
+        const QVariant answer = m_callback(name, &hostError);
+        if (!hostError.isEmpty()) {
+            *error = hostError;
+            return Lookup::Failed;
+        }
+        if (answer.isValid() && !answer.isNull() &&
+            !(answer.typeId() == QMetaType::QString && answer.toString().isEmpty())) {
+            *value = answer;
+            return Lookup::Found;
+        }
+    }
+    if (const TemplateNode* variable = m_template.variable(name)) {
+        const QString expression = variable->value(QStringLiteral("Value"));
+        if (expression.trimmed().isEmpty()) {
+            *value = QString();
+            return Lookup::Found;
+        }
+        if (m_variableDepth > 16) {
+            *error = QStringLiteral("the variable \"%1\" refers to itself").arg(name);
+            return Lookup::Failed;
+        }
+        ++m_variableDepth;
+        const bool ok = m_evaluator.evaluateText(expression, value, error);
+        --m_variableDepth;
+        if (!ok) {
+            *error = QStringLiteral("the variable \"%1\": %2").arg(name, *error);
+            return Lookup::Failed;
+        }
+        return Lookup::Found;
+    }
+    return Lookup::NotFound;
+}
+
+bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QString* error) {
+    const QString key = (m_currentBand ? m_currentBand->name : QString()) + QChar(0x1F) + call.source;
+    Accumulator* acc = m_accumulatorByKey.value(key);
+    if (!acc) {
+        *error = QStringLiteral("%1 cannot be used here; aggregates belong in memos of footer and summary bands")
+                     .arg(call.source);
+        return false;
+    }
+    if (!acc->target) {
+        *error = QStringLiteral("%1 names no data band of this page").arg(call.source);
+        return false;
+    }
+    if (acc->function == QLatin1String("SUM"))
+        *value = acc->sum;
+    else if (acc->function == QLatin1String("COUNT"))
+        *value = acc->count;
+    else if (acc->function == QLatin1String("AVG"))
+        *value = acc->count ? acc->sum / double(acc->count) : 0.0;
+    else if (acc->function == QLatin1String("MIN"))
+        *value = acc->min;
+    else
+        *value = acc->max;
+    return true;
+}
+
+bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString& where) {
+    QString error;
+    if (m_evaluator.evaluateText(text, value, &error))
+        return true;
+    *value = QVariant();
+    if (m_options.unresolvedNamesAreWarnings && error.startsWith(QLatin1String("unknown name")))
+        addWarning(QStringLiteral("%1: %2; it prints empty.").arg(where, error));
+    else
+        addError(QStringLiteral("%1: %2").arg(where, error));
+    return false;
+}
+
+QString LayoutEngine::memoText(const ObjectPlan& o) {
+    QString out;
+    for (const MemoSegment& seg : o.segments) {
+        if (!seg.isExpression) {
+            out += seg.text;
+            continue;
+        }
+        QVariant v;
+        if (!evaluate(seg.text, &v, QStringLiteral("%1 (%2)").arg(o.name, o.source)))
+            continue;
+        if (o.hideZeros) {
+            double d = 0;
+            if (ValueFormatter::isNumeric(v) && ValueFormatter::toNumber(v, &d) && d == 0)
+                continue;
+        }
+        if (!seg.formatKind.isNull())
+            out += ValueFormatter::applyFormat(v, seg.formatKind, seg.format);
+        else if (o.formatKind != QLatin1Char('t'))
+            out += ValueFormatter::applyFormat(v, o.formatKind, o.format);
+        else
+            out += ValueFormatter::toText(v);
+    }
+    return out;
+}
+
+void LayoutEngine::accumulate(BandPlan* band) {
+    for (auto& acc : m_accumulators) {
+        if (acc->target != band || (!band->visible && !acc->countInvisible))
+            continue;
+        if (!acc->argument) {
+            ++acc->count;
+            continue;
+        }
+        QVariant v;
+        QString error;
+        const BandPlan* saved = m_currentBand;
+        m_currentBand = band;
+        const bool ok = m_evaluator.evaluate(acc->argument, &v, &error);
+        m_currentBand = saved;
+        if (!ok) {
+            addError(QStringLiteral("%1 (%2): %3").arg(band->name, acc->argument->source, error));
+            continue;
+        }
+        if (v.isNull() || !v.isValid())
+            continue; // empty values are left out, as a database aggregate would
+        ++acc->count;
+        double d = 0;
+        const bool numeric = ValueFormatter::toNumber(v, &d);
+        if (acc->function == QLatin1String("SUM") || acc->function == QLatin1String("AVG")) {
+            if (!numeric) {
+                addError(QStringLiteral("%1 (%2): '%3' is not a number").arg(band->name, acc->argument->source,
+                                                                            ValueFormatter::toText(v)));
+                continue;
+            }
+            acc->sum += d;
+        } else {
+            auto less = [&](const QVariant& a, const QVariant& b) {
+                double x = 0, y = 0;
+                if (ValueFormatter::toNumber(a, &x) && ValueFormatter::toNumber(b, &y))
+                    return x < y;
+                return ValueFormatter::toText(a) < ValueFormatter::toText(b);
+            };
+            if (!acc->min.isValid() || less(v, acc->min))
+                acc->min = v;
+            if (!acc->max.isValid() || less(acc->max, v))
+                acc->max = v;
+        }
+    }
+}
+
+void LayoutEngine::resetAggregates(const BandPlan* band) {
+    for (auto& acc : m_accumulators)
+        if (acc->container == band && acc->target != band)
+            acc->reset();
+}
+
+// ------------------------------------------------------------------------------------------------ layout
+
+void LayoutEngine::run() {
+    buildPlans();
+    const bool twoPasses = m_usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
+    m_passCount = 0;
+    if (twoPasses) {
+        m_finalPass = false;
+        runPass();
+        m_totalPages = int(m_pages.size());
+    }
+    m_finalPass = true;
+    runPass();
+    if (!twoPasses)
+        m_totalPages = int(m_pages.size());
+}
+
+void LayoutEngine::runPass() {
+    ++m_passCount;
+    m_pages.clear();
+    m_dataStack.clear();
+    m_lines.clear();
+    m_reprint.clear();
+    for (auto& acc : m_accumulators)
+        acc->reset();
+    for (auto& plan : m_plans) {
+        PagePlan& p = *plan;
+        if (p.dataset && !p.dataset->isEmpty()) {
+            // A page over an empty dataset still prints once, as if it had none: the user sees the form.
+            for (p.dataset->first(); !p.dataset->eof(); p.dataset->next())
+                runPage(p);
+        } else {
+            runPage(p);
+        }
+    }
+}
+
+void LayoutEngine::runPage(PagePlan& p) {
+    m_page = &p;
+    m_pageInTemplate = 0;
+    startPage(true);
+    if (p.title && !p.titleBeforeHeader)
+        showBand(p.title);
+    for (BandPlan* master : p.masters)
+        runDataBand(master);
+    if (p.summary)
+        showBand(p.summary);
+    finishPage();
+}
+
+bool LayoutEngine::pageIsFresh() const { return m_y <= m_contentTop + 0.001; }
+
+void LayoutEngine::startPage(bool firstOfTemplate) {
+    PagePlan& p = *m_page;
+    PreparedPage page;
+    page.size = p.paper;
+    m_pages.append(page);
+    ++m_pageInTemplate;
+    m_y = p.topMargin;
+    m_contentTop = m_y;
+    m_bottomLimit = p.paper.height() - p.bottomMargin;
+    if (p.pageFooter && p.pageFooter->visible)
+        m_bottomLimit -= p.pageFooter->height;
+    if (p.columnFooter && p.columnFooter->visible)
+        m_bottomLimit -= p.columnFooter->height;
+
+    // Objects placed on the page itself print at their place on every page, under the bands.
+    if (!p.pageObjects.isEmpty()) {
+        const BandPlan* saved = m_currentBand;
+        m_currentBand = nullptr;
+        QList<DrawItem> items;
+        for (const ObjectPlan& o : p.pageObjects) {
+            if (o.type == ObjectPlan::Type::Skip)
+                continue;
+            DrawItem d = o.proto;
+            if (o.type == ObjectPlan::Type::Memo)
+                d.text = memoText(o);
+            items.append(d);
+        }
+        emitItems(items, p.leftMargin, p.topMargin, QString());
+        m_currentBand = saved;
+    }
+
+    if (firstOfTemplate && p.title && p.titleBeforeHeader)
+        showBand(p.title, false);
+    if (p.pageHeader && (!firstOfTemplate || p.pageHeader->printOnFirstPage))
+        showBand(p.pageHeader, false);
+    if (p.columnHeader)
+        showBand(p.columnHeader, false);
+    for (BandPlan* h : QList<BandPlan*>(m_reprint))
+        showBand(h, false);
+    m_contentTop = m_y;
+}
+
+void LayoutEngine::finishPage() {
+    PagePlan& p = *m_page;
+    const double footerTop = p.paper.height() - p.bottomMargin - (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
+    if (p.columnFooter && p.columnFooter->visible) {
+        m_y = footerTop - p.columnFooter->height;
+        showBand(p.columnFooter, false);
+    }
+    if (p.pageFooter && p.pageFooter->visible) {
+        m_y = footerTop;
+        showBand(p.pageFooter, false);
+    }
+    if (p.overlay && p.overlay->visible) {
+        m_y = p.topMargin;
+        showBand(p.overlay, false);
+    }
+}
+
+void LayoutEngine::newPage() {
+    finishPage();
+    startPage(false);
+}
+
+void LayoutEngine::emitItems(const QList<DrawItem>& items, double x, double y, const QString& bandName) {
+    QList<DrawItem>& out = m_pages.last().items;
+    for (DrawItem d : items) {
+        d.rect.translate(x, y);
+        d.line.translate(x, y);
+        d.bandName = bandName;
+        out.append(d);
+    }
+}
+
+double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
+    const BandPlan* saved = m_currentBand;
+    m_currentBand = band;
+    struct Placed {
+        DrawItem item;
+        double designBottom;
+        double grow = 0;
+        bool toBottom = false;
+    };
+    QList<Placed> placed;
+    for (const ObjectPlan& o : band->objects) {
+        if (o.type == ObjectPlan::Type::Skip)
+            continue;
+        Placed p{o.proto, o.proto.rect.bottom()};
+        DrawItem& d = p.item;
+        if (o.type == ObjectPlan::Type::Memo) {
+            d.text = memoText(o);
+            if (band->stretched && o.stretchMode != 0) {
+                const double need = MemoTextLayout(d).requiredHeight();
+                if (need > d.rect.height())
+                    p.grow = need - d.rect.height();
+                p.toBottom = o.stretchMode == 2;
+            }
+        } else if (o.type == ObjectPlan::Type::Picture && !o.pictureField.isEmpty()) {
+            QVariant v;
+            QString error;
+            const QString field = o.pictureAlias + QStringLiteral(".\"") + o.pictureField + QLatin1Char('"');
+            if (lookup(field, &v, &error) == Lookup::Found && v.typeId() == QMetaType::QByteArray)
+                d.image = PictureDecoder::fromBytes(v.toByteArray());
+            else if (!error.isEmpty())
+                addError(QStringLiteral("%1: %2").arg(o.name, error));
+        }
+        placed.append(p);
+    }
+    double height = band->height;
+    if (band->stretched) {
+        // Objects below a growing object move down with it.
+        std::vector<double> shift(size_t(placed.size()), 0.0);
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const QRectF r = placed.at(i).item.rect;
+            for (qsizetype j = 0; j < placed.size(); ++j) {
+                if (i == j || placed.at(j).grow <= 0)
+                    continue;
+                const QRectF s = placed.at(j).item.rect;
+                const bool below = r.top() >= placed.at(j).designBottom - 0.01;
+                const bool overlaps = r.left() < s.right() && s.left() < r.right();
+                if (below && overlaps)
+                    shift[size_t(i)] = std::max(shift[size_t(i)], placed.at(j).grow + shift[size_t(j)]);
+            }
+        }
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            Placed& p = placed[i];
+            p.item.rect.translate(0, shift[size_t(i)]);
+            p.item.line.translate(0, shift[size_t(i)]);
+            p.item.rect.setHeight(p.item.rect.height() + p.grow);
+            height = std::max(height, p.item.rect.bottom());
+        }
+        for (Placed& p : placed)
+            if (p.toBottom)
+                p.item.rect.setBottom(height);
+    }
+    for (const Placed& p : placed) {
+        const DrawItem& d = p.item;
+        const bool framed = std::any_of(d.frame.begin(), d.frame.end(), [](const FrameLine& f) { return f.visible; });
+        if (d.kind == DrawItem::Kind::Text && d.text.isEmpty() && !framed && !d.fill.isValid())
+            continue; // nothing to see
+        items->append(d);
+    }
+    m_currentBand = saved;
+    return height;
+}
+
+void LayoutEngine::showBand(BandPlan* band, bool allowBreak) {
+    if (!band || !band->visible)
+        return;
+    if (allowBreak && band->startNewPage && !pageIsFresh())
+        newPage();
+    QList<DrawItem> items;
+    double height = buildBand(band, &items);
+    if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh()) {
+        newPage();
+        items.clear();
+        height = buildBand(band, &items); // again, so that page numbers are those of the new page
+    }
+    emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
+    m_y += height;
+    resetAggregates(band);
+    if (band->child)
+        showBand(band->child, allowBreak);
+}
+
+bool LayoutEngine::passesFilter(BandPlan* band) {
+    if (band->filter.trimmed().isEmpty())
+        return true;
+    QVariant v;
+    const BandPlan* saved = m_currentBand;
+    m_currentBand = band;
+    const bool ok = evaluate(band->filter, &v, QStringLiteral("%1 (filter %2)").arg(band->name, band->filter));
+    m_currentBand = saved;
+    return !ok || ExpressionEvaluator::truth(v);
+}
+
+LayoutEngine::Snapshot LayoutEngine::snapshot() const {
+    Snapshot s;
+    s.pageCount = m_pages.size();
+    s.itemCount = m_pages.isEmpty() ? 0 : m_pages.last().items.size();
+    s.y = m_y;
+    s.contentTop = m_contentTop;
+    s.bottomLimit = m_bottomLimit;
+    s.pageInTemplate = m_pageInTemplate;
+    s.fresh = pageIsFresh();
+    s.lines = m_lines;
+    s.reprint = m_reprint;
+    for (const auto& acc : m_accumulators)
+        s.accumulators.push_back(*acc);
+    return s;
+}
+
+void LayoutEngine::restore(const Snapshot& s) {
+    while (m_pages.size() > s.pageCount)
+        m_pages.removeLast();
+    QList<DrawItem>& items = m_pages.last().items;
+    items.erase(items.begin() + s.itemCount, items.end());
+    m_y = s.y;
+    m_contentTop = s.contentTop;
+    m_bottomLimit = s.bottomLimit;
+    m_pageInTemplate = s.pageInTemplate;
+    m_lines = s.lines;
+    m_reprint = s.reprint;
+    for (size_t i = 0; i < m_accumulators.size(); ++i)
+        *m_accumulators[i] = s.accumulators[i];
+}
+
+void LayoutEngine::showDataRow(BandPlan* band) {
+    showBand(band);
+    accumulate(band);
+    for (BandPlan* detail : band->details)
+        runDataBand(detail);
+}
+
+void LayoutEngine::closeGroups(BandPlan* band, int from) {
+    for (int g = int(band->groups.size()) - 1; g >= from; --g) {
+        showBand(band->groupFooters.at(g));
+        m_reprint.removeAll(band->groups.at(g));
+    }
+}
+
+void LayoutEngine::runDataBand(BandPlan* band) {
+    ReportDataset* ds = band->dataset;
+    if (!ds && band->rowCount <= 0)
+        return;
+    int row = 0;
+    auto atEnd = [&]() { return ds ? ds->eof() : row >= band->rowCount; };
+    auto advance = [&]() {
+        do {
+            if (ds)
+                ds->next();
+            else
+                ++row;
+        } while (!atEnd() && !passesFilter(band));
+    };
+    if (ds)
+        ds->first();
+    if (!atEnd() && !passesFilter(band))
+        advance();
+    if (atEnd())
+        return; // an empty band prints neither its header nor its footer
+
+    m_dataStack.append(band);
+    m_lines[band] = 0;
+    if (band->header) {
+        showBand(band->header);
+        if (band->header->reprintOnNewPage)
+            m_reprint.append(band->header);
+    }
+    QVariantList groupValues;
+    bool firstRow = true;
+    while (!atEnd()) {
+        if (!band->groups.isEmpty()) {
+            QVariantList values;
+            for (BandPlan* g : band->groups) {
+                QVariant v;
+                const BandPlan* saved = m_currentBand;
+                m_currentBand = g;
+                evaluate(g->condition, &v, QStringLiteral("%1 (condition %2)").arg(g->name, g->condition));
+                m_currentBand = saved;
+                values.append(v);
+            }
+            int changed = firstRow ? 0 : -1;
+            for (int i = 0; changed < 0 && i < values.size(); ++i)
+                if (!sameValue(values.at(i), groupValues.at(i)))
+                    changed = i;
+            if (changed >= 0) {
+                if (!firstRow) {
+                    // The group ended with the previous record: print its footers with that record current.
+                    const bool back = ds && ds->prior();
+                    closeGroups(band, changed);
+                    if (back)
+                        ds->next();
+                }
+                for (int g = changed; g < band->groups.size(); ++g) {
+                    showBand(band->groups.at(g));
+                    if (band->groups.at(g)->reprintOnNewPage)
+                        m_reprint.append(band->groups.at(g));
+                }
+                groupValues = values;
+            }
+        }
+        firstRow = false;
+        ++m_lines[band];
+        if (band->keepTogether) {
+            const Snapshot s = snapshot();
+            showDataRow(band);
+            if (m_pages.size() > s.pageCount && !s.fresh) {
+                restore(s);
+                newPage();
+                showDataRow(band);
+            }
+        } else {
+            showDataRow(band);
+        }
+        advance();
+    }
+    if (!band->groups.isEmpty())
+        closeGroups(band, 0);
+    if (band->header)
+        m_reprint.removeAll(band->header);
+    showBand(band->footer);
+    m_dataStack.removeLast();
+}
+
+} // namespace reports::engine

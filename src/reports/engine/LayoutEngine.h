@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ExpressionContext.h"
+#include "ExpressionEvaluator.h"
+#include "PreparedPage.h"
+#include "ReportDataset.h"
+#include "ReportTemplate.h"
+#include "ValueCallback.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace reports::engine {
+
+// Prepares a report: walks the pages, bands and datasets of a template and stacks the bands into output
+// pages of draw items. Runs twice when the template prints the total page count, so that the second pass
+// knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
+class LayoutEngine : public ExpressionContext {
+public:
+    struct Options {
+        // Names nobody answers print empty and are warnings instead of errors (a layout proof without data).
+        bool unresolvedNamesAreWarnings = false;
+    };
+
+    // Datasets are looked up without case by the names templates use (DataSetName, or the DataSet
+    // component name as a fallback).
+    LayoutEngine(const ReportTemplate& report, const QHash<QString, ReportDataset*>& datasets,
+                 ValueCallback callback, Options options);
+    ~LayoutEngine() override;
+
+    void run();
+    const QList<PreparedPage>& pages() const { return m_pages; }
+    QStringList errors() const { return m_errors; }
+    QStringList warnings() const { return m_warnings; }
+    int passes() const { return m_passCount; }
+
+    Lookup lookup(const QString& name, QVariant* value, QString* error) override;
+    bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
+
+private:
+    struct ObjectPlan;
+    struct BandPlan;
+    struct PagePlan;
+    struct Accumulator;
+    struct Snapshot;
+    struct Resolution;
+
+    // Planning
+    void buildPlans();
+    void buildPage(const TemplateNode& pageNode);
+    ObjectPlan makeObject(const TemplateNode& node, const QFont& font, const QColor& fontColor);
+    void linkStructure(PagePlan& page);
+    void registerAggregates(PagePlan& page);
+    ReportDataset* findDataset(const QString& name) const;
+    QString datasetAlias(const TemplateNode& node) const;
+
+    // Running
+    void runPass();
+    void runPage(PagePlan& page);
+    void startPage(bool firstOfTemplate);
+    void finishPage();
+    void newPage();
+    bool pageIsFresh() const;
+    void showBand(BandPlan* band, bool allowBreak = true);
+    double buildBand(BandPlan* band, QList<DrawItem>* items);
+    void emitItems(const QList<DrawItem>& items, double x, double y, const QString& bandName);
+    void runDataBand(BandPlan* band);
+    void showDataRow(BandPlan* band);
+    void closeGroups(BandPlan* band, int from);
+    bool passesFilter(BandPlan* band);
+    QString memoText(const ObjectPlan& object);
+    void accumulate(BandPlan* band);
+    void resetAggregates(const BandPlan* band);
+    Snapshot snapshot() const;
+    void restore(const Snapshot& s);
+
+    void addError(const QString& message);
+    void addWarning(const QString& message);
+    bool evaluate(const QString& text, QVariant* value, const QString& where);
+
+    const ReportTemplate& m_template;
+    QHash<QString, ReportDataset*> m_datasets;
+    ValueCallback m_callback;
+    Options m_options;
+    ExpressionEvaluator m_evaluator;
+    QDateTime m_now;
+
+    std::vector<std::unique_ptr<PagePlan>> m_plans;
+    std::vector<std::unique_ptr<Accumulator>> m_accumulators;
+    QHash<QString, Accumulator*> m_accumulatorByKey;
+    QHash<QString, Resolution> m_resolutions;
+    bool m_usesTotalPages = false;
+
+    // Run state
+    QList<PreparedPage> m_pages;
+    PagePlan* m_page = nullptr;
+    const BandPlan* m_currentBand = nullptr;
+    double m_y = 0;
+    double m_contentTop = 0;
+    double m_bottomLimit = 0;
+    int m_pageInTemplate = 0;
+    int m_totalPages = 0;
+    int m_passCount = 0;
+    bool m_finalPass = true;
+    QList<BandPlan*> m_dataStack;
+    QHash<const BandPlan*, int> m_lines;
+    QList<BandPlan*> m_reprint;
+    int m_variableDepth = 0;
+
+    QStringList m_errors;
+    QStringList m_warnings;
+    QSet<QString> m_seen;
+};
+
+} // namespace reports::engine

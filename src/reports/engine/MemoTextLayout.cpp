@@ -1,0 +1,248 @@
+#include "MemoTextLayout.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace reports::engine {
+
+namespace {
+
+constexpr double Units = 100.0; // layout units per millimetre
+
+struct HtmlState {
+    bool bold = false, italic = false, underline = false, strike = false, sub = false, sup = false;
+    QColor color;
+    bool operator==(const HtmlState&) const = default;
+};
+
+QString decodeHtmlEntities(const QString& s) {
+    if (!s.contains(QLatin1Char('&')))
+        return s;
+    QString out = s;
+    out.replace(QLatin1String("&nbsp;"), QString(QChar(0xA0)));
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
+}
+
+QColor htmlColor(const QString& value) {
+    QString v = value.trimmed();
+    if (v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\'')))
+        v = v.mid(1, v.size() - 2);
+    const QColor c = QColor::fromString(v);
+    return c.isValid() ? c : QColor();
+}
+
+} // namespace
+
+QFont MemoTextLayout::unitFont(const QFont& font) {
+    QFont f = font;
+    f.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 25.4 / 72.0 * Units))));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString MemoTextLayout::parseHtml(const QString& html, QList<QTextLayout::FormatRange>* formats) {
+    QString plain;
+    HtmlState state;
+    QList<HtmlState> stack;
+    QList<QColor> colors;
+    qsizetype runStart = 0;
+    HtmlState runState;
+
+    auto flush = [&]() {
+        if (plain.size() > runStart && !(runState == HtmlState())) {
+            QTextCharFormat f;
+            if (runState.bold)
+                f.setFontWeight(QFont::Bold);
+            if (runState.italic)
+                f.setFontItalic(true);
+            if (runState.underline)
+                f.setFontUnderline(true);
+            if (runState.strike)
+                f.setFontStrikeOut(true);
+            if (runState.sub)
+                f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+            if (runState.sup)
+                f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+            if (runState.color.isValid())
+                f.setForeground(runState.color);
+            formats->append({int(runStart), int(plain.size() - runStart), f});
+        }
+        runStart = plain.size();
+        runState = state;
+    };
+
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i + 1);
+            if (end > i) {
+                const QString tag = html.mid(i + 1, end - i - 1).trimmed();
+                const bool closing = tag.startsWith(QLatin1Char('/'));
+                const QString body = closing ? tag.mid(1).trimmed() : tag;
+                const QString name = body.section(QLatin1Char(' '), 0, 0).toLower().remove(QLatin1Char('/'));
+                bool known = true;
+                HtmlState next = state;
+                if (name == QLatin1String("b") || name == QLatin1String("strong"))
+                    next.bold = !closing;
+                else if (name == QLatin1String("i") || name == QLatin1String("em"))
+                    next.italic = !closing;
+                else if (name == QLatin1String("u"))
+                    next.underline = !closing;
+                else if (name == QLatin1String("s") || name == QLatin1String("strike"))
+                    next.strike = !closing;
+                else if (name == QLatin1String("sub"))
+                    next.sub = !closing;
+                else if (name == QLatin1String("sup"))
+                    next.sup = !closing;
+                else if (name == QLatin1String("font")) {
+                    if (closing) {
+                        next.color = colors.isEmpty() ? QColor() : colors.takeLast();
+                    } else {
+                        colors.append(state.color);
+                        const qsizetype at = body.indexOf(QLatin1String("color"), 0, Qt::CaseInsensitive);
+                        if (at >= 0) {
+                            const qsizetype eq = body.indexOf(QLatin1Char('='), at);
+                            if (eq > 0) {
+                                QString value = body.mid(eq + 1).trimmed();
+                                if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) {
+                                    const qsizetype close = value.indexOf(value.at(0), 1);
+                                    value = value.mid(1, close < 0 ? -1 : close - 1);
+                                } else {
+                                    value = value.section(QLatin1Char(' '), 0, 0);
+                                }
+                                const QColor col = htmlColor(value);
+                                if (col.isValid())
+                                    next.color = col;
+                            }
+                        }
+                    }
+                } else if (name == QLatin1String("br")) {
+                    flush();
+                    plain.append(QChar::LineSeparator);
+                    i = end + 1;
+                    continue;
+                } else {
+                    known = false;
+                }
+                if (known) {
+                    flush();
+                    state = next;
+                    runState = state;
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        // Text up to the next tag.
+        qsizetype j = html.indexOf(QLatin1Char('<'), i + 1);
+        if (j < 0)
+            j = html.size();
+        plain.append(decodeHtmlEntities(html.mid(i, j - i)));
+        i = j;
+    }
+    flush();
+    return plain;
+}
+
+QString MemoTextLayout::stripHtml(const QString& html) {
+    QList<QTextLayout::FormatRange> ignored;
+    return parseHtml(html, &ignored);
+}
+
+QString DrawItem::plainText() const {
+    return html ? MemoTextLayout::stripHtml(text) : text;
+}
+
+MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
+    const bool sideways = (std::abs(item.rotation) % 180) == 90;
+    m_boxWidth = (sideways ? item.rect.height() : item.rect.width()) * Units;
+    m_boxHeight = (sideways ? item.rect.width() : item.rect.height()) * Units;
+    layout(m_boxWidth - 2 * item.gapX * Units);
+}
+
+void MemoTextLayout::layout(double widthUnits) {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    if (m_item.html)
+        text = parseHtml(m_item.text, &formats);
+    else
+        text = m_item.text;
+    // Forced breaks inside one layout keep the format ranges valid across lines.
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+
+    QTextOption option;
+    option.setWrapMode(m_item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    switch (m_item.hAlign) {
+    case DrawItem::Right:
+        option.setAlignment(Qt::AlignRight);
+        break;
+    case DrawItem::Center:
+        option.setAlignment(Qt::AlignHCenter);
+        break;
+    case DrawItem::Justify:
+        option.setAlignment(Qt::AlignJustify);
+        break;
+    default:
+        option.setAlignment(Qt::AlignLeft);
+        break;
+    }
+    m_layout.setText(text);
+    m_layout.setFont(unitFont(m_item.font));
+    m_layout.setTextOption(option);
+    m_layout.setFormats(formats);
+    m_layout.setCacheEnabled(true);
+
+    const double spacing = m_item.lineSpacing * Units;
+    const double width = std::max(1.0, widthUnits);
+    double y = 0;
+    int lines = 0;
+    m_layout.beginLayout();
+    for (;;) {
+        QTextLine line = m_layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines > 0)
+            y += spacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++lines;
+    }
+    m_layout.endLayout();
+    m_textHeight = text.isEmpty() ? 0 : y;
+}
+
+double MemoTextLayout::requiredHeight() const {
+    return (m_textHeight + 2 * m_item.gapY * Units) / Units;
+}
+
+void MemoTextLayout::draw(QPainter& painter) const {
+    if (m_layout.text().isEmpty())
+        return;
+    painter.save();
+    const QRectF r = m_item.rect;
+    painter.setClipRect(r, Qt::IntersectClip);
+    painter.translate(r.center());
+    if (m_item.rotation != 0)
+        painter.rotate(-m_item.rotation);
+    painter.scale(1.0 / Units, 1.0 / Units);
+    painter.translate(-m_boxWidth / 2, -m_boxHeight / 2);
+
+    double y = m_item.gapY * Units;
+    if (m_item.vAlign == DrawItem::Middle)
+        y = (m_boxHeight - m_textHeight) / 2;
+    else if (m_item.vAlign == DrawItem::Bottom)
+        y = m_boxHeight - m_item.gapY * Units - m_textHeight;
+    painter.setPen(m_item.textColor);
+    m_layout.draw(&painter, QPointF(m_item.gapX * Units, y));
+    painter.restore();
+}
+
+} // namespace reports::engine

@@ -1,0 +1,145 @@
+#include "TemplateStyle.h"
+
+namespace reports::engine {
+
+QColor TemplateStyle::color(qint64 value) {
+    if (value == 0x1FFFFFFF || value == 0x20000000)
+        return QColor();
+    if (value < 0 || (value & 0xFF000000) == 0xFF000000 || (value & 0xFF000000) == 0x80000000) {
+        // System colours as a Windows desktop shows them by default.
+        switch (value & 0xFF) {
+        case 5:  // window
+        case 14: // highlighted text
+            return QColor(255, 255, 255);
+        case 15: // button face
+            return QColor(240, 240, 240);
+        case 13: // highlight
+            return QColor(0, 120, 215);
+        case 16: // button shadow
+        case 17: // grey text
+            return QColor(109, 109, 109);
+        case 24: // tooltip background
+            return QColor(255, 255, 225);
+        default:
+            return QColor(0, 0, 0);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QColor TemplateStyle::color(const TemplateNode& node, const QString& name, const QColor& fallback) {
+    if (!node.has(name))
+        return fallback;
+    bool ok = false;
+    const qint64 v = node.value(name).trimmed().toLongLong(&ok);
+    if (ok)
+        return color(v);
+    const QString text = node.value(name).trimmed();
+    // Delphi colour names occasionally appear instead of numbers.
+    static const QList<QPair<QString, QColor>> names = {
+        {"clBlack", Qt::black},        {"clWhite", Qt::white},          {"clRed", QColor(255, 0, 0)},
+        {"clGreen", QColor(0, 128, 0)}, {"clBlue", QColor(0, 0, 255)},  {"clGray", QColor(128, 128, 128)},
+        {"clSilver", QColor(192, 192, 192)}, {"clNavy", QColor(0, 0, 128)}, {"clMaroon", QColor(128, 0, 0)},
+        {"clYellow", QColor(255, 255, 0)}};
+    if (text.compare(QLatin1String("clNone"), Qt::CaseInsensitive) == 0)
+        return QColor();
+    for (const auto& n : names)
+        if (n.first.compare(text, Qt::CaseInsensitive) == 0)
+            return n.second;
+    return fallback;
+}
+
+QFont TemplateStyle::defaultFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(10);
+    return f;
+}
+
+void TemplateStyle::font(const TemplateNode& node, bool isPage, QFont* font, QColor* color) {
+    const bool own = isPage ? node.has(QStringLiteral("Font.Name")) || node.has(QStringLiteral("Font.Height"))
+                            : !node.flag(QStringLiteral("ParentFont"), true);
+    if (!own)
+        return;
+    QFont f = defaultFont();
+    const QString name = node.value(QStringLiteral("Font.Name")).trimmed();
+    if (!name.isEmpty())
+        f.setFamily(name);
+    if (node.has(QStringLiteral("Font.Height"))) {
+        const double h = std::fabs(node.number(QStringLiteral("Font.Height"), -13));
+        if (h > 0)
+            f.setPointSizeF(h * 72.0 / 96.0);
+    } else if (node.has(QStringLiteral("Font.Size"))) {
+        f.setPointSizeF(std::max(1.0, node.number(QStringLiteral("Font.Size"), 10)));
+    }
+    const qint64 style = node.integer(QStringLiteral("Font.Style"), 0);
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    *font = f;
+    *color = TemplateStyle::color(node, QStringLiteral("Font.Color"), Qt::black);
+    if (!color->isValid())
+        *color = Qt::black;
+}
+
+FrameLine::Style TemplateStyle::frameStyle(const QString& value, FrameLine::Style fallback) {
+    static const QStringList names = {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble"};
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(value.trimmed(), Qt::CaseInsensitive) == 0)
+            return FrameLine::Style(i);
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && n >= 0 && n < names.size() ? FrameLine::Style(n) : fallback;
+}
+
+std::array<FrameLine, 4> TemplateStyle::frame(const TemplateNode& node) {
+    int mask = 0;
+    const QString typ = node.value(QStringLiteral("Frame.Typ")).trimmed();
+    bool ok = false;
+    mask = typ.toInt(&ok);
+    if (!ok) { // a set written by names
+        mask = 0;
+        if (typ.contains(QLatin1String("ftLeft"), Qt::CaseInsensitive))
+            mask |= 1;
+        if (typ.contains(QLatin1String("ftRight"), Qt::CaseInsensitive))
+            mask |= 2;
+        if (typ.contains(QLatin1String("ftTop"), Qt::CaseInsensitive))
+            mask |= 4;
+        if (typ.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive))
+            mask |= 8;
+    }
+    FrameLine base;
+    base.color = color(node, QStringLiteral("Frame.Color"), Qt::black);
+    base.width = toMm(node.number(QStringLiteral("Frame.Width"), 1));
+    base.style = frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
+
+    static const char* sideNames[4] = {"Frame.LeftLine", "Frame.TopLine", "Frame.RightLine", "Frame.BottomLine"};
+    static const int sideBits[4] = {1, 4, 2, 8};
+    std::array<FrameLine, 4> out;
+    for (int i = 0; i < 4; ++i) {
+        FrameLine line = base;
+        const QString prefix = QLatin1String(sideNames[i]);
+        line.visible = mask & sideBits[i];
+        line.color = color(node, prefix + QLatin1String(".Color"), base.color);
+        if (node.has(prefix + QLatin1String(".Width")))
+            line.width = toMm(node.number(prefix + QLatin1String(".Width"), 1));
+        if (node.has(prefix + QLatin1String(".Style")))
+            line.style = frameStyle(node.value(prefix + QLatin1String(".Style")), base.style);
+        out[size_t(i)] = line;
+    }
+    return out;
+}
+
+int TemplateStyle::enumValue(const TemplateNode& node, const QString& name, const QStringList& names, int fallback) {
+    if (!node.has(name))
+        return fallback;
+    const QString v = node.value(name).trimmed();
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(v, Qt::CaseInsensitive) == 0)
+            return i;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n : fallback;
+}
+
+} // namespace reports::engine

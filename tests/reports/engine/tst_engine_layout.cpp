@@ -1,0 +1,428 @@
+#include "TemplateText.h"
+#include "reports/engine/Fr3Reader.h"
+#include "reports/engine/MemoryDataset.h"
+#include "reports/engine/ReportEngine.h"
+
+#include <QPainter>
+#include <QtTest>
+
+using namespace reports::engine;
+using namespace templatetext;
+
+namespace {
+
+QStringList textsOf(const PreparedPage& page, const QString& objectName) {
+    QStringList out;
+    for (const DrawItem& d : page.items)
+        if (d.objectName == objectName)
+            out << d.plainText();
+    return out;
+}
+
+const DrawItem* itemOf(const PreparedPage& page, const QString& objectName) {
+    for (const DrawItem& d : page.items)
+        if (d.objectName == objectName)
+            return &d;
+    return nullptr;
+}
+
+QList<QVariantList> numberedRows(int n) {
+    QList<QVariantList> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.append(QVariantList{i});
+    return rows;
+}
+
+// Items of an order: the detail dataset follows the current order, as a host's linked query would.
+class LinkedDataset : public ReportDataset {
+public:
+    LinkedDataset(MemoryDataset& master, QList<QVariantList> rows) : m_master(master), m_all(std::move(rows)) {}
+    void first() override {
+        m_rows.clear();
+        const QVariant key = m_master.value(QStringLiteral("Id"));
+        for (const QVariantList& r : m_all)
+            if (r.at(0) == key)
+                m_rows.append(r);
+        m_pos = 0;
+        m_eof = m_rows.isEmpty();
+    }
+    void next() override {
+        if (m_pos + 1 < m_rows.size())
+            ++m_pos;
+        else
+            m_eof = true;
+    }
+    bool prior() override {
+        m_eof = false;
+        if (m_pos == 0)
+            return false;
+        --m_pos;
+        return true;
+    }
+    bool eof() const override { return m_eof; }
+    bool isEmpty() const override { return m_rows.isEmpty(); }
+    QStringList fieldNames() const override { return {"OrderId", "Qty", "Price"}; }
+    bool hasField(const QString& n) const override { return fieldNames().contains(n, Qt::CaseInsensitive); }
+    QVariant value(const QString& n) const override {
+        const int col = int(fieldNames().indexOf(QRegularExpression(QStringLiteral("^%1$").arg(n),
+                                                                    QRegularExpression::CaseInsensitiveOption)));
+        return m_rows.isEmpty() ? QVariant() : m_rows.at(m_pos).value(col);
+    }
+
+private:
+    MemoryDataset& m_master;
+    QList<QVariantList> m_all;
+    QList<QVariantList> m_rows;
+    int m_pos = 0;
+    bool m_eof = true;
+};
+
+} // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void pageBreaksKeepHeaderAndFooterOnEveryPage_data();
+    void pageBreaksKeepHeaderAndFooterOnEveryPage();
+    void groupsPrintSumsPerGroup();
+    void masterDetailWithHeadersAndFooters();
+    void stretchedMemoGrowsBandAndShiftsBelow();
+    void startNewPageAndKeepTogether();
+    void pageObjectsAndChildBands();
+    void hostValuesVariablesAndErrors();
+    void layoutProofTurnsUnknownNamesIntoWarnings();
+    void datasetPositionRestored();
+    void samplesPrepare_data();
+    void samplesPrepare();
+    void sampleMasterDetailSums();
+};
+
+void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("rowsPerPage");
+    // Printable height 277 mm, header and footer 10 mm each: 25 rows of 10 mm fit a page.
+    QTest::newRow("no rows") << 0 << QList<int>{0};
+    QTest::newRow("one page exactly") << 25 << QList<int>{25};
+    QTest::newRow("one more") << 26 << QList<int>{25, 1};
+    QTest::newRow("three pages") << 60 << QList<int>{25, 25, 10};
+}
+
+void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage() {
+    QFETCH(int, rows);
+    QFETCH(QList<int>, rowsPerPage);
+    const QByteArray data = report(
+        band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 100, 10, "Page [Page#] of [TotalPages#]")) +
+        band("TfrxMasterData", "MasterData1", 20, 10, "DataSetName=\"D\"", memo("Row", 0, 0, 50, 10, "[D.\"N\"]")) +
+        band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 100, 10, "- [Page#] -")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(rows));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), int(rowsPerPage.size()));
+    int expectedRow = 1;
+    for (int p = 0; p < engine.pageCount(); ++p) {
+        const PreparedPage& page = engine.pages().at(p);
+        QCOMPARE(textsOf(page, "Head"), QStringList{QStringLiteral("Page %1 of %2").arg(p + 1).arg(engine.pageCount())});
+        QCOMPARE(textsOf(page, "Foot"), QStringList{QStringLiteral("- %1 -").arg(p + 1)});
+        QCOMPARE(itemOf(page, "Head")->rect.top(), 10.0);
+        QVERIFY(qAbs(itemOf(page, "Foot")->rect.top() - 277.0) < 0.01);
+        const QStringList numbers = textsOf(page, "Row");
+        QCOMPARE(numbers.size(), rowsPerPage.at(p));
+        for (const DrawItem& d : page.items)
+            if (d.objectName == QLatin1String("Row")) {
+                QCOMPARE(d.plainText(), QString::number(expectedRow++));
+                QVERIFY(d.rect.bottom() <= 277.0 + 0.01);
+                QVERIFY(d.rect.top() >= 20.0 - 0.01);
+            }
+    }
+    QCOMPARE(expectedRow, rows + 1);
+}
+
+void TestLayout::groupsPrintSumsPerGroup() {
+    const QByteArray data = report(
+        band("TfrxGroupHeader", "GH", 10, 8, "Condition=\"D.&#34;Who&#34;\"", memo("GroupName", 0, 0, 50, 8, "Group [D.\"Who\"]")) +
+        band("TfrxMasterData", "MasterData1", 20, 6, "DataSetName=\"D\"",
+             memo("Line", 0, 0, 50, 6, "[Line#]. [D.\"Amount\"]")) +
+        band("TfrxGroupFooter", "GF", 30, 8, "",
+             memo("GroupSum", 0, 0, 150, 8,
+                  "[D.\"Who\"]: [SUM(<D.\"Amount\">, MasterData1)] in [COUNT(MasterData1)], max [MAX(<D.\"Amount\">, MasterData1)]")) +
+        band("TfrxReportSummary", "Total", 40, 8, "",
+             memo("GrandSum", 0, 0, 100, 8, "[SUM(<D.\"Amount\">, MasterData1) #n%2.2f] / [AVG(<D.\"Amount\">, MasterData1)]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"Who", "Amount"}, {{"A", 1}, {"A", 2}, {"B", 10}, {"C", 5}, {"C", 5}, {"C", 6}});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), 1);
+    const PreparedPage& page = engine.pages().first();
+    QCOMPARE(textsOf(page, "GroupName"), QStringList({"Group A", "Group B", "Group C"}));
+    QCOMPARE(textsOf(page, "GroupSum"), QStringList({"A: 3 in 2, max 2", "B: 10 in 1, max 10", "C: 16 in 3, max 6"}));
+    QCOMPARE(textsOf(page, "GrandSum"), QStringList{"29.00 / 4.833333333333333"});
+    QCOMPARE(textsOf(page, "Line"), QStringList({"1. 1", "2. 2", "3. 10", "4. 5", "5. 5", "6. 6"}));
+    // Each footer follows its group's last row and precedes the next group's header.
+    QStringList order;
+    for (const DrawItem& d : page.items)
+        order << d.objectName;
+    QCOMPARE(order.join(','), QStringLiteral("GroupName,Line,Line,GroupSum,GroupName,Line,GroupSum,GroupName,Line,Line,Line,"
+                                             "GroupSum,GrandSum"));
+}
+
+void TestLayout::masterDetailWithHeadersAndFooters() {
+    const QByteArray data = report(
+        band("TfrxMasterData", "Orders", 10, 8, "DataSetName=\"O\"", memo("OrderNo", 0, 0, 50, 8, "Order [O.\"Id\"]")) +
+        band("TfrxHeader", "ItemsHead", 20, 6, "", memo("ItemsCaption", 0, 0, 50, 6, "Qty x Price")) +
+        band("TfrxDetailData", "Items", 30, 6, "DataSetName=\"I\"",
+             memo("Item", 0, 0, 80, 6, "[I.\"Qty\"] x [I.\"Price\"] = [<I.\"Qty\"> * <I.\"Price\">]")) +
+        band("TfrxFooter", "ItemsFoot", 40, 6, "",
+             memo("OrderTotal", 0, 0, 80, 6, "Order total [SUM(<I.\"Qty\"> * <I.\"Price\">, Items) #n%2.2f]")) +
+        band("TfrxFooter", "OrdersFoot", 50, 6, "", memo("Orders", 0, 0, 80, 6, "[COUNT(Orders)] orders")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset orders({"Id"}, {{1}, {2}, {3}});
+    LinkedDataset items(orders, {{1, 2, 1.5}, {1, 1, 10}, {3, 4, 0.25}});
+    engine.setDataset(QStringLiteral("O"), &orders);
+    engine.setDataset(QStringLiteral("I"), &items);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const PreparedPage& page = engine.pages().first();
+    QStringList lines;
+    for (const DrawItem& d : page.items)
+        lines << d.plainText();
+    // Order 2 has no items: no header, no footer for its empty detail list.
+    QCOMPARE(lines, QStringList({"Order 1", "Qty x Price", "2 x 1.5 = 3", "1 x 10 = 10", "Order total 13.00", "Order 2",
+                                 "Order 3", "Qty x Price", "4 x 0.25 = 1", "Order total 1.00", "3 orders"}));
+    // Bands stack without gaps from the top margin.
+    double y = 10;
+    for (const DrawItem& d : page.items) {
+        QVERIFY2(qAbs(d.rect.top() - y) < 0.01, qPrintable(d.objectName));
+        y = d.rect.bottom();
+    }
+}
+
+void TestLayout::stretchedMemoGrowsBandAndShiftsBelow() {
+    const QString longText = QString(QStringLiteral("word ")).repeated(80);
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 12, "DataSetName=\"D\" Stretched=\"True\"",
+             memo("Body", 0, 0, 40, 6, "[D.\"Text\"]", "StretchMode=\"smActualHeight\"") +
+                 memo("Below", 0, 6, 40, 6, "below") + memo("Side", 60, 0, 30, 12, "side", "StretchMode=\"smMaxHeight\"") +
+                 memo("Fixed", 100, 0, 30, 6, "[D.\"Text\"]")) +
+        band("TfrxReportSummary", "S", 30, 5, "", memo("End", 0, 0, 30, 5, "end")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"Text"}, {{longText}, {QStringLiteral("short")}});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const PreparedPage& page = engine.pages().first();
+    QList<const DrawItem*> bodies, belows, sides, fixeds;
+    for (const DrawItem& d : page.items) {
+        if (d.objectName == QLatin1String("Body"))
+            bodies << &d;
+        else if (d.objectName == QLatin1String("Below"))
+            belows << &d;
+        else if (d.objectName == QLatin1String("Side"))
+            sides << &d;
+        else if (d.objectName == QLatin1String("Fixed"))
+            fixeds << &d;
+    }
+    QCOMPARE(bodies.size(), 2);
+    // 400 characters in a 40 mm column need many lines: far more than the 6 mm designed.
+    QVERIFY2(bodies[0]->rect.height() > 40, qPrintable(QString::number(bodies[0]->rect.height())));
+    QCOMPARE(belows[0]->rect.top(), bodies[0]->rect.bottom());
+    QCOMPARE(sides[0]->rect.bottom(), belows[0]->rect.bottom()); // stretched to the band's new bottom
+    QVERIFY(qAbs(fixeds[0]->rect.height() - 6.0) < 0.001); // no StretchMode: keeps its size
+    // The second record starts where the first one's grown band ended, and keeps the design size.
+    QCOMPARE(bodies[1]->rect.top(), belows[0]->rect.bottom());
+    QVERIFY(qAbs(bodies[1]->rect.height() - 6.0) < 0.001);
+    QVERIFY(qAbs(itemOf(page, "End")->rect.top() - (bodies[1]->rect.top() + 12)) < 0.001);
+}
+
+void TestLayout::startNewPageAndKeepTogether() {
+    // Each order on its own page.
+    {
+        const QByteArray data = report(
+            band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\" StartNewPage=\"True\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+        ReportEngine engine;
+        QVERIFY(engine.loadFromData(data));
+        MemoryDataset ds({"N"}, numberedRows(3));
+        engine.setDataset(QStringLiteral("D"), &ds);
+        QVERIFY(engine.prepare());
+        QCOMPARE(engine.pageCount(), 3);
+        for (int p = 0; p < 3; ++p)
+            QCOMPARE(textsOf(engine.pages().at(p), "N"), QStringList{QString::number(p + 1)});
+    }
+    // An order with its items moves whole to the next page instead of splitting.
+    for (const bool keep : {false, true}) {
+        const QByteArray data = report(
+            band("TfrxMasterData", "Orders", 10, 100, QStringLiteral("DataSetName=\"O\" KeepTogether=\"%1\"").arg(keep ? "True" : "False"),
+                 memo("OrderNo", 0, 0, 50, 10, "Order [O.\"Id\"]")) +
+            band("TfrxDetailData", "Items", 30, 20, "DataSetName=\"I\"", memo("Item", 0, 0, 50, 10, "item [I.\"Qty\"]")));
+        ReportEngine engine;
+        QVERIFY(engine.loadFromData(data));
+        MemoryDataset orders({"Id"}, {{1}, {2}});
+        LinkedDataset items(orders, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {2, 3, 0}});
+        engine.setDataset(QStringLiteral("O"), &orders);
+        engine.setDataset(QStringLiteral("I"), &items);
+        QVERIFY(engine.prepare());
+        // 277 mm: order 1 (100) + item (20) + order 2 (100) leaves 57 mm, room for two of its three items.
+        QCOMPARE(engine.pageCount(), 2);
+        const PreparedPage& second = engine.pages().at(1);
+        if (keep) {
+            QCOMPARE(textsOf(second, "OrderNo"), QStringList{"Order 2"});
+            QCOMPARE(textsOf(second, "Item"), QStringList({"item 1", "item 2", "item 3"}));
+        } else {
+            QCOMPARE(textsOf(second, "OrderNo"), QStringList());
+            QCOMPARE(textsOf(second, "Item"), QStringList{"item 3"});
+        }
+    }
+}
+
+void TestLayout::pageObjectsAndChildBands() {
+    const QByteArray data = report(
+        memo("Stamp", 150, 5, 30, 6, "STAMP [Page#]") +
+        band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\" Child=\"C\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")) +
+        band("TfrxChild", "C", 200, 20, "", memo("Note", 0, 0, 40, 10, "note [D.\"N\"]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(3));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageCount(), 2); // 120 mm per record, 277 mm per page
+    for (int p = 0; p < engine.pageCount(); ++p) {
+        const DrawItem* stamp = itemOf(engine.pages().at(p), "Stamp");
+        QVERIFY(stamp);
+        QCOMPARE(stamp->plainText(), QStringLiteral("STAMP %1").arg(p + 1));
+        QVERIFY(qAbs(stamp->rect.left() - 160) < 0.001 && qAbs(stamp->rect.top() - 15) < 0.001);
+    }
+    const PreparedPage& first = engine.pages().first();
+    QCOMPARE(textsOf(first, "Note"), QStringList({"note 1", "note 2"}));
+    QVERIFY(qAbs(itemOf(first, "Note")->rect.top() - (itemOf(first, "N")->rect.top() + 100)) < 0.001);
+}
+
+void TestLayout::hostValuesVariablesAndErrors() {
+    const QByteArray data = report(
+        band("TfrxReportTitle", "T", 0, 10, "",
+             memo("Project", 0, 0, 100, 10, "工程：[{工程名称}]") + memo("Combined", 0, 0, 100, 10, "[Greeting]") +
+                 memo("Year", 0, 0, 100, 10, "[<{帐套年度}> + 1]")),
+        QString(),
+        "<Variables><item Name=\" 介络信报表变量\"/><item Name=\"Greeting\" Value=\"'致' + &#60;{工程名称}&#62;\"/>"
+        "<item Name=\"{工程名称}\" Value=\"\"/></Variables>");
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    QStringList asked;
+    engine.setValueCallback([&](const QString& name, QString*) -> QVariant {
+        asked << name;
+        if (name == QStringLiteral("{工程名称}"))
+            return QStringLiteral("跨江大桥");
+        if (name == QStringLiteral("{帐套年度}"))
+            return 2010;
+        return {};
+    });
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const PreparedPage& page = engine.pages().first();
+    QCOMPARE(textsOf(page, "Project"), QStringList{"工程：跨江大桥"});
+    QCOMPARE(textsOf(page, "Combined"), QStringList{"致跨江大桥"});
+    QCOMPARE(textsOf(page, "Year"), QStringList{"2011"});
+    QVERIFY(asked.contains(QStringLiteral("{工程名称}")));
+    QVERIFY(asked.contains(QStringLiteral("Greeting"))); // the host is asked before the variables
+
+    // A host that cannot convert fails the run: the error names the memo, and no pages are handed out.
+    engine.setValueCallback([](const QString& name, QString* error) -> QVariant {
+        if (name == QStringLiteral("{工程名称}"))
+            *error = QStringLiteral("'' is not a valid date");
+        return {};
+    });
+    QVERIFY(!engine.prepare());
+    QCOMPARE(engine.pageCount(), 0);
+    QVERIFY2(engine.errors().first().contains(QStringLiteral("Project")), qPrintable(engine.errors().first()));
+    QVERIFY(engine.errors().first().contains(QStringLiteral("'' is not a valid date")));
+}
+
+void TestLayout::layoutProofTurnsUnknownNamesIntoWarnings() {
+    const QByteArray data = report(band("TfrxReportTitle", "T", 0, 10, "",
+                                        memo("Unknown", 0, 0, 100, 10, "[{没有的宏}]|[Missing.\"F\"]|[1 + 1]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    QVERIFY(!engine.prepare());
+    QCOMPARE(engine.errors().size(), 2);
+    QVERIFY(engine.errors().at(0).contains(QStringLiteral("unknown name \"{没有的宏}\"")));
+    QVERIFY(engine.errors().at(1).contains(QStringLiteral("unknown dataset \"Missing\"")));
+
+    engine.setUnresolvedNamesAreWarnings(true);
+    QVERIFY(engine.prepare());
+    QCOMPARE(textsOf(engine.pages().first(), "Unknown"), QStringList{"||2"});
+    QCOMPARE(engine.warnings().size(), 2);
+}
+
+void TestLayout::datasetPositionRestored() {
+    const QByteArray data = report(band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(5));
+    ds.setCurrentRow(2);
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY(engine.prepare());
+    QCOMPARE(textsOf(engine.pages().first(), "N").size(), 5);
+    QCOMPARE(ds.currentRow(), 2);
+}
+
+void TestLayout::samplesPrepare_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("warningParts");
+    QTest::newRow("v4.11") << "atlemarkeng_DELPHI-FastReport_4.fr3" << QStringList{"Gradient1"};
+    QTest::newRow("v4.7") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3" << QStringList();
+    QTest::newRow("v5.4 GBK") << "liuying1129_yklis-release_report_Cur.fr3" << QStringList{"SCSYDW"};
+    QTest::newRow("label") << "liuying1129_SRC_LIS_TubeLabels.fr3" << QStringList{"BarCode7", "申请科室"};
+    QTest::newRow("v6") << "bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3" << QStringList();
+}
+
+void TestLayout::samplesPrepare() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, warningParts);
+    ReportEngine engine;
+    QVERIFY2(engine.loadFromFile(QStringLiteral(SAMPLES_DIR "/") + file), qPrintable(engine.errors().join('\n')));
+    // Every dataset the template lists, empty.
+    std::vector<std::unique_ptr<MemoryDataset>> datasets;
+    for (const TemplateNode& item : engine.reportTemplate().datasets()) {
+        datasets.push_back(std::make_unique<MemoryDataset>());
+        engine.setDataset(item.value(QStringLiteral("DataSetName")), datasets.back().get());
+    }
+    engine.setUnresolvedNamesAreWarnings(true);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY(engine.pageCount() >= 1);
+    const QString warnings = engine.warnings().join('\n');
+    for (const QString& part : warningParts)
+        QVERIFY2(warnings.contains(part), qPrintable(warnings));
+    // Unsupported objects are listed once, not once per page.
+    for (const QString& w : engine.warnings())
+        QCOMPARE(engine.warnings().count(w), 1);
+    for (int i = 0; i < engine.pageCount(); ++i) {
+        QImage image(200, 280, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(200 / engine.pageSize(i).width(), 200 / engine.pageSize(i).width());
+        engine.paintPage(i, painter);
+    }
+}
+
+void TestLayout::sampleMasterDetailSums() {
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(QStringLiteral(SAMPLES_DIR "/atlemarkeng_DELPHI-FastReport_4.fr3")));
+    MemoryDataset customers({"CustNo", "Company", "Phone", "FAX"}, {{1, "ACME", "555", "556"}});
+    MemoryDataset orders({"Order No", "Sale Date"}, {{10, QDate(2024, 1, 2)}, {11, QDate(2024, 1, 3)}});
+    MemoryDataset items({"Qty"}, {{2}, {3}});
+    MemoryDataset parts({"Part No", "Description", "Cost"}, {{7, "Bolt", 1.25}});
+    engine.setDataset(QStringLiteral("Customers"), &customers);
+    engine.setDataset(QStringLiteral("Orders"), &orders);
+    engine.setDataset(QStringLiteral("Items"), &items);
+    engine.setDataset(QStringLiteral("Parts"), &parts);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const PreparedPage& page = engine.pages().first();
+    // Each order lists both items (the cursor is not linked here): 2*1.25 + 3*1.25 = 6.25 per order.
+    QCOMPARE(textsOf(page, "Memo21"), QStringList({"Total this order: 6.25", "Total this order: 6.25"}));
+    QCOMPARE(textsOf(page, "Memo10"), QStringList{"Total sales this customer: 12.50"});
+    QCOMPARE(textsOf(page, "Memo18"), QStringList({"1.25", "1.25", "1.25", "1.25"}));
+    QCOMPARE(textsOf(page, "Memo5"), QStringList{"1"});
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_engine_layout.moc"
