@@ -92,6 +92,7 @@ private slots:
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
     void datasetPositionRestored();
+    void memoPropertiesFromTemplate();
     void samplesPrepare_data();
     void samplesPrepare();
     void sampleMasterDetailSums();
@@ -363,6 +364,31 @@ void TestLayout::datasetPositionRestored() {
     QVERIFY(engine.prepare());
     QCOMPARE(textsOf(engine.pages().first(), "N").size(), 5);
     QCOMPARE(ds.currentRow(), 2);
+}
+
+void TestLayout::memoPropertiesFromTemplate() {
+    const QByteArray data = report(band(
+        "TfrxMasterData", "M", 10, 6, "DataSetName=\"D\" Filter=\"&#60;D.&#34;Cost&#34;&#62; &#62; 1\"",
+        memo("Money", 0, 0, 30, 6, "[D.\"Cost\"]", "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
+            memo("Day", 30, 0, 30, 6, "[D.\"When\"]", "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"dd.mm.yyyy\"") +
+            memo("Inline", 60, 0, 30, 6, "[D.\"Cost\" #n0.0]", "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
+            memo("Zero", 90, 0, 20, 6, "[D.\"Zero\"]", "HideZeros=\"True\"") +
+            memo("Literal", 110, 0, 20, 6, "[D.\"Cost\"]", "AllowExpressions=\"False\"") +
+            memo("Bound", 130, 0, 20, 6, "ignored", "DataSetName=\"D\" DataField=\"Name\"")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"Cost", "When", "Zero", "Name"},
+                     {{3, QDate(2011, 3, 25), 0, "first"}, {0.5, QDate(2011, 3, 26), 1, "filtered out"},
+                      {12.345, QDate(2011, 3, 27), 2, "third"}});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const PreparedPage& page = engine.pages().first();
+    QCOMPARE(textsOf(page, "Money"), QStringList({"3.00", "12.35"}));
+    QCOMPARE(textsOf(page, "Day"), QStringList({"25.03.2011", "27.03.2011"}));
+    QCOMPARE(textsOf(page, "Inline"), QStringList({"3.0", "12.3"}));
+    QCOMPARE(textsOf(page, "Zero"), QStringList{"2"}); // the zero of the first row prints nothing
+    QCOMPARE(textsOf(page, "Literal"), QStringList({"[D.\"Cost\"]", "[D.\"Cost\"]"}));
+    QCOMPARE(textsOf(page, "Bound"), QStringList({"first", "third"}));
 }
 
 void TestLayout::samplesPrepare_data() {

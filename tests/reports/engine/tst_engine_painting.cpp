@@ -1,0 +1,323 @@
+#include "TemplateText.h"
+#include "reports/engine/MemoTextLayout.h"
+#include "reports/engine/MemoryDataset.h"
+#include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportExporter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFont>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace reports::engine;
+using namespace templatetext;
+
+namespace {
+
+constexpr double Dpi = 254; // ten pixels per millimetre keeps the arithmetic readable
+
+QPoint at(double xMm, double yMm) { return QPoint(int(xMm * 10), int(yMm * 10)); }
+
+bool isDark(QRgb c) { return qGray(c) < 128; }
+
+// The columns and rows of a rectangle (in mm) that hold dark pixels, as a rectangle in mm.
+QRectF inkBox(const QImage& image, const QRectF& mm) {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    const QRect px(at(mm.left(), mm.top()), at(mm.right(), mm.bottom()));
+    for (int y = px.top(); y < px.bottom(); ++y)
+        for (int x = px.left(); x < px.right(); ++x)
+            if (isDark(image.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return QRectF(left / 10.0, top / 10.0, (right - left + 1) / 10.0, (bottom - top + 1) / 10.0);
+}
+
+QImage renderFirstPage(const QByteArray& data, ReportEngine* engine = nullptr) {
+    ReportEngine local;
+    ReportEngine& e = engine ? *engine : local;
+    if (!e.loadFromData(data) || !e.prepare() || e.pageCount() == 0)
+        return {};
+    return ReportExporter::renderPage(e.pages().first(), Dpi);
+}
+
+QByteArray pictureHex(const QByteArray& file, const QByteArray& className, bool lengthPrefixed) {
+    QByteArray payload;
+    payload.append(char(className.size()));
+    payload.append(className);
+    char len[4];
+    if (lengthPrefixed) {
+        qToLittleEndian(quint32(file.size()), len);
+        payload.append(len, 4);
+    }
+    payload.append(file);
+    QByteArray stream("\x04" "Data\x0A", 6);
+    qToLittleEndian(quint32(payload.size()), len);
+    stream.append(len, 4);
+    stream.append(payload);
+    return stream.toHex().toUpper();
+}
+
+QByteArray imageFile(const QColor& color, const char* format) {
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format, 100);
+    return bytes;
+}
+
+QString runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPainting : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pdfTextEndToEnd();
+    void exportRefusesUnwritableTarget();
+    void pngPerPage();
+    void fillFrameAndText();
+    void alignment_data();
+    void alignment();
+    void rotatedText();
+    void htmlTags_data();
+    void htmlTags();
+    void pictures_data();
+    void pictures();
+    void linesAndShapes();
+    void unknownObjectsDrawNothing();
+};
+
+void TestPainting::initTestCase() {
+    // The program installs these at start-up; a test stands on its own.
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    QFont::insertSubstitution(QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"));
+}
+
+void TestPainting::pdfTextEndToEnd() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\"");
+    const QByteArray data = report(
+        band("TfrxPageHeader", "PH", 0, 12, "", memo("Title", 0, 0, 190, 12, "介绍信登记表", song + " HAlign=\"haCenter\"")) +
+        band("TfrxMasterData", "M", 20, 10, "DataSetName=\"D\"", memo("Row", 0, 0, 190, 10, "第[D.\"N\"]号 [D.\"Project\"]", song)) +
+        band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 190, 10, "第[Page#]页 共[TotalPages#]页", song)));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N", "Project"});
+    for (int i = 1; i <= 30; ++i)
+        ds.addRow({i, QStringLiteral("工程%1").arg(i)});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), 2);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QString error;
+    QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    const QString page1 = runTool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", pdf, "-"});
+    const QString page2 = runTool(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", pdf, "-"});
+    QVERIFY2(page1.contains(QStringLiteral("介绍信登记表")), qPrintable(page1));
+    QVERIFY2(page1.contains(QStringLiteral("第1号 工程1")), qPrintable(page1));
+    QVERIFY(page1.contains(QStringLiteral("第25号 工程25")));
+    QVERIFY(!page1.contains(QStringLiteral("第26号")));
+    QVERIFY(page1.contains(QStringLiteral("第1页 共2页")));
+    QVERIFY(page2.contains(QStringLiteral("介绍信登记表")));
+    QVERIFY(page2.contains(QStringLiteral("第30号 工程30")));
+    QVERIFY2(page2.contains(QStringLiteral("第2页 共2页")), qPrintable(page2));
+    // Only the finished file is left in the folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.pdf"});
+}
+
+void TestPainting::exportRefusesUnwritableTarget() {
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "", memo("M", 0, 0, 50, 10, "x")))));
+    QString error;
+    QVERIFY(!engine.exportPdf(QStringLiteral("/x.pdf"), &error)); // before prepare there is nothing to export
+    QVERIFY(error.contains(QStringLiteral("no pages")));
+    QVERIFY(engine.prepare());
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("missing/sub/out.pdf"));
+    QVERIFY(!engine.exportPdf(target, &error));
+    QVERIFY2(error.contains(target), qPrintable(error));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPainting::pngPerPage() {
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 200, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, {{1}, {2}, {3}});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageCount(), 3);
+    QTemporaryDir dir;
+    QStringList written;
+    QString error;
+    QVERIFY2(engine.exportPng(dir.filePath(QStringLiteral("page.png")), 50, &written, &error), qPrintable(error));
+    QCOMPARE(written, QStringList({dir.filePath("page-1.png"), dir.filePath("page-2.png"), dir.filePath("page-3.png")}));
+    const QImage second(written.at(1));
+    QCOMPARE(second.size(), QSize(413, 585)); // A4 at 50 dpi
+}
+
+void TestPainting::fillFrameAndText() {
+    // Fill red (0x0000FF is red in BGR), a blue frame of 4 px on all sides, black text in the lower half.
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 40, "",
+        memo("Box", 10, 10, 60, 20, "TEXT", "Color=\"255\" Frame.Typ=\"15\" Frame.Width=\"4\" Frame.Color=\"16711680\" VAlign=\"vaBottom\""))));
+    QVERIFY(!image.isNull());
+    // The box sits at page (20, 20)-(80, 40) mm.
+    QCOMPARE(QColor(image.pixel(at(50, 25))), QColor(255, 0, 0));
+    QCOMPARE(QColor(image.pixel(at(20, 30))), QColor(0, 0, 255));   // left side
+    QCOMPARE(QColor(image.pixel(at(79.9, 30))), QColor(0, 0, 255)); // right side
+    QCOMPARE(QColor(image.pixel(at(50, 20))), QColor(0, 0, 255));   // top
+    QCOMPARE(QColor(image.pixel(at(10, 10))), QColor(255, 255, 255));
+    const QRectF ink = inkBox(image, QRectF(22, 32, 56, 7));
+    QVERIFY(ink.isValid());
+    QVERIFY(ink.left() < 30); // left aligned by default, after the gap
+}
+
+void TestPainting::alignment_data() {
+    QTest::addColumn<QString>("align");
+    QTest::newRow("left") << "haLeft";
+    QTest::newRow("right") << "haRight";
+    QTest::newRow("center") << "haCenter";
+    QTest::newRow("justified") << "haBlock";
+}
+
+void TestPainting::alignment() {
+    QFETCH(QString, align);
+    // The first line holds the short words; the long one cannot join them and starts the second line.
+    const QString text = QStringLiteral("i i i i i i i i i i WWWWWWWWWWWW");
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 40, "",
+        memo("Box", 0, 0, 60, 30, text, QStringLiteral("HAlign=\"%1\" GapX=\"0\" GapY=\"0\"").arg(align)))));
+    QVERIFY(!image.isNull());
+    // The box spans x 10..70 mm; its first line lies in the first 4 mm.
+    const QRectF first = inkBox(image, QRectF(10, 10.3, 60, 3.3));
+    QVERIFY(first.isValid());
+    const double leftGap = first.left() - 10, rightGap = 70 - first.right();
+    if (align == QLatin1String("haLeft")) {
+        QVERIFY(leftGap < 1);
+        QVERIFY(rightGap > 10);
+    } else if (align == QLatin1String("haRight")) {
+        QVERIFY(rightGap < 1);
+        QVERIFY(leftGap > 10);
+    } else if (align == QLatin1String("haCenter")) {
+        QVERIFY2(qAbs(leftGap - rightGap) < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+    } else {
+        // Justified: the short words spread over the whole width; the last line stays left.
+        QVERIFY2(leftGap < 1 && rightGap < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+    }
+}
+
+void TestPainting::rotatedText() {
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 80, "", memo("Up", 0, 0, 12, 70, "ROTATED TEXT", "Rotation=\"90\" HAlign=\"haCenter\""))));
+    const QRectF ink = inkBox(image, QRectF(10, 10, 12, 70));
+    QVERIFY(ink.isValid());
+    QVERIFY2(ink.height() > 3 * ink.width(), qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+}
+
+void TestPainting::htmlTags_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("formats");
+    QTest::newRow("bold") << "a<b>bc</b>d" << "abcd" << "1+2:b";
+    QTest::newRow("nested") << "<i>x<u>y</u></i>z" << "xyz" << "0+1:i,1+1:iu";
+    QTest::newRow("font color") << "<font color=\"#ff0000\">red</font> plain" << "red plain" << "0+3:#ff0000";
+    QTest::newRow("entities and break") << "1 &lt; 2<br>3" << "1 < 2\u20283" << "";
+    QTest::newRow("unknown tag kept") << "<q>x" << "<q>x" << "";
+}
+
+void TestPainting::htmlTags() {
+    QFETCH(QString, html);
+    QFETCH(QString, plain);
+    QFETCH(QString, formats);
+    QList<QTextLayout::FormatRange> ranges;
+    QCOMPARE(MemoTextLayout::parseHtml(html, &ranges), plain);
+    QStringList described;
+    for (const auto& r : ranges) {
+        QString d = QStringLiteral("%1+%2:").arg(r.start).arg(r.length);
+        if (r.format.fontWeight() == QFont::Bold)
+            d += QLatin1Char('b');
+        if (r.format.fontItalic())
+            d += QLatin1Char('i');
+        if (r.format.fontUnderline())
+            d += QLatin1Char('u');
+        if (r.format.hasProperty(QTextFormat::ForegroundBrush))
+            d += r.format.foreground().color().name();
+        described << d;
+    }
+    QCOMPARE(described.join(','), formats);
+}
+
+void TestPainting::pictures_data() {
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("png") << pictureHex(imageFile(Qt::green, "PNG"), "TPngImage", false) << QColor(Qt::green);
+    QTest::newRow("bitmap") << pictureHex(imageFile(Qt::blue, "BMP"), "TBitmap", true) << QColor(Qt::blue);
+    QTest::newRow("jpeg") << pictureHex(imageFile(Qt::red, "JPG"), "TJPEGImage", true) << QColor(Qt::red);
+}
+
+void TestPainting::pictures() {
+    QFETCH(QByteArray, hex);
+    QFETCH(QColor, color);
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 40, "",
+        QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%2\" Picture.PropData=\"%3\"/>")
+            .arg(px(40), px(20), QString::fromLatin1(hex)))));
+    QVERIFY(!image.isNull());
+    const QColor got(image.pixel(at(30, 20)));
+    QVERIFY2(qAbs(got.red() - color.red()) < 20 && qAbs(got.green() - color.green()) < 20 && qAbs(got.blue() - color.blue()) < 20,
+             qPrintable(got.name()));
+}
+
+void TestPainting::linesAndShapes() {
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 100, "",
+        QStringLiteral("<TfrxLineView Name=\"H\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"0\" Frame.Width=\"4\" Frame.Color=\"16711680\"/>")
+                .arg(px(5), px(100)) +
+            QStringLiteral("<TfrxLineView Name=\"D\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"%2\" Diagonal=\"True\" Frame.Width=\"4\"/>")
+                .arg(px(10), px(40)) +
+            QStringLiteral("<TfrxShapeView Name=\"E\" Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%3\" Shape=\"skEllipse\" Color=\"65280\"/>")
+                .arg(px(60), px(10), px(40)))));
+    QVERIFY(!image.isNull());
+    QCOMPARE(QColor(image.pixel(at(50, 15))), QColor(0, 0, 255));   // horizontal line at y 10 + 5 mm
+    QVERIFY(isDark(image.pixel(at(30, 40))));                       // the diagonal passes through (30, 40)
+    QCOMPARE(QColor(image.pixel(at(90, 40))), QColor(0, 255, 0));   // inside the ellipse
+    QCOMPARE(QColor(image.pixel(at(71, 21))), QColor(255, 255, 255)); // its bounding box's corner stays blank
+}
+
+void TestPainting::unknownObjectsDrawNothing() {
+    ReportEngine engine;
+    const QImage image = renderFirstPage(
+        report(QStringLiteral("<TfrxBarCodeView Name=\"Code\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"80\" Text=\"123\"/>")),
+        &engine);
+    QVERIFY(!image.isNull());
+    QCOMPARE(inkBox(image, QRectF(0, 0, 210, 297)), QRectF());
+    QCOMPARE(engine.warnings().size(), 1);
+    QVERIFY(engine.warnings().first().contains(QStringLiteral("Code")));
+    QVERIFY(engine.warnings().first().contains(QStringLiteral("TfrxBarCodeView")));
+}
+
+QTEST_MAIN(TestPainting)
+#include "tst_engine_painting.moc"
