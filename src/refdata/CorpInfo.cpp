@@ -1,0 +1,124 @@
+#include "CorpInfo.h"
+
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "core/PubModule.h"
+#include "ui/Prompt.h"
+#include "ui/Skin.h"
+#include "ui_CorpInfo.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+const QString CorpSql = QStringLiteral("Select * From R_Corp");
+
+// Each edit and the R_Corp column it stands for.
+struct CorpField {
+    QLineEdit* Ui::TFrmCorpInfo::*edit;
+    const char* column;
+};
+constexpr CorpField CorpFields[] = {
+    {&Ui::TFrmCorpInfo::TxtCorpName, "CorpName"},       {&Ui::TFrmCorpInfo::TxtTel, "CorpTel"},
+    {&Ui::TFrmCorpInfo::TxtFax, "CorpFax"},             {&Ui::TFrmCorpInfo::TxtCorpAddres, "CorpAddress"},
+    {&Ui::TFrmCorpInfo::TxtLicenceName, "LicenceName"}, {&Ui::TFrmCorpInfo::TxtRefID, "RefCodeShort"},
+};
+
+} // namespace
+
+TFrmCorpInfo::TFrmCorpInfo(AppContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), ui(std::make_unique<Ui::TFrmCorpInfo>()) {
+    ui->setupUi(this);
+    setFont(Skin::songFont(12));
+    setFixedSize(size());
+
+    // The hint's CR and blanks line the second half up under the first in the tooltip, as it always has.
+    const QString refHint = QStringLiteral("说明：如果在<编号简称>中输入\"浙建介NO：\"那么在") + QChar(13) +
+                            QStringLiteral("     介绍信输出中显示\"浙建介NO：2009001号\"字样。");
+    ui->TxtRefID->setToolTip(refHint);
+    ui->LblRefID->setToolTip(refHint);
+
+    connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmCorpInfo::BtnOKClick);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmCorpInfo::BtnCancelClick);
+    FormCreate();
+    FormShow();
+}
+
+TFrmCorpInfo::~TFrmCorpInfo() = default;
+
+void TFrmCorpInfo::FormCreate() {
+    m_query = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    m_query->Search(CorpSql);
+}
+
+void TFrmCorpInfo::FormShow() {
+    const RecordSet& rs = m_query->Query();
+    if (!rs.isOpen() || rs.recordCount() == 0)
+        return;
+    for (const CorpField& f : CorpFields) {
+        const int col = rs.fieldIndex(QString::fromLatin1(f.column));
+        (ui.get()->*f.edit)->setText(col < 0 ? QString() : rs.text(0, col));
+    }
+}
+
+bool TFrmCorpInfo::CheckEntries() {
+    const auto refuse = [this](QLineEdit* edit, const QString& message) {
+        m_ctx.prompt.information(message, QStringLiteral("提示"), this);
+        edit->setFocus();
+        return false;
+    };
+    if (TrimBlanks(ui->TxtCorpName->text()).isEmpty())
+        return refuse(ui->TxtCorpName, QStringLiteral("错误：公司名称不能为空，请重新输入?"));
+    if (TrimBlanks(ui->TxtRefID->text()).isEmpty())
+        return refuse(ui->TxtRefID, QStringLiteral("错误：介绍信编号简称不能为空，请重新输入?"));
+    return true;
+}
+
+bool TFrmCorpInfo::store() {
+    RecordSet& rs = m_query->Query();
+    // A query that failed when the dialog opened has been reported; try once more before giving up.
+    if (!rs.isOpen() && !m_query->Search(CorpSql))
+        return false;
+    const bool ready = rs.recordCount() == 0 ? rs.append() : (rs.moveTo(0) && rs.edit());
+    bool written = ready;
+    for (const CorpField& f : CorpFields) {
+        if (!written)
+            break;
+        written = rs.setText(QString::fromLatin1(f.column), (ui.get()->*f.edit)->text());
+    }
+    if (written && rs.post())
+        return true;
+    const QString reason = rs.lastError();
+    rs.cancel();
+    m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("公司资料没有保存：") + reason, Prompt::Critical,
+                       Prompt::Ok, Prompt::Ok, this});
+    return false;
+}
+
+void TFrmCorpInfo::BtnOKClick() {
+    if (!CheckEntries() || !store())
+        return;
+    accept();
+}
+
+void TFrmCorpInfo::BtnCancelClick() {
+    if (CheckEntries())
+        reject();
+}
+
+void TFrmCorpInfo::keyPressEvent(QKeyEvent* event) {
+    // Esc is the 关闭 button here, checks included; only the close box leaves unchecked.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BtnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowCorpInfo(AppContext& ctx, QWidget* parent) {
+    TFrmCorpInfo dialog(ctx, parent);
+    dialog.exec();
+}
