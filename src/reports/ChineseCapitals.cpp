@@ -19,12 +19,14 @@ constexpr int ZeroRuleCount = 13;
 
 // Patterns 0-12, then their replacements 13-25. Rules 9-12 repeat 4-6 and 0 on purpose: they catch the zeros
 // that 零零零 and 零零 have just merged in front of 万, 亿 and 元.
+// clang-format off
 constexpr std::u16string_view CapitalZeroRules[2 * ZeroRuleCount] = {
     u"零元", u"零拾", u"零佰", u"零仟", u"零万", u"零亿", u"亿万",
     u"零零零", u"零零", u"零万", u"零亿", u"亿万", u"零元",
     u"元", u"零", u"零", u"零", u"万", u"亿", u"亿",
     u"零", u"零", u"万", u"亿", u"亿", u"元",
 };
+// clang-format on
 
 // The zero is the white circle U+25CB, as these dates have always been printed, not the ideograph U+3007.
 constexpr char16_t DateDigits[] = u"○一二三四五六七八九";
@@ -48,7 +50,8 @@ void setError(QString* error, const QString& message) {
 }
 
 QString tooLargeMessage(const QString& amount) {
-    return QStringLiteral("金额 %1 超出了大写金额能写出的范围（最大 9999999999999.99 元），不能转换为中文大写金额。")
+    return QStringLiteral(
+               "金额 %1 超出了大写金额能写出的范围（最大 9999999999999.99 元），不能转换为中文大写金额。")
         .arg(amount);
 }
 

@@ -12,8 +12,8 @@ inline constexpr qint64 MaxCapitalFen = 999'999'999'999'999;
 
 // An amount in yuan, rounded to whole fen (an exact half rounds to the even fen, reckoned on the amount's
 // shortest decimal text, so 0.125 -> 12 fen and 2.675 -> 268 fen). 0 gives an empty text. A negative amount,
-// one of 10 000 000 000 000 yuan or more, and a value that is not a finite number are refused: false, out left
-// empty, error set to a message fit for a report's error list.
+// one of 10 000 000 000 000 yuan or more, and a value that is not a finite number are refused: false, out
+// left empty, error set to a message fit for a report's error list.
 bool AmountToCapitals(double amount, QString* out, QString* error = nullptr);
 
 // The same for an amount already counted in whole fen.

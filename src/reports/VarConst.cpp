@@ -236,8 +236,9 @@ QStringList TFrmVarConst::FixedText() {
 }
 
 QFont TFrmVarConst::ListFont(int pixelHeight) {
-    // 新宋体 is the fixed-pitch Song face; where it is missing the program's substitute stands in, and failing
-    // that the substitute by name, so that the columns stay aligned even before the substitutions exist.
+    // 新宋体 is the fixed-pitch Song face; where it is missing the program's substitute stands in, and
+    // failing that the substitute by name, so that the columns stay aligned even before the substitutions
+    // exist.
     QFont font;
     font.setFamilies({QStringLiteral("新宋体"), QStringLiteral("NSimSun"), QStringLiteral("AR PL UMing CN")});
     font.setPixelSize(pixelHeight);

@@ -28,6 +28,7 @@ void TestChineseCapitals::amounts_data() {
     QTest::addColumn<QString>("afterPlaces");
     QTest::addColumn<QString>("result");
 
+    // clang-format off
     QTest::newRow("0") << 0.0 << "零分" << "";
     QTest::newRow("0.05") << 0.05 << "伍分" << "伍分";
     QTest::newRow("0.50") << 0.50 << "伍角零分" << "伍角";
@@ -53,9 +54,10 @@ void TestChineseCapitals::amounts_data() {
         << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
     // Beyond the tables: a non-zero jiao with zero fen keeps no 整; zeros inside every group.
     QTest::newRow("2 000 000.30") << 2000000.30 << "贰佰零拾零万零仟零佰零拾零元叁角零分" << "贰佰万元叁角";
-    QTest::newRow("10 000 000 000.01") << 1e10 + 0.01
+    QTest::newRow("10 000 000 000.01") << 10000000000.01
                                        << "壹佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角壹分"
                                        << "壹佰亿元零壹分";
+    // clang-format on
 }
 
 void TestChineseCapitals::amounts() {
@@ -96,8 +98,9 @@ void TestChineseCapitals::trace_data() {
     const QString step7 = QStringLiteral("壹亿元整");
     const QString expected[16] = {placed, r0, r1, r2, r3, r4, r4, r4, r7, r7, r9, r9, r11, r12, step6, step7};
     for (int i = 0; i < 16; ++i) {
-        const QString name = i == 0 ? QStringLiteral("places") : i <= 13 ? QStringLiteral("rule %1").arg(i - 1)
-                                                             : QStringLiteral("step %1").arg(i - 8);
+        const QString name = i == 0    ? QStringLiteral("places")
+                             : i <= 13 ? QStringLiteral("rule %1").arg(i - 1)
+                                       : QStringLiteral("step %1").arg(i - 8);
         QTest::newRow(qPrintable(name)) << i << expected[i];
     }
 }
@@ -115,6 +118,7 @@ void TestChineseCapitals::halfFen_data() {
     QTest::addColumn<qint64>("fen");
     QTest::addColumn<QString>("result");
 
+    // clang-format off
     QTest::newRow("0.125 half down to even") << 0.125 << qint64(12) << "壹角贰分";
     QTest::newRow("0.135 half up to even") << 0.135 << qint64(14) << "壹角肆分";
     QTest::newRow("0.005 half down to nothing") << 0.005 << qint64(0) << "";
@@ -130,6 +134,7 @@ void TestChineseCapitals::halfFen_data() {
     QTest::newRow("just below the limit rounds down")
         << 9999999999999.994 << qint64(999999999999999) << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
     QTest::newRow("negative zero") << -0.0 << qint64(0) << "";
+    // clang-format on
 }
 
 void TestChineseCapitals::halfFen() {
@@ -149,6 +154,7 @@ void TestChineseCapitals::refused_data() {
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("mentions");
 
+    // clang-format off
     QTest::newRow("at the limit") << 1e13 << "10000000000000";
     QTest::newRow("rounds up to the limit") << 9999999999999.996 << "超出";
     QTest::newRow("far beyond") << 1e20 << "超出";
@@ -158,6 +164,7 @@ void TestChineseCapitals::refused_data() {
     QTest::newRow("negative beyond the limit") << -1e14 << "负数";
     QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "不是有效";
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "不是有效";
+    // clang-format on
 }
 
 void TestChineseCapitals::refused() {
@@ -206,6 +213,7 @@ void TestChineseCapitals::dates_data() {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("result");
 
+    // clang-format off
     QTest::newRow("2011-03-25") << QDate(2011, 3, 25) << "二○一一年三月二十五日";
     QTest::newRow("2010-10-10") << QDate(2010, 10, 10) << "二○一○年十月十日";
     QTest::newRow("2010-11-01") << QDate(2010, 11, 1) << "二○一○年十一月一日";
@@ -218,6 +226,7 @@ void TestChineseCapitals::dates_data() {
     QTest::newRow("month 12 day 9") << QDate(1998, 12, 9) << "一九九八年十二月九日";
     QTest::newRow("year 2000 new year") << QDate(2000, 1, 1) << "二○○○年一月一日";
     QTest::newRow("year 987") << QDate(987, 6, 6) << "○九八七年六月六日";
+    // clang-format on
 }
 
 void TestChineseCapitals::dates() {

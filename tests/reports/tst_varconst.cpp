@@ -126,13 +126,13 @@ void TestVarConst::fixedTextEqualsFixture() {
     const QStringList lines = TFrmVarConst::FixedText();
     QCOMPARE(lines.size(), 121);
     for (int i = 0; i < expected.size(); ++i)
-        QVERIFY2(lines.at(i) == expected.at(i),
-                 qPrintable(QStringLiteral("line %1: \"%2\" instead of \"%3\"")
-                                .arg(i + 1)
-                                .arg(lines.at(i), expected.at(i))));
+        QVERIFY2(lines.at(i) == expected.at(i), qPrintable(QStringLiteral("line %1: \"%2\" instead of \"%3\"")
+                                                               .arg(i + 1)
+                                                               .arg(lines.at(i), expected.at(i))));
 }
 
-// Every line of the table ends at the same column, and the cell borders of every row fall on the rules' joints.
+// Every line of the table ends at the same column, and the cell borders of every row fall on the rules'
+// joints.
 void TestVarConst::tableColumnsLineUp() {
     const QStringList lines = TFrmVarConst::FixedText();
     const QString top = lines.at(firstTableLine);
@@ -162,8 +162,9 @@ void TestVarConst::screenFontKeepsColumns() {
     const qreal width = fm.horizontalAdvance(rightTrimmed(lines.at(firstTableLine)));
     QVERIFY(width > 0);
     for (int i = firstTableLine; i <= lastTableLine; ++i)
-        QVERIFY2(qFuzzyCompare(fm.horizontalAdvance(rightTrimmed(lines.at(i))), width),
-                 qPrintable(QStringLiteral("line %1 in %2").arg(i + 1).arg(QFontInfo(memo->font()).family())));
+        QVERIFY2(
+            qFuzzyCompare(fm.horizontalAdvance(rightTrimmed(lines.at(i))), width),
+            qPrintable(QStringLiteral("line %1 in %2").arg(i + 1).arg(QFontInfo(memo->font()).family())));
     // The two columns of a Chinese character are two blanks wide.
     QCOMPARE(fm.horizontalAdvance(QStringLiteral("宏")), 2 * fm.horizontalAdvance(QStringLiteral(" ")));
     // Every line is readable without scrolling sideways.
@@ -208,10 +209,12 @@ void TestVarConst::dialogShape() {
 void TestVarConst::dialogControls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("print") << "BtnPrint" << "打印(&P)";
     QTest::newRow("close") << "BtnClose" << "关闭(&C)";
     QTest::newRow("header") << "LblTitle" << "为你提供制作企业自定义报表格式提供强大支持。";
     QTest::newRow("hint") << "LblHint" << "可用PageUP、PageDown进行上下翻页。";
+    // clang-format on
 }
 
 void TestVarConst::dialogControls() {
@@ -304,11 +307,16 @@ void TestVarConst::printPositions() {
         const PdfWord& w = text.words.at(i);
         QCOMPARE(w.text, lines.at(i));
         QCOMPARE(w.page, i / linesPerPage);
-        const double top = (TFrmVarConst::PrintTop + TFrmVarConst::PrintLineStep * (i % linesPerPage)) *
-                           unitsToPoints;
+        const double top =
+            (TFrmVarConst::PrintTop + TFrmVarConst::PrintLineStep * (i % linesPerPage)) * unitsToPoints;
         QVERIFY2(w.yMin >= top - 0.25 * lineHeight && w.yMax <= top + 1.15 * lineHeight,
-                 qPrintable(QStringLiteral("line %1 at %2..%3, expected from %4").arg(i + 1).arg(w.yMin).arg(w.yMax).arg(top)));
-        QVERIFY2(qAbs(w.xMin - TFrmVarConst::PrintLeft * unitsToPoints) < 1.0, qPrintable(QString::number(w.xMin)));
+                 qPrintable(QStringLiteral("line %1 at %2..%3, expected from %4")
+                                .arg(i + 1)
+                                .arg(w.yMin)
+                                .arg(w.yMax)
+                                .arg(top)));
+        QVERIFY2(qAbs(w.xMin - TFrmVarConst::PrintLeft * unitsToPoints) < 1.0,
+                 qPrintable(QString::number(w.xMin)));
     }
 }
 
@@ -341,7 +349,8 @@ void TestVarConst::printedTableLinesUp() {
         QString printed;
         for (const PdfWord& w : byLine.at(i))
             printed += w.text;
-        QVERIFY2(printed == withoutBlanks(lines.at(i)), qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(printed)));
+        QVERIFY2(printed == withoutBlanks(lines.at(i)),
+                 qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(printed)));
         if (i < firstTableLine || i > lastTableLine)
             continue;
         if (left < 0) {
