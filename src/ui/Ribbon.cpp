@@ -76,6 +76,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent), m_tabs(new QTabBar(this)), m_
     column->addWidget(m_pages);
 
     connect(m_tabs, &QTabBar::currentChanged, this, &Ribbon::showPage);
+    m_tabs->installEventFilter(this);
 }
 
 int Ribbon::addPage(const QString& objectName, const QString& caption) {
@@ -175,6 +176,14 @@ void Ribbon::wheelEvent(QWheelEvent* event) {
     if (notches != 0 && pageCount() > 0)
         setCurrentPage(qBound(0, m_current - notches, pageCount() - 1));
     event->accept();
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tabs && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Ribbon::paintEvent(QPaintEvent*) {

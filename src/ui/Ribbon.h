@@ -61,6 +61,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // The wheel anywhere over the ribbon steps through the pages, as it does in the suite.
     void wheelEvent(QWheelEvent* event) override;
+    // The tab row steps by the same rule, whatever the style would make the tab bar do with the wheel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPage(int index);

@@ -336,10 +336,11 @@ void TestRibbon::tabClickAndWheelTurnPages() {
     // The wheel over the band turns one page per notch (up is back), a touchpad's small steps add up to a
     // notch, and it stops at either end.
     const QPointF at(r.width() / 2.0, r.height() - 10.0);
-    auto wheel = [&](int delta) {
-        QWheelEvent event(at, r.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&r, &event);
+    auto wheel = [&](int delta, QWidget* over = nullptr) {
+        QWidget* receiver = over ? over : &r;
+        QWheelEvent event(at, receiver->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(receiver, &event);
         QVERIFY(event.isAccepted());
     };
     wheel(120);
@@ -355,7 +356,12 @@ void TestRibbon::tabClickAndWheelTurnPages() {
     QCOMPARE(r.currentPage(), 2);
     wheel(-120);
     QCOMPARE(r.currentPage(), 2);
-    QCOMPARE(spy.count(), 3);
+    // Over the tabs it is the same, touchpad steps included.
+    wheel(60, r.tabBar());
+    QCOMPARE(r.currentPage(), 2);
+    wheel(60, r.tabBar());
+    QCOMPARE(r.currentPage(), 1);
+    QCOMPARE(spy.count(), 4);
 }
 
 void TestRibbon::menuButtonOnlyDropsItsMenu() {
