@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+
+namespace reports::engine {
+
+class PreviewActions;
+class PreviewPagesView;
+class ReportEngine;
+
+// The preview of a prepared report: pages at a chosen zoom (whole page, page width, percentages, in and
+// out, Ctrl+wheel), page navigation with a counter (buttons, PageUp/PageDown/Home/End), text search, and
+// print and PDF export through the host's actions. Works as a modal dialog (exec) or a window (show).
+class ReportPreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    enum class ZoomMode { WholePage, PageWidth, Percent };
+
+    // The report must outlive the window; actions may be null (then print and export are unavailable).
+    ReportPreviewWindow(const ReportEngine& report, PreviewActions* actions, QWidget* parent = nullptr);
+
+    int currentPage() const { return m_currentPage; } // from 0
+    void goToPage(int index);
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    int zoomPercent() const { return m_percent; }
+    void setZoom(ZoomMode mode, int percent = 100);
+    void zoomBy(int steps);
+    // Finds the next item whose text contains `text`, after the last one found; wraps around once.
+    bool findNext(const QString& text);
+    // Call after the report was prepared again.
+    void reload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyZoom();
+    void updateControls();
+    void scrolled(int value);
+    double screenPixelsPerMm() const;
+
+    const ReportEngine& m_report;
+    PreviewActions* m_actions;
+    PreviewPagesView* m_view;
+    QScrollArea* m_scroll;
+    QComboBox* m_zoomBox;
+    QSpinBox* m_pageSpin;
+    QLabel* m_pageCount;
+    QLineEdit* m_findText;
+    QLabel* m_status;
+    QAction* m_print;
+    QAction* m_exportPdf;
+    QAction* m_first;
+    QAction* m_prior;
+    QAction* m_next;
+    QAction* m_last;
+
+    ZoomMode m_zoomMode = ZoomMode::WholePage;
+    int m_percent = 100;
+    int m_currentPage = 0;
+    bool m_navigating = false;
+    bool m_fitting = false;
+    int m_foundPage = -1;
+    int m_foundItem = -1;
+};
+
+} // namespace reports::engine
