@@ -50,7 +50,8 @@ QTabBar::tab:hover:!selected {
 
 } // namespace
 
-Ribbon::Ribbon(QWidget* parent) : QWidget(parent), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)) {
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)) {
     RibbonIcons::installTheme();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 

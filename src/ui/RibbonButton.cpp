@@ -16,7 +16,8 @@ constexpr int kMinWidth = 42;
 const QColor kText(0x1e, 0x39, 0x5b);
 const QColor kDisabledText(0x8d, 0x8d, 0x8d);
 
-void fillFrame(QPainter& p, const QRectF& frame, const QColor& top, const QColor& bottom, const QColor& edge) {
+void fillFrame(QPainter& p, const QRectF& frame, const QColor& top, const QColor& bottom,
+               const QColor& edge) {
     QLinearGradient fill(frame.topLeft(), frame.bottomLeft());
     fill.setColorAt(0.0, top);
     fill.setColorAt(1.0, bottom);
@@ -38,7 +39,8 @@ RibbonButton::RibbonButton(QWidget* parent) : QToolButton(parent) {
 
 QSize RibbonButton::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    const int width = std::max({kMinWidth, IconExtent + 2 * kPadX, fm.horizontalAdvance(text()) + 2 * kPadX + 2});
+    const int width =
+        std::max({kMinWidth, IconExtent + 2 * kPadX, fm.horizontalAdvance(text()) + 2 * kPadX + 2});
     // Two text lines whether or not the caption needs them, so that every button of the ribbon is as tall as
     // a menu button with its drop-down mark under the caption.
     const int height = kPadY + IconExtent + kIconToText + 2 * fm.height() + kPadY;
@@ -88,7 +90,8 @@ void RibbonButton::paintEvent(QPaintEvent*) {
 
     if (opt.features & QStyleOptionToolButton::HasMenu) {
         const QPointF centre(width() / 2.0, textTop + fm.height() + fm.height() / 2.0);
-        const QPointF mark[3] = {centre + QPointF(-3.0, -1.5), centre + QPointF(3.0, -1.5), centre + QPointF(0, 1.5)};
+        const QPointF mark[3] = {centre + QPointF(-3.0, -1.5), centre + QPointF(3.0, -1.5),
+                                 centre + QPointF(0, 1.5)};
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
         p.drawPolygon(mark, 3);

@@ -1,5 +1,6 @@
 // The ribbon: structure in the order it was built, what each button carries, page changes and their signal,
-// the drop-down buttons, the disabled and highlighted looks, and an icon for every command of the main window.
+// the drop-down buttons, the disabled and highlighted looks, and an icon for every command of the main
+// window.
 #include "ui/Ribbon.h"
 #include "ui/RibbonButton.h"
 #include "ui/RibbonGroup.h"
@@ -23,14 +24,14 @@ namespace {
 
 // The object names of every button of the main window's ribbon, page by page.
 const char* const kMainWindowButtons[] = {
-    "bsSkinBtnRefItem",    "bsSkinMenuPrivew",       "bsSkinMenuPrint",        "bsSkinBtnAddRef",
-    "bsSkinBtnUPdate",     "bsSkinBtnDeleteRef",     "bsSkinBtnFindRef",       "bsSkinRfeChart",
+    "bsSkinBtnRefItem",      "bsSkinMenuPrivew",       "bsSkinMenuPrint",      "bsSkinBtnAddRef",
+    "bsSkinBtnUPdate",       "bsSkinBtnDeleteRef",     "bsSkinBtnFindRef",     "bsSkinRfeChart",
     "bsSkinRefReportDesign", "bsSkinMenuBtnWTPreview", "bsSkinMenuBtnWTPrint", "bsSkinBtnWTFind",
-    "bsSkinBrnWTDesign",   "bsSkinBtnCorpInfo",      "bsSkinBtnYWZBR",         "bsSkinBtnSPR",
-    "bsSkinBtnClient",     "bsSkinBtnXMJL",          "bsSkinBtnJSFZR",         "bsSkinBtnSGR",
-    "bsSkinBtnZJR",        "bsSkinBtnAQR",           "bsSkinBtnUserMg",        "bsSkinBtnPurview",
-    "bsSkinBtnSetPass",    "bsSkinBtnBakData",       "bsSkinBtnSysSet",        "bsSkinBtnCompactAccess",
-    "bsSkinBtnFreeUser",   "bsSkinBtnVarConst",      "bsSkinBtnWeb",           "bsSkinBtnHelp",
+    "bsSkinBrnWTDesign",     "bsSkinBtnCorpInfo",      "bsSkinBtnYWZBR",       "bsSkinBtnSPR",
+    "bsSkinBtnClient",       "bsSkinBtnXMJL",          "bsSkinBtnJSFZR",       "bsSkinBtnSGR",
+    "bsSkinBtnZJR",          "bsSkinBtnAQR",           "bsSkinBtnUserMg",      "bsSkinBtnPurview",
+    "bsSkinBtnSetPass",      "bsSkinBtnBakData",       "bsSkinBtnSysSet",      "bsSkinBtnCompactAccess",
+    "bsSkinBtnFreeUser",     "bsSkinBtnVarConst",      "bsSkinBtnWeb",         "bsSkinBtnHelp",
     "bsSkinBtnAbout",
 };
 
@@ -53,13 +54,17 @@ struct Fixture {
         ribbon->addButton(accounts, QStringLiteral("bsSkinBtnRefItem"), u("介绍信帐套"),
                           u(" 新建、打开、删除介绍信项目帐套。"));
         RibbonGroup* print = ribbon->addGroup(letters, u("打印"));
-        ribbon->addMenuButton(print, QStringLiteral("bsSkinMenuPrivew"), u("预览"), u("介绍信各种报表格式打印预览"),
-                              menu);
-        ribbon->addMenuButton(print, QStringLiteral("bsSkinMenuPrint"), u("打印"), u("介绍信各种报表格式打印"), menu);
+        ribbon->addMenuButton(print, QStringLiteral("bsSkinMenuPrivew"), u("预览"),
+                              u("介绍信各种报表格式打印预览"), menu);
+        ribbon->addMenuButton(print, QStringLiteral("bsSkinMenuPrint"), u("打印"),
+                              u("介绍信各种报表格式打印"), menu);
         RibbonGroup* edit = ribbon->addGroup(letters, u("介绍信操作"));
-        ribbon->addButton(edit, QStringLiteral("bsSkinBtnAddRef"), u("新增"), u("新开具一张介绍信、法人委托书。"));
-        ribbon->addButton(edit, QStringLiteral("bsSkinBtnUPdate"), u("修改"), u("修改一张介绍信、法人委托书的资料"));
-        ribbon->addButton(edit, QStringLiteral("bsSkinBtnDeleteRef"), u("删除"), u("删除一张介绍信、法人委托书。"));
+        ribbon->addButton(edit, QStringLiteral("bsSkinBtnAddRef"), u("新增"),
+                          u("新开具一张介绍信、法人委托书。"));
+        ribbon->addButton(edit, QStringLiteral("bsSkinBtnUPdate"), u("修改"),
+                          u("修改一张介绍信、法人委托书的资料"));
+        ribbon->addButton(edit, QStringLiteral("bsSkinBtnDeleteRef"), u("删除"),
+                          u("删除一张介绍信、法人委托书。"));
 
         const int attorney = ribbon->addPage(QStringLiteral("bsRibbonPageWT"), u("法人委托"));
         RibbonGroup* find = ribbon->addGroup(attorney, u("查找"));
@@ -168,9 +173,9 @@ void TestRibbon::pagesGroupsAndButtonsKeepTheirOrder() {
     QCOMPARE(namesOf(letters[0]->buttons()), QStringList({QStringLiteral("bsSkinBtnRefItem")}));
     QCOMPARE(namesOf(letters[1]->buttons()),
              QStringList({QStringLiteral("bsSkinMenuPrivew"), QStringLiteral("bsSkinMenuPrint")}));
-    QCOMPARE(namesOf(letters[2]->buttons()), QStringList({QStringLiteral("bsSkinBtnAddRef"),
-                                                          QStringLiteral("bsSkinBtnUPdate"),
-                                                          QStringLiteral("bsSkinBtnDeleteRef")}));
+    QCOMPARE(namesOf(letters[2]->buttons()),
+             QStringList({QStringLiteral("bsSkinBtnAddRef"), QStringLiteral("bsSkinBtnUPdate"),
+                          QStringLiteral("bsSkinBtnDeleteRef")}));
 
     // Left to right on screen as well, not only in the lists.
     QVERIFY(letters[0]->x() < letters[1]->x());
@@ -212,9 +217,11 @@ void TestRibbon::buttonCarriesWhatItWasGiven_data() {
     QTest::newRow("plain") << "bsSkinBtnAddRef" << u("新增") << u("新开具一张介绍信、法人委托书。") << false;
     QTest::newRow("hint with a leading blank")
         << "bsSkinBtnRefItem" << u("介绍信帐套") << u(" 新建、打开、删除介绍信项目帐套。") << false;
-    QTest::newRow("hint over three lines") << "bsSkinRefReportDesign" << u("报表设计")
-                                           << u("介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。") << false;
-    QTest::newRow("menu button") << "bsSkinMenuBtnWTPreview" << u("预览") << u("委托书报表格式打印预览") << true;
+    QTest::newRow("hint over three lines")
+        << "bsSkinRefReportDesign" << u("报表设计")
+        << u("介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。") << false;
+    QTest::newRow("menu button") << "bsSkinMenuBtnWTPreview" << u("预览") << u("委托书报表格式打印预览")
+                                 << true;
 }
 
 void TestRibbon::buttonCarriesWhatItWasGiven() {
@@ -247,7 +254,8 @@ void TestRibbon::givenIconIsKeptAndMissingOneIsSupplied() {
 
     QPixmap red(32, 32);
     red.fill(Qt::red);
-    QToolButton* own = f.ribbon->addButton(group, QStringLiteral("bsSkinBtnHelp"), u("帮助"), QString(), QIcon(red));
+    QToolButton* own =
+        f.ribbon->addButton(group, QStringLiteral("bsSkinBtnHelp"), u("帮助"), QString(), QIcon(red));
     QCOMPARE(own->icon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
 
     // Without an icon of its own the button takes the ribbon's picture for its name...
@@ -255,7 +263,8 @@ void TestRibbon::givenIconIsKeptAndMissingOneIsSupplied() {
     QCOMPARE(table->icon().name(), ribbonIconName(QStringLiteral("bsSkinBtnWeb")));
 
     // ...and a name the ribbon does not know still gets a picture.
-    QToolButton* stranger = f.ribbon->addButton(group, QStringLiteral("bsSomethingNew"), u("新功能"), QString());
+    QToolButton* stranger =
+        f.ribbon->addButton(group, QStringLiteral("bsSomethingNew"), u("新功能"), QString());
     QVERIFY(!stranger->icon().isNull());
     QVERIFY(!stranger->icon().pixmap(32, 32).isNull());
 }
