@@ -1,0 +1,186 @@
+#include "RefItem.h"
+
+#include "AddRefItem.h"
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "core/MainHost.h"
+#include "db/Database.h"
+#include "ui/DataGrid.h"
+#include "ui/Prompt.h"
+#include "ui/Skin.h"
+#include "ui_RefItem.h"
+
+#include <QMenu>
+
+namespace {
+
+const QString NoItemText = QStringLiteral("当前没有介绍信帐套，请先新建帐套?");
+
+} // namespace
+
+TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), m_host(host), ui(std::make_unique<Ui::TFrmRefItem>()) {
+    ui->setupUi(this);
+    setFont(Skin::songFont(12));
+    setFixedSize(size());
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->addAction(ui->N1);
+    m_popup->addAction(ui->M1);
+    m_popup->addAction(ui->D1);
+    m_popup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_popup->addAction(ui->O1);
+
+    connect(ui->N1, &QAction::triggered, this, &TFrmRefItem::N1Click);
+    connect(ui->M1, &QAction::triggered, this, &TFrmRefItem::M1Click);
+    connect(ui->D1, &QAction::triggered, this, &TFrmRefItem::D1Click);
+    connect(ui->O1, &QAction::triggered, this, &TFrmRefItem::BtnOKClick);
+    // The button ends the dialog even when there was nothing to open; the menu and the double-click do not.
+    connect(ui->BtnOK, &QPushButton::clicked, this, [this] {
+        if (!BtnOKClick())
+            accept();
+    });
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    DataGrid* table = ui->cxGridTableRefItem;
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            [this, table](const QPoint& pos) { m_popup->popup(table->viewport()->mapToGlobal(pos)); });
+    connect(table, &DataGrid::rowDoubleClicked, this, [this] { BtnOKClick(); });
+
+    FormCreate();
+}
+
+TFrmRefItem::~TFrmRefItem() = default;
+
+DataGrid* TFrmRefItem::grid() const { return ui->cxGridTableRefItem; }
+
+void TFrmRefItem::FormCreate() {
+    m_itemQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    m_itemQuery->Search(QStringLiteral("Select * From R_Item"));
+
+    GridColumn year;
+    year.field = QStringLiteral("Year");
+    year.caption = QStringLiteral("年度");
+    year.width = 40;
+    GridColumn name;
+    name.field = QStringLiteral("CorpName");
+    name.caption = QStringLiteral("公司名称");
+    name.width = 150;
+    DataGrid* table = ui->cxGridTableRefItem;
+    table->setIndicator(DataGrid::Indicator::Plain);
+    table->setEmptyText(QStringLiteral("<当前无帐套>"));
+    table->setColumnsFitWidth(true);
+    table->bind(m_itemQuery->Query(), {year, name});
+}
+
+bool TFrmRefItem::checkNotEmpty() {
+    const RecordSet& items = m_itemQuery->Query();
+    if (items.recordCount() > 0 && items.currentRow() >= 0)
+        return true;
+    m_ctx.prompt.information(NoItemText, QStringLiteral("提示"), this);
+    return false;
+}
+
+bool TFrmRefItem::BtnOKClick() {
+    if (!checkNotEmpty())
+        return false;
+    const RecordSet& items = m_itemQuery->Query();
+    const qint64 itemId = items.fieldByName(QStringLiteral("ItemID")).asInteger();
+    const FieldValue year = items.fieldByName(QStringLiteral("Year"));
+    const QString corpName = items.fieldByName(QStringLiteral("CorpName")).asString();
+
+    m_host.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {itemId});
+    m_host.SetItemStatus(QStringLiteral("帐套名称：") + year.asString() + QStringLiteral("年 - ") + corpName);
+    m_ctx.CurrentItemID = int(itemId);
+    m_ctx.CurrentItemYear = int(year.asInteger());
+    m_host.SetRefCommandsEnabled(1);
+    accept();
+    return true;
+}
+
+void TFrmRefItem::N1Click() {
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+        return;
+    ShowAddRefItem(m_ctx, *m_itemQuery, 1, this);
+}
+
+void TFrmRefItem::M1Click() {
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+        return;
+    if (!checkNotEmpty())
+        return;
+    ShowAddRefItem(m_ctx, *m_itemQuery, 2, this);
+}
+
+void TFrmRefItem::D1Click() {
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+        return;
+    if (!checkNotEmpty())
+        return;
+    const QString corpName = m_itemQuery->Query().fieldByName(QStringLiteral("CorpName")).asString();
+    const QString question = QStringLiteral("你真的要删除:\"") + corpName +
+                             QStringLiteral("\"介绍信帐套的所有资料吗？") + QChar(13) + QChar(13) +
+                             QStringLiteral("删除后将不能恢复此信息。");
+    if (!m_ctx.prompt.askYesNo(question, QStringLiteral("提示"), this))
+        return;
+    deleteCurrentItem();
+}
+
+// The letters and the set go together or not at all: a set without its letters, or letters without a set
+// that no list can show, are both worse than a refused delete.
+bool TFrmRefItem::deleteCurrentItem() {
+    RecordSet& items = m_itemQuery->Query();
+    const qint64 itemId = items.fieldByName(QStringLiteral("ItemID")).asInteger();
+    Database& db = m_ctx.connection();
+    const auto refuse = [this](const QString& detail) {
+        if (!detail.isEmpty())
+            qWarning("Account set not deleted: %s", qPrintable(detail));
+        m_ctx.prompt.information(QStringLiteral("删除帐套没有成功，帐套和它的介绍信都没有删除。"),
+                                 QStringLiteral("提示"), this);
+        return false;
+    };
+
+    QString error;
+    Transaction transaction(db);
+    if (!transaction.begin(&error))
+        return refuse(error);
+    {
+        TADOClass letters(db, m_ctx.prompt);
+        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"), {itemId}))
+            return refuse(QString());
+    }
+    if (!items.deleteCurrent())
+        return refuse(items.lastError());
+    if (!transaction.commit(&error)) {
+        db.rollback();
+        // The list let go of the row before the commit failed: read it back so that it shows the set again.
+        m_itemQuery->Reload();
+        items.locate(QStringLiteral("ItemID"), itemId);
+        return refuse(error);
+    }
+
+    if (itemId == m_ctx.CurrentItemID) {
+        // The open set is gone: nothing of it may stay on screen or be written to.
+        m_host.CloseRefList();
+        m_host.SetItemStatus(QString());
+        m_ctx.CurrentItemID = 0;
+        m_ctx.CurrentItemYear = 0;
+        m_host.SetRefCommandsEnabled(0);
+    }
+    return true;
+}
+
+void TFrmRefItem::done(int result) {
+    if (m_ctx.CurrentItemID <= 0)
+        m_host.SetRefCommandsEnabled(0);
+    QDialog::done(result);
+}
+
+void ShowRefItem(AppContext& ctx, MainHost& host, QWidget* parent) {
+    TFrmRefItem dialog(ctx, host, parent);
+    dialog.exec();
+}
