@@ -45,6 +45,7 @@ private slots:
     void brokenFilesAreRefused_data();
     void brokenFilesAreRefused();
     void gzipTemplate();
+    void everyCutOfASampleIsReadOrRefused();
     void inheritedTemplate();
     void propDataStreamRoundTrip();
 };
@@ -245,6 +246,22 @@ void TestFr3::gzipTemplate() {
     ReportTemplate back;
     QVERIFY(reader.readFile(path, &back));
     QVERIFY(back == fromPacked);
+}
+
+void TestFr3::everyCutOfASampleIsReadOrRefused() {
+    const QByteArray sample = readBytes(QStringLiteral(SAMPLES_DIR "/liuying1129_yklis-release_report_Cur.fr3"));
+    QVERIFY(!sample.isEmpty());
+    Fr3Reader reader;
+    int refused = 0;
+    for (qsizetype cut = 0; cut < sample.size(); cut += 37) {
+        ReportTemplate t;
+        if (!reader.readData(sample.left(cut), &t)) {
+            ++refused;
+            QVERIFY(!reader.errorString().isEmpty());
+        }
+    }
+    // Only the whole file is a template; every shorter piece is refused with a reason.
+    QCOMPARE(refused, int((sample.size() + 36) / 37));
 }
 
 void TestFr3::inheritedTemplate() {

@@ -89,6 +89,8 @@ private slots:
     void stretchedMemoGrowsBandAndShiftsBelow();
     void startNewPageAndKeepTogether();
     void pageObjectsAndChildBands();
+    void repeatedBandsOnEveryPage();
+    void oversizedBandsDoNotLoop();
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
     void datasetPositionRestored();
@@ -297,6 +299,58 @@ void TestLayout::pageObjectsAndChildBands() {
     const PreparedPage& first = engine.pages().first();
     QCOMPARE(textsOf(first, "Note"), QStringList({"note 1", "note 2"}));
     QVERIFY(qAbs(itemOf(first, "Note")->rect.top() - (itemOf(first, "N")->rect.top() + 100)) < 0.001);
+}
+
+void TestLayout::repeatedBandsOnEveryPage() {
+    const QByteArray data = report(
+        band("TfrxReportTitle", "RT", 0, 20, "", memo("Title", 0, 0, 100, 20, "TITLE")) +
+        band("TfrxPageHeader", "PH", 10, 10, "PrintOnFirstPage=\"False\"", memo("PageHead", 0, 0, 100, 10, "head [Page#]")) +
+        band("TfrxColumnHeader", "CH", 15, 5, "", memo("Columns", 0, 0, 100, 5, "No. | Name")) +
+        band("TfrxHeader", "H", 20, 5, "ReprintOnNewPage=\"True\"", memo("ListHead", 0, 0, 100, 5, "list")) +
+        band("TfrxMasterData", "M", 30, 30, "DataSetName=\"D\"", memo("N", 0, 0, 20, 30, "[D.\"N\"]")) +
+        band("TfrxReportSummary", "S", 40, 50, "", memo("Sum", 0, 0, 50, 50, "rows: [COUNT(M)]")) +
+        band("TfrxOverlay", "O", 50, 10, "", memo("Draft", 50, 100, 50, 10, "DRAFT")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(16));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    // Page 1: title 20 + columns 5 + list 5, then 8 rows of 30 mm (240, up to 280 < 287).
+    // Page 2: head 10 + columns 5 + list 5, then 8 rows; the summary (50 mm) does not fit below them.
+    QCOMPARE(engine.pageCount(), 3);
+    const auto& pages = engine.pages();
+    QCOMPARE(textsOf(pages[0], "Title"), QStringList{"TITLE"});
+    QCOMPARE(textsOf(pages[1], "Title"), QStringList());
+    QCOMPARE(textsOf(pages[0], "PageHead"), QStringList());
+    QCOMPARE(textsOf(pages[1], "PageHead"), QStringList{"head 2"});
+    QCOMPARE(itemOf(pages[0], "Title")->rect.top(), 10.0);
+    for (int p = 0; p < 3; ++p) {
+        QCOMPARE(textsOf(pages[p], "Columns").size(), 1);
+        QCOMPARE(textsOf(pages[p], "Draft"), QStringList{"DRAFT"});
+        QVERIFY(qAbs(itemOf(pages[p], "Draft")->rect.top() - 110) < 0.01); // the overlay lies over the page's top
+        QCOMPARE(pages[p].items.last().objectName, QStringLiteral("Draft"));  // and over everything else
+    }
+    QCOMPARE(textsOf(pages[0], "ListHead").size(), 1);
+    QCOMPARE(textsOf(pages[1], "ListHead").size(), 1); // reprinted with the list it heads
+    QCOMPARE(textsOf(pages[2], "ListHead").size(), 0); // the list has ended
+    QCOMPARE(textsOf(pages[0], "N").size(), 8);
+    QCOMPARE(textsOf(pages[1], "N").size(), 8);
+    QCOMPARE(textsOf(pages[2], "Sum"), QStringList{"rows: 16"});
+}
+
+void TestLayout::oversizedBandsDoNotLoop() {
+    const QByteArray data = report(
+        band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 50, 10, "head")) +
+        band("TfrxMasterData", "M", 10, 400, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(3));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY(engine.prepare());
+    // A band taller than the page gets a page of its own and runs off its bottom; it never waits for room.
+    QCOMPARE(engine.pageCount(), 3);
+    for (int p = 0; p < 3; ++p)
+        QCOMPARE(textsOf(engine.pages()[p], "N"), QStringList{QString::number(p + 1)});
 }
 
 void TestLayout::hostValuesVariablesAndErrors() {
