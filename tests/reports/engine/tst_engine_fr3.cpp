@@ -2,6 +2,7 @@
 #include "reports/engine/Fr3Writer.h"
 #include "reports/engine/GzipCodec.h"
 #include "reports/engine/PropDataStream.h"
+#include "reports/engine/TemplateOutline.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -48,6 +49,7 @@ private slots:
     void everyCutOfASampleIsReadOrRefused();
     void inheritedTemplate();
     void propDataStreamRoundTrip();
+    void outlineTellsWhatWasRead();
 };
 
 void TestFr3::samplesLoadAndRoundTrip_data() {
@@ -326,6 +328,28 @@ void TestFr3::propDataStreamRoundTrip() {
     QCOMPARE(t.variables().size(), 2);
     QCOMPARE(t.variables().at(0).name(), QStringLiteral(" 公司信息变量"));
     QCOMPARE(t.variable(QStringLiteral("{公司名称}"))->value(QStringLiteral("Value")), QStringLiteral("'x'"));
+}
+
+void TestFr3::outlineTellsWhatWasRead() {
+    Fr3Reader reader;
+    ReportTemplate t;
+    QVERIFY(reader.readFile(QStringLiteral(SAMPLES_DIR "/liuying1129_yklis-release_report_Cur.fr3"), &t));
+    const QStringList lines = TemplateOutline::describe(t, {QStringLiteral("a warning")}).split('\n');
+    QVERIFY(lines.contains(QStringLiteral("Page Page1: 210 x 148 mm, margins 10/10/10/10 mm")));
+    QVERIFY(lines.contains(QStringLiteral("  TfrxMasterData MasterData1, 4.5 mm high, over ADO_print")));
+    // Bands in designer order: the page header before the data band before the page footer.
+    const auto indexOf = [&](const QString& start) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(start))
+                return i;
+        return -1;
+    };
+    QVERIFY(indexOf("  TfrxPageHeader") < indexOf("  TfrxMasterData"));
+    QVERIFY(indexOf("  TfrxMasterData") < indexOf("  TfrxPageFooter"));
+    QVERIFY(lines.contains(QStringLiteral("    TfrxMemoView Memo3 at 2.0,0.0 mm, 186.0 x 7.0 mm: [SCSYDW]检验报告单")));
+    QVERIFY(lines.contains(QStringLiteral("  [alarm symbol]")));
+    QVERIFY(lines.contains(QStringLiteral("    SymbolHigh = ↑")));
+    QVERIFY(lines.contains(QStringLiteral("Warnings: 1")));
 }
 
 QTEST_GUILESS_MAIN(TestFr3)

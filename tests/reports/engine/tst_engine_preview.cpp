@@ -4,11 +4,15 @@
 #include "reports/engine/ui/PreviewActions.h"
 #include "reports/engine/ui/PreviewPagesView.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
+#include "reports/engine/ui/ReportPrinter.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -38,6 +42,7 @@ private slots:
     void ctrlWheelZooms();
     void findText();
     void printAndExportGoToTheHost();
+    void printerGetsTheChosenPages();
 
 private:
     ReportEngine* m_engine = nullptr;
@@ -173,6 +178,28 @@ void TestPreview::printAndExportGoToTheHost() {
     window.findChild<QAction*>("ActPrint")->trigger();
     window.findChild<QAction*>("ActExportPdf")->trigger();
     QCOMPARE(actions.calls, QStringList({"print 3", "pdf 3"}));
+}
+
+void TestPreview::printerGetsTheChosenPages() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    QString error;
+    QVERIFY2(ReportPrinter::print(*m_engine, printer, &error, 2, 3), qPrintable(error));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("printed.pdf")), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(!printed.contains(QStringLiteral("row 27.")));
+    QVERIFY(printed.contains(QStringLiteral("row 28.")));
+    QVERIFY(printed.contains(QStringLiteral("row 60.")));
+    QCOMPARE(printed.count(QChar('\f')), 2); // two pages
+
+    QVERIFY(!ReportPrinter::print(*m_engine, printer, &error, 4, 5));
+    QVERIFY(error.contains(QStringLiteral("no pages")));
 }
 
 QTEST_MAIN(TestPreview)
