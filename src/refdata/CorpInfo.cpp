@@ -7,8 +7,10 @@
 #include "ui/Skin.h"
 #include "ui_CorpInfo.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -40,6 +42,8 @@ TFrmCorpInfo::TFrmCorpInfo(AppContext& ctx, QWidget* parent)
                             QStringLiteral("     介绍信输出中显示\"浙建介NO：2009001号\"字样。");
     ui->TxtRefID->setToolTip(refHint);
     ui->LblRefID->setToolTip(refHint);
+    ui->TxtRefID->installEventFilter(this);
+    ui->LblRefID->installEventFilter(this);
 
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmCorpInfo::BtnOKClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmCorpInfo::BtnCancelClick);
@@ -107,6 +111,18 @@ void TFrmCorpInfo::BtnOKClick() {
 void TFrmCorpInfo::BtnCancelClick() {
     if (CheckEntries())
         reject();
+}
+
+bool TFrmCorpInfo::eventFilter(QObject* watched, QEvent* event) {
+    // Qt does not break a tooltip line at a lone CR; show the prefix hint on its two lines all the same.
+    if (event->type() == QEvent::ToolTip && (watched == ui->TxtRefID || watched == ui->LblRefID)) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QString text = widget->toolTip();
+        text.replace(QChar(13), QChar(10));
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, widget);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmCorpInfo::keyPressEvent(QKeyEvent* event) {

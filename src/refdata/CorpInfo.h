@@ -30,6 +30,7 @@ public slots:
     void BtnCancelClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -4,10 +4,12 @@
 #include "refdata/CorpInfo.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -71,6 +73,14 @@ void TestCorpInfo::looksAsDescribed() {
     QVERIFY(suffix);
     QCOMPARE(suffix->text(), QStringLiteral("号     说明：如\"浙建介NO\""));
     QCOMPARE(suffix->toolTip(), refHint);
+    // The CR of the prefix hint shows as a line break.
+    showActive(dialog);
+    QLineEdit* prefix = edit(dialog, "TxtRefID");
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), prefix->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(prefix, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString(refHint).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    QToolTip::hideText();
     QCOMPARE(edit(dialog, "TxtTel")->toolTip(), QStringLiteral("提示：请在此处输入当前介绍信所属公司名称的联系电话。"));
     QVERIFY(edit(dialog, "TxtFax")->toolTip().isEmpty());
     // Every edit lies inside the dialog and clear of the buttons.
