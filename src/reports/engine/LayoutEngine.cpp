@@ -664,6 +664,7 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
         return Lookup::Found;
     }
 
+    bool answeredEmpty = false;
     if (m_callback) {
         QString hostError;
         const QVariant answer = m_callback(name, &hostError);
@@ -671,10 +672,12 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             *error = hostError;
             return Lookup::Failed;
         }
-        if (answer.isValid() && !answer.isNull() &&
-            !(answer.typeId() == QMetaType::QString && answer.toString().isEmpty())) {
-            *value = answer;
-            return Lookup::Found;
+        if (answer.isValid()) {
+            if (!answer.isNull() && !(answer.typeId() == QMetaType::QString && answer.toString().isEmpty())) {
+                *value = answer;
+                return Lookup::Found;
+            }
+            answeredEmpty = true; // known to the host but empty: a report variable may still say more
         }
     }
     if (const TemplateNode* variable = m_template.variable(name)) {
@@ -694,6 +697,10 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             *error = QStringLiteral("the variable \"%1\": %2").arg(name, *error);
             return Lookup::Failed;
         }
+        return Lookup::Found;
+    }
+    if (answeredEmpty) {
+        *value = QString();
         return Lookup::Found;
     }
     return Lookup::NotFound;

@@ -357,10 +357,12 @@ void TestLayout::hostValuesVariablesAndErrors() {
     const QByteArray data = report(
         band("TfrxReportTitle", "T", 0, 10, "",
              memo("Project", 0, 0, 100, 10, "工程：[{工程名称}]") + memo("Combined", 0, 0, 100, 10, "[Greeting]") +
-                 memo("Year", 0, 0, 100, 10, "[<{帐套年度}> + 1]")),
+                 memo("Year", 0, 0, 100, 10, "[<{帐套年度}> + 1]") +
+                 memo("EmptyField", 0, 0, 100, 10, "技术负责人：[{技术负责人}]") +
+                 memo("Fallback", 0, 0, 100, 10, "[{公司名称}]")),
         QString(),
         "<Variables><item Name=\" 介络信报表变量\"/><item Name=\"Greeting\" Value=\"'致' + &#60;{工程名称}&#62;\"/>"
-        "<item Name=\"{工程名称}\" Value=\"\"/></Variables>");
+        "<item Name=\"{工程名称}\" Value=\"\"/><item Name=\"{公司名称}\" Value=\"'未填写'\"/></Variables>");
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     QStringList asked;
@@ -370,6 +372,8 @@ void TestLayout::hostValuesVariablesAndErrors() {
             return QStringLiteral("跨江大桥");
         if (name == QStringLiteral("{帐套年度}"))
             return 2010;
+        if (name == QStringLiteral("{技术负责人}") || name == QStringLiteral("{公司名称}"))
+            return QString(); // the host's field is empty
         return {};
     });
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
@@ -377,6 +381,8 @@ void TestLayout::hostValuesVariablesAndErrors() {
     QCOMPARE(textsOf(page, "Project"), QStringList{"工程：跨江大桥"});
     QCOMPARE(textsOf(page, "Combined"), QStringList{"致跨江大桥"});
     QCOMPARE(textsOf(page, "Year"), QStringList{"2011"});
+    QCOMPARE(textsOf(page, "EmptyField"), QStringList{"技术负责人："}); // answered empty: not an unknown name
+    QCOMPARE(textsOf(page, "Fallback"), QStringList{"未填写"});      // an empty answer does not win
     QVERIFY(asked.contains(QStringLiteral("{工程名称}")));
     QVERIFY(asked.contains(QStringLiteral("Greeting"))); // the host is asked before the variables
 
