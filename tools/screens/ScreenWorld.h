@@ -16,8 +16,12 @@ public:
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
     AppContext& ctx() { return *m_ctx; }
+    // The account set of sample letters (some blanked out, some without amounts).
+    int sampleItemId() const { return 1; }
+    int sampleYear() const { return 2010; }
 
 private:
+    bool addSamples();
     class SilentPrompt;
     QTemporaryDir m_dir;
     Prompt m_prompt;

@@ -2,7 +2,14 @@
 // without running it by hand. Usage: intro-letters-screens DIR
 #include "ScreenWorld.h"
 
+#include "core/About.h"
 #include "core/Login.h"
+#include "core/Main.h"
+#include "letters/AddRefItem.h"
+#include "letters/RefItem.h"
+#include "refdata/CorpInfo.h"
+#include "reports/VarConst.h"
+#include "ui/Ribbon.h"
 #include "core/Splash.h"
 #include "ui/Skin.h"
 
@@ -53,6 +60,46 @@ int main(int argc, char* argv[]) {
     {
         TFrmLogin login(world.ctx());
         save(login, dir, QStringLiteral("login"));
+    }
+    {
+        TFrmMain main(world.ctx());
+        main.resize(1280, 760);
+        main.setWindowState(Qt::WindowNoState);
+        main.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {world.sampleItemId()});
+        main.SetItemStatus(QStringLiteral("帐套名称：2010年 - 湖南栎川建设工程有限公司"));
+        main.SetRefCommandsEnabled(1);
+        main.ShowOperator(world.ctx().CurrentOperator);
+        const QStringList pages = {QStringLiteral("letters"), QStringLiteral("attorney"), QStringLiteral("data"),
+                                   QStringLiteral("system"), QStringLiteral("help")};
+        for (int i = 0; i < pages.size(); ++i) {
+            main.bsRibbonMain->setCurrentPage(i);
+            save(main, dir, QStringLiteral("main-") + pages.at(i));
+        }
+        main.bsRibbonMain->setCurrentPage(0);
+        {
+            TFrmRefItem items(world.ctx(), main);
+            save(items, dir, QStringLiteral("account-sets"));
+            TFrmAddRefItem add(world.ctx(), items.ItemQuery(), 1);
+            save(add, dir, QStringLiteral("account-set-new"));
+            TFrmAddRefItem change(world.ctx(), items.ItemQuery(), 2);
+            save(change, dir, QStringLiteral("account-set-modify"));
+        }
+        main.CloseRefList();
+        main.SetRefCommandsEnabled(0);
+        main.SetItemStatus(QString());
+        save(main, dir, QStringLiteral("main-no-account-set"));
+    }
+    {
+        TFrmCorpInfo corp(world.ctx());
+        save(corp, dir, QStringLiteral("company"));
+    }
+    {
+        TFrmVarConst macros(world.ctx());
+        save(macros, dir, QStringLiteral("macro-list"));
+    }
+    {
+        TAboutBox about(world.ctx().settings);
+        save(about, dir, QStringLiteral("about"));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,459 @@
+// The main window as the shell: ribbon, status bar, the two grids on one letter list, command routing with
+// rights, the letter commands that act on the current letter, help, web page and log-off.
+#include "support/TestEnv.h"
+
+#include "core/EncPass.h"
+#include "core/Login.h"
+#include "core/Main.h"
+#include "ui/DataGrid.h"
+#include "ui/Ribbon.h"
+#include "ui/RibbonPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void shellAndStatusBar();
+    void ribbonButtons_data();
+    void ribbonButtons();
+    void accountSetCommandsStartDisabled();
+    void gridPageFollowsRibbon();
+    void everyGuardedCommandChecksItsRight_data();
+    void everyGuardedCommandChecksItsRight();
+    void columnLayoutFromTable();
+    void twoGridsShowOneList();
+    void deleteLetterAsks_data();
+    void deleteLetterAsks();
+    void blankOutAndRestore();
+    void letterCommandsWithoutAccountSetDoNothing();
+    void helpFile();
+    void homePage();
+    void logOffKeepsAccountSet();
+    void startUpOrder();
+
+private:
+    static void openSampleSet(TestEnv& env, TFrmMain& main, int letters = 3);
+    static QToolButton* button(TFrmMain& main, const char* name) {
+        return main.bsRibbonMain->button(QLatin1String(name));
+    }
+    // Acts on the next modal dialog as soon as one is up (polling, so that a dialog opened by a timer is
+    // caught too). Gives up quietly after a while: a command that opens nothing leaves nothing to act on.
+    static void whenModal(std::function<void(QWidget*)> act, int triesLeft = 300) {
+        QTimer::singleShot(10, [act, triesLeft] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                act(w);
+            else if (triesLeft > 0)
+                whenModal(act, triesLeft - 1);
+        });
+    }
+};
+
+void TestMainWindow::cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            d->reject();
+}
+
+void TestMainWindow::openSampleSet(TestEnv& env, TFrmMain& main, int letters) {
+    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (7, 2010, '2010年', '甲公司')"));
+    for (int i = 1; i <= letters; ++i)
+        env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, SignUpCost, BlankOut) "
+                                "VALUES (7, ?, ?, ?, NULL)"),
+                 {QStringLiteral("2010%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("工程%1").arg(i), 100.0 * i});
+    main.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {7});
+    env.ctx().CurrentItemID = 7;
+    env.ctx().CurrentItemYear = 2010;
+    main.SetRefCommandsEnabled(1);
+}
+
+void TestMainWindow::shellAndStatusBar() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    QCOMPARE(main.windowTitle(), QStringLiteral("栎川介绍信管理系统 2011"));
+    QVERIFY(main.windowState().testFlag(Qt::WindowMaximized));
+    QCOMPARE(main.bsSkinStatusPanelItem->width(), 300);
+    QCOMPARE(main.bsSkinStatusPaneLogUser->width(), 160);
+    QCOMPARE(main.bsSkinStatusPanelVer->text(), QStringLiteral("内核版本：5.2"));
+    QCOMPARE(main.bsSkinStatusPanelVer->width(), 120);
+    QVERIFY(main.bsSkinStatusPanel3->text().startsWith(QStringLiteral("栎川服务热线：")));
+    QCOMPARE(main.bsSkinStatusPanel3->width(), 264);
+    QCOMPARE(main.bsSkinStatusPanelDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")));
+    QVERIFY(main.bsSkinStatusPanelItem->text().isEmpty());
+    env.loginAs(QStringLiteral("赵六"), QString());
+    QCOMPARE(main.bsSkinStatusPaneLogUser->text(), QStringLiteral("操作员：赵六"));
+
+    const QStringList pages = {"介绍信", "法人委托", "数据", "系统", "帮助"};
+    QCOMPARE(main.bsRibbonMain->pageCount(), pages.size());
+    for (int i = 0; i < pages.size(); ++i)
+        QCOMPARE(main.bsRibbonMain->pageCaption(i), pages.at(i));
+    QCOMPARE(main.bsRibbonMain->currentPage(), 0);
+
+    QStringList menu;
+    for (QAction* a : main.bsSkinPopupMenuRef->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&F)", "取消作废(&C)",
+                                "-", "查找介绍信(&F)", "图表分析(&R)"}));
+    QCOMPARE(main.cxGridTableRefList->emptyText(), QStringLiteral("<当前无介绍信>"));
+    QCOMPARE(main.cxGridTableWT->emptyText(), QStringLiteral("<当前无委托书>"));
+}
+
+void TestMainWindow::ribbonButtons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("page");
+    const QList<std::tuple<const char*, const char*, const char*, int>> rows = {
+        {"bsSkinBtnRefItem", "介绍信帐套", " 新建、打开、删除介绍信项目帐套。", 0},
+        {"bsSkinMenuPrivew", "预览", "介绍信各种报表格式打印预览", 0},
+        {"bsSkinMenuPrint", "打印", "介绍信各种报表格式打印", 0},
+        {"bsSkinBtnAddRef", "新增", "新开具一张介绍信、法人委托书。", 0},
+        {"bsSkinBtnUPdate", "修改", "修改一张介绍信、法人委托书的资料", 0},
+        {"bsSkinBtnDeleteRef", "删除", "删除一张介绍信、法人委托书。", 0},
+        {"bsSkinBtnFindRef", "查找", "查找满足条件的介绍信。", 0},
+        {"bsSkinRfeChart", "图表", "当前帐套的介绍信进行图表分析。", 0},
+        {"bsSkinRefReportDesign", "报表设计", "介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。", 0},
+        {"bsSkinMenuBtnWTPreview", "预览", "委托书报表格式打印预览", 1},
+        {"bsSkinMenuBtnWTPrint", "打印", "委托书报表格式打印", 1},
+        {"bsSkinBtnWTFind", "查找", "法人委托查找", 1},
+        {"bsSkinBrnWTDesign", "报表设计", "法人委托报表设计、修改", 1},
+        {"bsSkinBtnCorpInfo", "公司信息", "登记本单位的基本信息，用于报表中打印", 2},
+        {"bsSkinBtnYWZBR", "业务主办人", "业务主办人管理", 2},
+        {"bsSkinBtnSPR", "审批人", "审批人管理", 2},
+        {"bsSkinBtnClient", "委托代理人", "委托代理人管理", 2},
+        {"bsSkinBtnXMJL", "项目经理", "项目经理管理", 2},
+        {"bsSkinBtnJSFZR", "技术负责人", "技术负责人管理", 2},
+        {"bsSkinBtnSGR", "施工员", "施工员管理", 2},
+        {"bsSkinBtnZJR", "质检员", "质检员管理", 2},
+        {"bsSkinBtnAQR", "安全员", "安全员管理", 2},
+        {"bsSkinBtnUserMg", "用户管理", "用于新增可以登录系统用户", 3},
+        {"bsSkinBtnPurview", "用户权限", "分配所有登录用户拥有的权限", 3},
+        {"bsSkinBtnSetPass", "修改密码", "当前操作员修改登录密码", 3},
+        {"bsSkinBtnBakData", "备份恢复", "备份系统中的所有数据", 3},
+        {"bsSkinBtnSysSet", "系统设置", "对整个介绍信系统所有功能性功能。", 3},
+        {"bsSkinBtnCompactAccess", "压缩修复", "压缩和修复系统数据库", 3},
+        {"bsSkinBtnFreeUser", "注销", "当前操作员注销", 3},
+        {"bsSkinBtnVarConst", "报表宏变量", "本系统报表制作时的宏变量", 4},
+        {"bsSkinBtnWeb", "软件主页", "访问栎川软件主页", 4},
+        {"bsSkinBtnHelp", "帮助", "打开本软件帮助文件", 4},
+        {"bsSkinBtnAbout", "关于", "关于本软件", 4},
+    };
+    for (const auto& [name, caption, hint, page] : rows)
+        QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(caption) << QString::fromUtf8(hint) << page;
+}
+
+void TestMainWindow::ribbonButtons() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(int, page);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    QToolButton* b = main.bsRibbonMain->button(name);
+    QVERIFY(b);
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->toolTip(), hint);
+    QVERIFY(!b->icon().isNull());
+    QVERIFY(main.bsRibbonMain->page(page)->isAncestorOf(b));
+}
+
+void TestMainWindow::accountSetCommandsStartDisabled() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    for (const QString& name : TFrmMain::refCommandNames())
+        QVERIFY2(!main.bsRibbonMain->button(name)->isEnabled(), qPrintable(name));
+    QVERIFY(button(main, "bsSkinRfeChart")->isEnabled());
+    QVERIFY(button(main, "bsSkinBtnRefItem")->isEnabled());
+    for (QAction* a : main.bsSkinPopupMenuRef->actions())
+        QVERIFY(a->isEnabled());
+    main.SetRefCommandsEnabled(1);
+    for (const QString& name : TFrmMain::refCommandNames())
+        QVERIFY(main.bsRibbonMain->button(name)->isEnabled());
+    main.SetRefCommandsEnabled(2); // anything but 0 and 1 changes nothing
+    QVERIFY(button(main, "bsSkinBtnAddRef")->isEnabled());
+    main.SetRefCommandsEnabled(0);
+    QVERIFY(!button(main, "bsSkinBtnAddRef")->isEnabled());
+    QVERIFY(button(main, "bsSkinRfeChart")->isEnabled());
+}
+
+void TestMainWindow::gridPageFollowsRibbon() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
+    main.bsRibbonMain->setCurrentPage(1);
+    QCOMPARE(main.RzPageConGrid->currentIndex(), 1);
+    for (int page : {2, 3, 4}) {
+        main.bsRibbonMain->setCurrentPage(page);
+        QCOMPARE(main.RzPageConGrid->currentIndex(), 1);
+    }
+    main.bsRibbonMain->setCurrentPage(0);
+    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
+    main.bsRibbonMain->setCurrentPage(3);
+    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
+}
+
+void TestMainWindow::everyGuardedCommandChecksItsRight_data() {
+    QTest::addColumn<QString>("command"); // a ribbon button, or "menu:" + a popup item
+    QTest::addColumn<QString>("right");
+    const QList<std::pair<const char*, const char*>> rows = {
+        {"bsSkinBtnAddRef", "P1"}, {"bsSkinBtnUPdate", "P1"}, {"bsSkinBtnDeleteRef", "P1"},
+        {"bsSkinBtnFindRef", "P3"}, {"bsSkinRfeChart", "P4"}, {"bsSkinRefReportDesign", "P7"},
+        {"bsSkinBtnWTFind", "P9"}, {"bsSkinBrnWTDesign", "P10"}, {"bsSkinBtnCorpInfo", "P11"},
+        {"bsSkinBtnYWZBR", "P5"}, {"bsSkinBtnSPR", "P5"}, {"bsSkinBtnClient", "P5"}, {"bsSkinBtnXMJL", "P5"},
+        {"bsSkinBtnJSFZR", "P5"}, {"bsSkinBtnSGR", "P5"}, {"bsSkinBtnZJR", "P5"}, {"bsSkinBtnAQR", "P5"},
+        {"bsSkinBtnUserMg", "P13"}, {"bsSkinBtnPurview", "P14"}, {"bsSkinBtnSetPass", "P12"},
+        {"bsSkinBtnBakData", "P15"}, {"bsSkinBtnSysSet", "P16"},
+        {"menu:A1", "P1"}, {"menu:M1", "P1"}, {"menu:D1", "P1"}, {"menu:PMenuBlankout", "P1"},
+        {"menu:PMenuUnBlankout", "P1"}, {"menu:F2", "P3"}, {"menu:R1", "P4"}};
+    for (const auto& [command, right] : rows)
+        QTest::newRow(command) << QString::fromUtf8(command) << QString::fromUtf8(right);
+}
+
+void TestMainWindow::everyGuardedCommandChecksItsRight() {
+    QFETCH(QString, command);
+    QFETCH(QString, right);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    openSampleSet(env, main);
+    auto run = [&] {
+        if (command.startsWith(QLatin1String("menu:"))) {
+            main.bsSkinPopupMenuRef->findChild<QAction*>(command.mid(5));
+            for (QAction* a : main.bsSkinPopupMenuRef->actions())
+                if (a->objectName() == command.mid(5))
+                    a->trigger();
+        } else {
+            main.bsRibbonMain->button(command)->click();
+        }
+    };
+    // Every right but the one asked for: refused with exactly the rights message, nothing else happens.
+    QStringList others;
+    for (int i = 1; i <= 16; ++i)
+        if (QStringLiteral("P%1").arg(i) != right)
+            others << QStringLiteral("P%1=1").arg(i);
+    env.loginAs(QStringLiteral("钱七"), others.join(QStringLiteral("\r\n")));
+    const int rows = main.RefListQuery().Query().recordCount();
+    run();
+    QCOMPARE(env.script.texts(), QStringList{QStringLiteral("当前操作员：“钱七”  您没有操作此功能的权限?")});
+    QCOMPARE(main.RefListQuery().Query().recordCount(), rows);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_RefList WHERE BlankOut IS NOT NULL")).toInt(), 0);
+
+    // With the right the rights message does not come.
+    env.script.clear();
+    env.loginAs(QStringLiteral("钱七"), right + QStringLiteral("=1"));
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, 5); // a dialog the command may open
+    run();
+    QVERIFY(!env.script.texts().contains(QStringLiteral("当前操作员：“钱七”  您没有操作此功能的权限?")));
+    QTest::qWait(100);
+}
+
+void TestMainWindow::columnLayoutFromTable() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("UPDATE S_ColConfig SET ColName='项目', ColWidth=222 WHERE \"Index\"=1"));
+    env.exec(QStringLiteral("UPDATE S_ColConfig SET IsShow=0 WHERE \"Index\"=5"));
+    env.exec(QStringLiteral("UPDATE S_ColConfig SET IsShow=1 WHERE \"Index\"=28"));
+    // Later rows win; rows outside the grid's positions are passed over.
+    env.exec(QStringLiteral("INSERT INTO S_ColConfig (\"Index\", ColName, ColWidth, IsShow) VALUES "
+                            "(2, '业主', 111, 1), (29, '多余', 10, 1), (-1, '负', 10, 1)"));
+    TFrmMain main(env.ctx());
+    DataGrid* grid = main.cxGridTableRefList;
+    QCOMPARE(grid->columnCaption(1), QStringLiteral("项目"));
+    QCOMPARE(grid->columnWidth(1), 222);
+    QVERIFY(grid->isColumnHidden(5));
+    QVERIFY(!grid->isColumnHidden(28));
+    QCOMPARE(grid->columnCaption(2), QStringLiteral("业主"));
+    QCOMPARE(grid->columnWidth(2), 111);
+    QCOMPARE(grid->columnCaption(0), QStringLiteral("介绍信编号"));
+    QCOMPARE(grid->columnCount(), 29);
+    QVERIFY(env.script.shown.isEmpty());
+}
+
+void TestMainWindow::twoGridsShowOneList() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    QCOMPARE(main.cxGridTableRefList->model()->rowCount(), 0);
+    openSampleSet(env, main, 3);
+    QCOMPARE(main.cxGridTableRefList->model()->rowCount(), 3);
+    QCOMPARE(main.cxGridTableWT->model()->rowCount(), 3);
+    QCOMPARE(main.cxGridTableRefList->footerText(0), QStringLiteral("共：3张"));
+    QCOMPARE(main.cxGridTableWT->footerText(0), QStringLiteral("共：3张"));
+    QCOMPARE(main.cxGridTableRefList->footerText(22), QStringLiteral("600元"));
+    main.RefListQuery().Query().moveTo(2);
+    QCOMPARE(main.cxGridTableRefList->currentRow(), 2);
+    QCOMPARE(main.cxGridTableWT->currentRow(), 2);
+}
+
+void TestMainWindow::deleteLetterAsks_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestMainWindow::deleteLetterAsks() {
+    QFETCH(bool, yes);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    openSampleSet(env, main, 3);
+    env.loginAs(QStringLiteral("x"), TestEnv::allRights());
+    main.RefListQuery().Query().moveTo(1);
+    env.script.answer(yes ? Prompt::Yes : Prompt::No);
+    button(main, "bsSkinBtnDeleteRef")->click();
+    QCOMPARE(env.script.shown.size(), 1);
+    QCOMPARE(env.script.shown.first().text, QStringLiteral("你真的要删除介绍信：<工程2> 吗?\n\n删除后将不能恢复此条介绍信。"));
+    QCOMPARE(env.script.shown.first().title, QStringLiteral("提示"));
+    QCOMPARE(env.script.shown.first().buttons, Prompt::Buttons(Prompt::Yes) | Prompt::No);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_RefList")).toInt(), yes ? 2 : 3);
+    QCOMPARE(main.RefListQuery().Query().recordCount(), yes ? 2 : 3);
+    QCOMPARE(main.RefListQuery().Query().fieldByName(QStringLiteral("ProjectName")).asString(),
+             yes ? QStringLiteral("工程3") : QStringLiteral("工程2"));
+    QCOMPARE(main.cxGridTableRefList->footerText(0), yes ? QStringLiteral("共：2张") : QStringLiteral("共：3张"));
+}
+
+void TestMainWindow::blankOutAndRestore() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    openSampleSet(env, main, 3);
+    env.loginAs(QStringLiteral("x"), TestEnv::allRights());
+    RecordSet& rs = main.RefListQuery().Query();
+    rs.moveTo(1);
+    QVERIFY(!main.cxGridTableRefList->rowStyle(1).has_value());
+    main.PMenuBlankoutClick();
+    QCOMPARE(rs.currentRow(), 1);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 1);
+    QVERIFY(main.cxGridTableRefList->rowStyle(1).has_value());
+    QVERIFY(main.cxGridTableWT->rowStyle(1).has_value());
+    QVERIFY(main.cxGridTableRefList->rowStyle(1)->font->strikeOut());
+    main.PMenuBlankoutClick(); // again: writes 1 again, no question
+    QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 1);
+    main.PMenuUnBlankoutClick();
+    QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 0);
+    QVERIFY(!main.cxGridTableRefList->rowStyle(1).has_value());
+    QCOMPARE(rs.currentRow(), 1);
+    QVERIFY(env.script.shown.isEmpty());
+}
+
+void TestMainWindow::letterCommandsWithoutAccountSetDoNothing() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
+    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, ProjectName) VALUES (1, 'x')"));
+    TFrmMain main(env.ctx());
+    env.loginAs(QStringLiteral("x"), TestEnv::allRights());
+    for (const char* name : {"M1", "D1", "PMenuBlankout", "PMenuUnBlankout"})
+        for (QAction* a : main.bsSkinPopupMenuRef->actions())
+            if (a->objectName() == QLatin1String(name))
+                a->trigger();
+    QVERIFY(env.script.shown.isEmpty());
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_RefList WHERE BlankOut IS NULL")).toInt(), 1);
+}
+
+void TestMainWindow::helpFile() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    button(main, "bsSkinBtnHelp")->click();
+    QCOMPARE(env.script.texts(), QStringList{QStringLiteral("没有找到\"Help.Chm\"帮助文件")});
+    QVERIFY(env.script.openedUrls.isEmpty());
+    QFile help(env.folder() + QStringLiteral("/Help.chm"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    env.script.clear();
+    button(main, "bsSkinBtnHelp")->click();
+    QVERIFY(env.script.shown.isEmpty());
+    QCOMPARE(env.script.openedUrls.size(), 1);
+    QCOMPARE(env.script.openedUrls.first().toLocalFile(), env.folder() + QStringLiteral("/Help.chm"));
+}
+
+void TestMainWindow::homePage() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    QSettings ini(env.settings.filePath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Web/HomePage"), QStringLiteral("http://example.invalid/home"));
+    ini.sync();
+    TFrmMain main(env.ctx());
+    button(main, "bsSkinBtnWeb")->click();
+    QCOMPARE(env.script.openedUrls, QList<QUrl>{QUrl(QStringLiteral("http://example.invalid/home"))});
+}
+
+void TestMainWindow::logOffKeepsAccountSet() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES ('孙八', ?, 'P3=1')"),
+             {HashPassword(QStringLiteral("pw"))});
+    TFrmMain main(env.ctx());
+    openSampleSet(env, main, 2);
+    main.SetItemStatus(QStringLiteral("帐套名称：2010年 - 甲公司"));
+    env.loginAs(QStringLiteral("系统管理员"), TestEnv::allRights());
+    whenModal([](QWidget* w) {
+        w->findChild<QComboBox*>(QStringLiteral("CBxUser"))->setCurrentIndex(1);
+        w->findChild<QLineEdit*>(QStringLiteral("TxtPass"))->setText(QStringLiteral("pw"));
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("BtnOK")), Qt::LeftButton);
+    });
+    button(main, "bsSkinBtnFreeUser")->click();
+    QCOMPARE(env.ctx().CurrentOperator, QStringLiteral("孙八"));
+    QCOMPARE(main.bsSkinStatusPaneLogUser->text(), QStringLiteral("操作员：孙八"));
+    QCOMPARE(env.ctx().GetRight(QStringLiteral("P1")), QStringLiteral("0"));
+    QCOMPARE(env.ctx().CurrentItemID, 7);
+    QCOMPARE(main.RefListQuery().Query().recordCount(), 2);
+    QCOMPARE(main.bsSkinStatusPanelItem->text(), QStringLiteral("帐套名称：2010年 - 甲公司"));
+    QCOMPARE(main.windowOpacity(), 1.0);
+    QVERIFY(!main.TimerItem.isActive()); // the account-set dialog does not open by itself again
+}
+
+void TestMainWindow::startUpOrder() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    main.show();
+    QStringList seen;
+    // R_Corp is empty: the company dialog comes first, then the login.
+    whenModal([&seen](QWidget* w) {
+        seen << w->metaObject()->className();
+        w->close();
+        QTimer::singleShot(0, [&seen] {
+            QWidget* login = QApplication::activeModalWidget();
+            QVERIFY(login);
+            seen << login->metaObject()->className();
+            login->findChild<QLineEdit*>(QStringLiteral("TxtPass"))->setText(AppSettings::defaultDefaultPassword());
+            QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("BtnOK")), Qt::LeftButton);
+        });
+    });
+    QVERIFY(main.FormShow());
+    QCOMPARE(seen, (QStringList{QStringLiteral("TFrmCorpInfo"), QStringLiteral("TFrmLogin")}));
+    QCOMPARE(env.ctx().CurrentOperator, QStringLiteral("系统管理员"));
+    QVERIFY(main.TimerItem.isActive());
+    QCOMPARE(main.TimerItem.interval(), 200);
+    // When the timer fires the account-set dialog opens; closing it without opening leaves the commands off.
+    whenModal([&seen](QWidget* w) {
+        seen << w->metaObject()->className();
+        static_cast<QDialog*>(w)->reject();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 3000);
+    QCOMPARE(seen.last(), QStringLiteral("TFrmRefItem"));
+    QVERIFY(!button(main, "bsSkinBtnAddRef")->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
