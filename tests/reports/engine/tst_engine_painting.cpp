@@ -93,6 +93,8 @@ private slots:
     void exportRefusesUnwritableTarget();
     void pngPerPage();
     void fillFrameAndText();
+    void framePerSide();
+    void lineSpacingAndGaps();
     void alignment_data();
     void alignment();
     void rotatedText();
@@ -193,6 +195,38 @@ void TestPainting::fillFrameAndText() {
     const QRectF ink = inkBox(image, QRectF(22, 32, 56, 7));
     QVERIFY(ink.isValid());
     QVERIFY(ink.left() < 30); // left aligned by default, after the gap
+}
+
+void TestPainting::framePerSide() {
+    // Left and top only (1 + 4); the left line in its own colour, the top one in the frame's.
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 40, "",
+        memo("Box", 10, 10, 60, 20, "", "Frame.Typ=\"5\" Frame.Width=\"4\" Frame.Color=\"16711680\" "
+                                        "Frame.LeftLine.Color=\"32768\""))));
+    QCOMPARE(QColor(image.pixel(at(20, 30))), QColor(0, 128, 0));     // left
+    QCOMPARE(QColor(image.pixel(at(50, 20))), QColor(0, 0, 255));     // top
+    QCOMPARE(QColor(image.pixel(at(79.9, 30))), QColor(Qt::white));   // no right side
+    QCOMPARE(QColor(image.pixel(at(50, 39.9))), QColor(Qt::white));   // no bottom
+}
+
+void TestPainting::lineSpacingAndGaps() {
+    DrawItem item;
+    item.rect = QRectF(0, 0, 50, 10);
+    item.font = QFont(QStringLiteral("Arial"));
+    item.font.setPointSizeF(10);
+    item.text = QStringLiteral("one\ntwo\nthree");
+    item.gapY = 0;
+    item.lineSpacing = 0;
+    const double tight = MemoTextLayout(item).requiredHeight();
+    item.lineSpacing = 5;
+    const double spaced = MemoTextLayout(item).requiredHeight();
+    item.gapY = 1.5;
+    const double gapped = MemoTextLayout(item).requiredHeight();
+    QVERIFY(qAbs(spaced - tight - 2 * 5) < 0.01); // two gaps between three lines
+    QVERIFY(qAbs(gapped - spaced - 2 * 1.5) < 0.01);
+    QVERIFY(tight > 3 * 3.5); // three lines of a 10 pt font
+    item.text.clear();
+    QCOMPARE(MemoTextLayout(item).requiredHeight(), 3.0); // an empty memo needs only its gaps
 }
 
 void TestPainting::alignment_data() {
