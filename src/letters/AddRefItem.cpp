@@ -54,15 +54,15 @@ void TFrmAddRefItem::FormShow() {
 void TFrmAddRefItem::BtnOKClick() {
     RecordSet& items = m_itemQuery.Query();
     const int year = ui->cxSpinYear->value();
-    const bool written = (m_mode == 1 ? items.append() : items.edit()) &&
-                         items.setValue(QStringLiteral("Year"), year) &&
-                         items.setText(QStringLiteral("YearText"), QString::number(year) + QStringLiteral("年")) &&
-                         items.setText(QStringLiteral("CorpName"), ui->TxtCorpName->text()) && items.post();
+    const bool written =
+        (m_mode == 1 ? items.append() : items.edit()) && items.setValue(QStringLiteral("Year"), year) &&
+        items.setText(QStringLiteral("YearText"), QString::number(year) + QStringLiteral("年")) &&
+        items.setText(QStringLiteral("CorpName"), ui->TxtCorpName->text()) && items.post();
     if (!written) {
         const QString reason = items.lastError();
         items.cancel();
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("帐套资料没有保存：") + reason, Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, this});
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("帐套资料没有保存：") + reason,
+                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
         return;
     }
     accept();

@@ -56,7 +56,9 @@ TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
 
 TFrmRefItem::~TFrmRefItem() = default;
 
-DataGrid* TFrmRefItem::grid() const { return ui->cxGridTableRefItem; }
+DataGrid* TFrmRefItem::grid() const {
+    return ui->cxGridTableRefItem;
+}
 
 void TFrmRefItem::FormCreate() {
     m_itemQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
@@ -150,7 +152,8 @@ bool TFrmRefItem::deleteCurrentItem() {
         return refuse(error);
     {
         TADOClass letters(db, m_ctx.prompt);
-        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"), {itemId}))
+        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"),
+                             {itemId}))
             return refuse(QString());
     }
     if (!items.deleteCurrent())

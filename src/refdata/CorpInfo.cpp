@@ -22,9 +22,12 @@ struct CorpField {
     const char* column;
 };
 constexpr CorpField CorpFields[] = {
-    {&Ui::TFrmCorpInfo::TxtCorpName, "CorpName"},       {&Ui::TFrmCorpInfo::TxtTel, "CorpTel"},
-    {&Ui::TFrmCorpInfo::TxtFax, "CorpFax"},             {&Ui::TFrmCorpInfo::TxtCorpAddres, "CorpAddress"},
-    {&Ui::TFrmCorpInfo::TxtLicenceName, "LicenceName"}, {&Ui::TFrmCorpInfo::TxtRefID, "RefCodeShort"},
+    {&Ui::TFrmCorpInfo::TxtCorpName, "CorpName"},
+    {&Ui::TFrmCorpInfo::TxtTel, "CorpTel"},
+    {&Ui::TFrmCorpInfo::TxtFax, "CorpFax"},
+    {&Ui::TFrmCorpInfo::TxtCorpAddres, "CorpAddress"},
+    {&Ui::TFrmCorpInfo::TxtLicenceName, "LicenceName"},
+    {&Ui::TFrmCorpInfo::TxtRefID, "RefCodeShort"},
 };
 
 } // namespace
@@ -97,8 +100,8 @@ bool TFrmCorpInfo::store() {
         return true;
     const QString reason = rs.lastError();
     rs.cancel();
-    m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("公司资料没有保存：") + reason, Prompt::Critical,
-                       Prompt::Ok, Prompt::Ok, this});
+    m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("公司资料没有保存：") + reason,
+                       Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
     return false;
 }
 

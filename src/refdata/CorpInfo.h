@@ -11,8 +11,8 @@ class TFrmCorpInfo;
 }
 
 // The company that issues the letters: six values kept in the first row of R_Corp and printed into every
-// letter. 确定 checks the two values a letter cannot do without, stores and closes; 关闭 (and Esc) runs the same
-// checks and closes without storing; the window's close box leaves at once.
+// letter. 确定 checks the two values a letter cannot do without, stores and closes; 关闭 (and Esc) runs the
+// same checks and closes without storing; the window's close box leaves at once.
 class TFrmCorpInfo : public QDialog {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -52,8 +53,7 @@ void onEditor(const std::function<void(TFrmAddRefItem*)>& act, bool* opened = nu
     });
 }
 
-template <typename T>
-T* child(QObject* parent, const char* name) {
+template <typename T> T* child(QObject* parent, const char* name) {
     auto* c = parent->findChild<T*>(QString::fromLatin1(name));
     if (!c)
         qFatal("no child %s", name);
@@ -240,7 +240,8 @@ void TestRefItem::newDefaults() {
     QVERIFY(env.ok());
     env.loginAs(QStringLiteral("张三"), TestEnv::allRights());
     if (withCorp) {
-        env.exec(QStringLiteral("Insert Into R_Corp (CorpName, RefCodeShort) Values (' 丙公司', '丙'), ('丁公司', '丁')"));
+        env.exec(QStringLiteral(
+            "Insert Into R_Corp (CorpName, RefCodeShort) Values (' 丙公司', '丙'), ('丁公司', '丁')"));
     }
     FakeMainHost host(env.ctx());
     TFrmRefItem dialog(env.ctx(), host);
@@ -271,17 +272,17 @@ void TestRefItem::newIsAppendedAndCurrent() {
     FakeMainHost host(env.ctx());
     TFrmRefItem dialog(env.ctx(), host);
     dialog.show();
-    auto* spin = static_cast<QSpinBox*>(nullptr);
+    QPair<int, int> bounds;
     onEditor([&](TFrmAddRefItem* e) {
-        spin = child<QSpinBox>(e, "cxSpinYear");
-        // No bounds: a year far outside the usual range is taken as it is.
-        QCOMPARE(spin->minimum(), std::numeric_limits<int>::min());
-        QCOMPARE(spin->maximum(), std::numeric_limits<int>::max());
+        auto* spin = child<QSpinBox>(e, "cxSpinYear");
+        bounds = {spin->minimum(), spin->maximum()};
         spin->setValue(1999);
         child<QLineEdit>(e, "TxtCorpName")->setText(QStringLiteral(" 戊公司 "));
         QTest::mouseClick(child<QPushButton>(e, "BtnOK"), Qt::LeftButton);
     });
     child<QAction>(&dialog, "N1")->trigger();
+    // No bounds: any year is taken as it is.
+    QCOMPARE(bounds, qMakePair(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     QVERIFY(env.script.shown.isEmpty());
     QVERIFY(dialog.isVisible()); // new keeps the list open
     const RecordSet& items = dialog.ItemQuery().Query();
@@ -323,7 +324,8 @@ void TestRefItem::modifyChangesCurrentRow() {
     QCOMPARE(dialog.ItemQuery().Query().recordCount(), 2);
     QCOMPARE(dialog.ItemQuery().Query().currentRow(), 1);
     QCOMPARE(dialog.grid()->model()->index(1, 0).data().toString(), QStringLiteral("2012"));
-    QCOMPARE(env.scalar(QStringLiteral("Select YearText || '/' || Year || '/' || CorpName From R_Item Where ItemID=2"))
+    QCOMPARE(env.scalar(QStringLiteral(
+                            "Select YearText || '/' || Year || '/' || CorpName From R_Item Where ItemID=2"))
                  .toString(),
              QStringLiteral("2012年/2012/乙集团"));
     QCOMPARE(env.scalar(QStringLiteral("Select CorpName From R_Item Where ItemID=1")).toString(),
@@ -353,7 +355,8 @@ void TestRefItem::editorFailedPostStaysOpen() {
     TestEnv env;
     QVERIFY(env.ok());
     addSets(env);
-    env.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_item BEFORE INSERT ON R_Item BEGIN SELECT RAISE(ABORT,'x'); END"));
+    env.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse_item BEFORE INSERT ON R_Item BEGIN SELECT RAISE(ABORT,'x'); END"));
     TADOClass items(env.db(), env.prompt);
     items.Search(QStringLiteral("Select * From R_Item"));
     TFrmAddRefItem editor(env.ctx(), items, 1);
@@ -390,7 +393,8 @@ void TestRefItem::deleteAnswer() {
     env.script.answer(yes ? Prompt::Yes : Prompt::No);
     child<QAction>(&dialog, "D1")->trigger();
     QCOMPARE(env.script.texts(),
-             QStringList{QStringLiteral("你真的要删除:\"甲公司\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。")});
+             QStringList{QStringLiteral(
+                 "你真的要删除:\"甲公司\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。")});
     QCOMPARE(env.script.shown.first().title, QStringLiteral("提示"));
     QCOMPARE(env.script.shown.first().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     QVERIFY(dialog.isVisible());
@@ -406,7 +410,8 @@ void TestRefItem::deleteAnswer() {
 
 void TestRefItem::deleteFailingMidwayKeepsAll_data() {
     QTest::addColumn<QString>("trigger");
-    QTest::addColumn<int>("messages"); // the query helper's own message comes first when it ran the failing part
+    QTest::addColumn<int>(
+        "messages"); // the query helper's own message comes first when it ran the failing part
     QTest::newRow("letters refuse") << "CREATE TEMP TRIGGER refuse BEFORE DELETE ON R_RefList "
                                        "BEGIN SELECT RAISE(ABORT,'x'); END"
                                     << 2;

@@ -13,8 +13,10 @@
 
 namespace {
 
-const char* const EditNames[] = {"TxtCorpName", "TxtTel", "TxtFax", "TxtCorpAddres", "TxtLicenceName", "TxtRefID"};
-const QString ColumnList = QStringLiteral("CorpName, CorpTel, CorpFax, CorpAddress, LicenceName, RefCodeShort");
+const char* const EditNames[] = {"TxtCorpName",   "TxtTel",         "TxtFax",
+                                 "TxtCorpAddres", "TxtLicenceName", "TxtRefID"};
+const QString ColumnList =
+    QStringLiteral("CorpName, CorpTel, CorpFax, CorpAddress, LicenceName, RefCodeShort");
 const QString NameMessage = QStringLiteral("错误：公司名称不能为空，请重新输入?");
 const QString PrefixMessage = QStringLiteral("错误：介绍信编号简称不能为空，请重新输入?");
 
@@ -81,7 +83,8 @@ void TestCorpInfo::looksAsDescribed() {
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QString(refHint).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     QToolTip::hideText();
-    QCOMPARE(edit(dialog, "TxtTel")->toolTip(), QStringLiteral("提示：请在此处输入当前介绍信所属公司名称的联系电话。"));
+    QCOMPARE(edit(dialog, "TxtTel")->toolTip(),
+             QStringLiteral("提示：请在此处输入当前介绍信所属公司名称的联系电话。"));
     QVERIFY(edit(dialog, "TxtFax")->toolTip().isEmpty());
     // Every edit lies inside the dialog and clear of the buttons.
     const QRect client = dialog.rect();
@@ -100,8 +103,9 @@ void TestCorpInfo::emptyTableCreatesFirstRow() {
     TFrmCorpInfo dialog(env.ctx());
     for (const char* name : EditNames)
         QVERIFY2(edit(dialog, name)->text().isEmpty(), name);
-    const QStringList typed = {QStringLiteral(" 甲建设集团 "), QStringLiteral("0571-1234"), QString(),
-                               QStringLiteral("杭州 "), QStringLiteral("  王五"), QStringLiteral("浙建介NO：")};
+    const QStringList typed = {
+        QStringLiteral(" 甲建设集团 "), QStringLiteral("0571-1234"), QString(),
+        QStringLiteral("杭州 "),        QStringLiteral("  王五"),    QStringLiteral("浙建介NO：")};
     for (int i = 0; i < 6; ++i)
         edit(dialog, EditNames[i])->setText(typed[i]);
     showActive(dialog);
@@ -115,8 +119,10 @@ void TestCorpInfo::emptyTableCreatesFirstRow() {
 void TestCorpInfo::firstRowLoadedAndUpdated() {
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("Insert Into R_Corp (%1) Values ('甲公司','1','2','地址','张三','甲介')").arg(ColumnList));
-    env.exec(QStringLiteral("Insert Into R_Corp (%1) Values ('乙公司','9','9','别处','李四','乙介')").arg(ColumnList));
+    env.exec(QStringLiteral("Insert Into R_Corp (%1) Values ('甲公司','1','2','地址','张三','甲介')")
+                 .arg(ColumnList));
+    env.exec(QStringLiteral("Insert Into R_Corp (%1) Values ('乙公司','9','9','别处','李四','乙介')")
+                 .arg(ColumnList));
     TFrmCorpInfo dialog(env.ctx());
     const QStringList loaded = {QStringLiteral("甲公司"), QStringLiteral("1"),    QStringLiteral("2"),
                                 QStringLiteral("地址"),   QStringLiteral("张三"), QStringLiteral("甲介")};
@@ -226,7 +232,8 @@ void TestCorpInfo::closeBoxClosesWithoutChecks() {
 void TestCorpInfo::failedPostKeepsDialog() {
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_corp BEFORE INSERT ON R_Corp BEGIN SELECT RAISE(ABORT,'x'); END"));
+    env.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse_corp BEFORE INSERT ON R_Corp BEGIN SELECT RAISE(ABORT,'x'); END"));
     TFrmCorpInfo dialog(env.ctx());
     edit(dialog, "TxtCorpName")->setText(QStringLiteral("甲公司"));
     edit(dialog, "TxtRefID")->setText(QStringLiteral("甲介"));
