@@ -1017,10 +1017,12 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
     return height;
 }
 
-void LayoutEngine::showBand(BandPlan* band, bool allowBreak) {
+void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
     if (!band || !band->visible)
         return;
-    if (allowBreak && band->startNewPage && !pageIsFresh())
+    // StartNewPage separates records (or groups) from each other; the first of a run stays with what
+    // precedes it, such as the report title.
+    if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
         newPage();
     QList<DrawItem> items;
     double height = buildBand(band, &items);
@@ -1078,8 +1080,8 @@ void LayoutEngine::restore(const Snapshot& s) {
         *m_accumulators[i] = s.accumulators[i];
 }
 
-void LayoutEngine::showDataRow(BandPlan* band) {
-    showBand(band);
+void LayoutEngine::showDataRow(BandPlan* band, bool firstOfRun) {
+    showBand(band, true, firstOfRun);
     accumulate(band);
     for (BandPlan* detail : band->details)
         runDataBand(detail);
@@ -1146,26 +1148,26 @@ void LayoutEngine::runDataBand(BandPlan* band) {
                         ds->next();
                 }
                 for (int g = changed; g < band->groups.size(); ++g) {
-                    showBand(band->groups.at(g));
+                    showBand(band->groups.at(g), true, firstRow);
                     if (band->groups.at(g)->reprintOnNewPage)
                         m_reprint.append(band->groups.at(g));
                 }
                 groupValues = values;
             }
         }
-        firstRow = false;
         ++m_lines[band];
         if (band->keepTogether) {
             const Snapshot s = snapshot();
-            showDataRow(band);
+            showDataRow(band, firstRow);
             if (m_pages.size() > s.pageCount && !s.fresh) {
                 restore(s);
                 newPage();
-                showDataRow(band);
+                showDataRow(band, firstRow);
             }
         } else {
-            showDataRow(band);
+            showDataRow(band, firstRow);
         }
+        firstRow = false;
         advance();
     }
     if (!band->groups.isEmpty())

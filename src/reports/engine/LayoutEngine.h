@@ -65,11 +65,11 @@ private:
     void finishPage();
     void newPage();
     bool pageIsFresh() const;
-    void showBand(BandPlan* band, bool allowBreak = true);
+    void showBand(BandPlan* band, bool allowBreak = true, bool firstOfRun = false);
     double buildBand(BandPlan* band, QList<DrawItem>* items);
     void emitItems(const QList<DrawItem>& items, double x, double y, const QString& bandName);
     void runDataBand(BandPlan* band);
-    void showDataRow(BandPlan* band);
+    void showDataRow(BandPlan* band, bool firstOfRun);
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);

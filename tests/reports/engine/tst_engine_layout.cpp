@@ -240,9 +240,10 @@ void TestLayout::stretchedMemoGrowsBandAndShiftsBelow() {
 }
 
 void TestLayout::startNewPageAndKeepTogether() {
-    // Each order on its own page.
+    // Each order on its own page; the first stays with the title.
     {
         const QByteArray data = report(
+            band("TfrxReportTitle", "T", 0, 10, "", memo("Title", 0, 0, 20, 10, "Orders")) +
             band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\" StartNewPage=\"True\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
         ReportEngine engine;
         QVERIFY(engine.loadFromData(data));
@@ -252,6 +253,7 @@ void TestLayout::startNewPageAndKeepTogether() {
         QCOMPARE(engine.pageCount(), 3);
         for (int p = 0; p < 3; ++p)
             QCOMPARE(textsOf(engine.pages().at(p), "N"), QStringList{QString::number(p + 1)});
+        QCOMPARE(textsOf(engine.pages().at(0), "Title"), QStringList{"Orders"});
     }
     // An order with its items moves whole to the next page instead of splitting.
     for (const bool keep : {false, true}) {
