@@ -176,13 +176,18 @@ LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, Re
 LayoutEngine::~LayoutEngine() = default;
 
 void LayoutEngine::addError(const QString& message) {
-    if (!m_finalPass)
-        return;
     const QString key = QStringLiteral("E:") + message;
     if (m_seen.contains(key))
         return;
     m_seen.insert(key);
-    m_errors.append(message);
+    if (m_errors.size() < MaxErrors) {
+        m_errors.append(message);
+        return;
+    }
+    if (!m_tooManyErrors) {
+        m_tooManyErrors = true;
+        m_errors.append(QStringLiteral("More errors follow; the report was stopped after the first %1.").arg(MaxErrors));
+    }
 }
 
 void LayoutEngine::addWarning(const QString& message) {
@@ -826,11 +831,11 @@ void LayoutEngine::run() {
     const bool twoPasses = m_usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
     m_passCount = 0;
     if (twoPasses) {
-        m_finalPass = false;
         runPass();
         m_totalPages = int(m_pages.size());
+        if (!m_errors.isEmpty())
+            return; // the run has failed already; a second pass would only find the same errors
     }
-    m_finalPass = true;
     runPass();
     if (!twoPasses)
         m_totalPages = int(m_pages.size());
@@ -848,7 +853,7 @@ void LayoutEngine::runPass() {
         PagePlan& p = *plan;
         if (p.dataset && !p.dataset->isEmpty()) {
             // A page over an empty dataset still prints once, as if it had none: the user sees the form.
-            for (p.dataset->first(); !p.dataset->eof(); p.dataset->next())
+            for (p.dataset->first(); !p.dataset->eof() && !m_tooManyErrors; p.dataset->next())
                 runPage(p);
         } else {
             runPage(p);
@@ -1124,7 +1129,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
     }
     QVariantList groupValues;
     bool firstRow = true;
-    while (!atEnd()) {
+    while (!atEnd() && !m_tooManyErrors) {
         if (!band->groups.isEmpty()) {
             QVariantList values;
             for (BandPlan* g : band->groups) {

@@ -21,6 +21,10 @@ namespace reports::engine {
 // knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
 class LayoutEngine : public ExpressionContext {
 public:
+    // A run that meets this many different errors stops: the list is for reading, and the rest of a long
+    // report would only repeat them.
+    static constexpr int MaxErrors = 50;
+
     struct Options {
         // Names nobody answers print empty and are warnings instead of errors (a layout proof without data).
         bool unresolvedNamesAreWarnings = false;
@@ -105,13 +109,13 @@ private:
     int m_pageInTemplate = 0;
     int m_totalPages = 0;
     int m_passCount = 0;
-    bool m_finalPass = true;
     QList<BandPlan*> m_dataStack;
     QHash<const BandPlan*, int> m_lines;
     QList<BandPlan*> m_reprint;
     int m_variableDepth = 0;
 
     QStringList m_errors;
+    bool m_tooManyErrors = false;
     QStringList m_warnings;
     QSet<QString> m_seen;
 };

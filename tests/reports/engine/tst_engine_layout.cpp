@@ -1,5 +1,6 @@
 #include "TemplateText.h"
 #include "reports/engine/Fr3Reader.h"
+#include "reports/engine/LayoutEngine.h"
 #include "reports/engine/MemoryDataset.h"
 #include "reports/engine/ReportEngine.h"
 
@@ -93,6 +94,7 @@ private slots:
     void oversizedBandsDoNotLoop();
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
+    void manyErrorsStopTheRun();
     void datasetPositionRestored();
     void memoPropertiesFromTemplate();
     void samplesPrepare_data();
@@ -414,6 +416,24 @@ void TestLayout::layoutProofTurnsUnknownNamesIntoWarnings() {
     QVERIFY(engine.prepare());
     QCOMPARE(textsOf(engine.pages().first(), "Unknown"), QStringList{"||2"});
     QCOMPARE(engine.warnings().size(), 2);
+}
+
+void TestLayout::manyErrorsStopTheRun() {
+    const QByteArray data = report(band("TfrxMasterData", "M", 10, 5, "DataSetName=\"D\"",
+                                        memo("Bad", 0, 0, 50, 5, "[StrToInt(<D.\"N\">)]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"});
+    for (int i = 0; i < 5000; ++i)
+        ds.addRow({QStringLiteral("x%1").arg(i)}); // every row a different error
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine.prepare());
+    QCOMPARE(engine.errors().size(), LayoutEngine::MaxErrors + 1);
+    QVERIFY(engine.errors().first().contains(QStringLiteral("'x0' is not a number")));
+    QVERIFY(engine.errors().last().contains(QStringLiteral("stopped")));
+    QVERIFY(timer.elapsed() < 2000);
 }
 
 void TestLayout::datasetPositionRestored() {
