@@ -63,8 +63,6 @@ int main(int argc, char* argv[]) {
     }
     {
         TFrmMain main(world.ctx());
-        main.resize(1280, 760);
-        main.setWindowState(Qt::WindowNoState);
         main.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {world.sampleItemId()});
         main.SetItemStatus(QStringLiteral("帐套名称：2010年 - 湖南栎川建设工程有限公司"));
         main.SetRefCommandsEnabled(1);
