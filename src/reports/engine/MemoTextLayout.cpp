@@ -1,5 +1,8 @@
 #include "MemoTextLayout.h"
 
+#include <QFontInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QTextOption>
 
@@ -37,10 +40,26 @@ QColor htmlColor(const QString& value) {
 
 } // namespace
 
+QString MemoTextLayout::resolvedFamily(const QString& family) {
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    QMutexLocker lock(&mutex);
+    auto it = resolved.constFind(family);
+    if (it == resolved.constEnd())
+        it = resolved.insert(family, QFontInfo(QFont(family)).family());
+    return it.value();
+}
+
 QFont MemoTextLayout::unitFont(const QFont& font) {
     QFont f = font;
     f.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 25.4 / 72.0 * Units))));
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Chinese text in a Western font falls back to the Song face, as Windows links Arial to SimSun; left to
+    // the system, the fallback could be a face whose PDF text cannot be extracted. A family list skips names
+    // that are only aliases (Arial on Linux), so the list starts with the face the name resolves to.
+    const QString song = QStringLiteral("宋体");
+    if (font.family() != song)
+        f.setFamilies({resolvedFamily(font.family()), song});
     return f;
 }
 

@@ -29,6 +29,7 @@ public:
 
 private:
     void layout(double widthUnits);
+    static QString resolvedFamily(const QString& family);
 
     const DrawItem& m_item;
     QTextLayout m_layout;

@@ -90,6 +90,7 @@ class TestPainting : public QObject {
 private slots:
     void initTestCase();
     void pdfTextEndToEnd();
+    void chineseInWesternFontUsesSong();
     void exportRefusesUnwritableTarget();
     void pngPerPage();
     void fillFrameAndText();
@@ -119,6 +120,7 @@ void TestPainting::pdfTextEndToEnd() {
     const QByteArray data = report(
         band("TfrxPageHeader", "PH", 0, 12, "", memo("Title", 0, 0, 190, 12, "介绍信登记表", song + " HAlign=\"haCenter\"")) +
         band("TfrxMasterData", "M", 20, 10, "DataSetName=\"D\"", memo("Row", 0, 0, 190, 10, "第[D.\"N\"]号 [D.\"Project\"]", song)) +
+
         band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 190, 10, "第[Page#]页 共[TotalPages#]页", song)));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
@@ -144,8 +146,28 @@ void TestPainting::pdfTextEndToEnd() {
     QVERIFY(page2.contains(QStringLiteral("介绍信登记表")));
     QVERIFY(page2.contains(QStringLiteral("第30号 工程30")));
     QVERIFY2(page2.contains(QStringLiteral("第2页 共2页")), qPrintable(page2));
+
     // Only the finished file is left in the folder.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.pdf"});
+}
+
+void TestPainting::chineseInWesternFontUsesSong() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
+        QSKIP("pdffonts (poppler-utils) is not installed");
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "",
+                                            memo("Western", 0, 0, 190, 10, "Arial 中文",
+                                                 "ParentFont=\"False\" Font.Name=\"Arial\"")))));
+    QVERIFY(engine.prepare());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("western.pdf"));
+    QString error;
+    QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
+    QVERIFY(runTool(QStringLiteral("pdftotext"), {pdf, "-"}).contains(QStringLiteral("Arial 中文")));
+    // The Chinese came from the Song face, as on Windows, not from whatever face the system would pick.
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY2(fonts.contains(QStringLiteral("UMing")), qPrintable(fonts));
+    QVERIFY2(!fonts.contains(QStringLiteral("WenQuanYi")) && !fonts.contains(QStringLiteral("Noto")), qPrintable(fonts));
 }
 
 void TestPainting::exportRefusesUnwritableTarget() {
