@@ -92,6 +92,7 @@ private slots:
     void pageObjectsAndChildBands();
     void repeatedBandsOnEveryPage();
     void oversizedBandsDoNotLoop();
+    void pageRepeatsPerRecordOfItsDataset();
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
     void manyErrorsStopTheRun();
@@ -355,6 +356,31 @@ void TestLayout::oversizedBandsDoNotLoop() {
     QCOMPARE(engine.pageCount(), 3);
     for (int p = 0; p < 3; ++p)
         QCOMPARE(textsOf(engine.pages()[p], "N"), QStringList{QString::number(p + 1)});
+}
+
+void TestLayout::pageRepeatsPerRecordOfItsDataset() {
+    // One letter per record of the page's dataset; each letter's own page count restarts.
+    const QByteArray data = report(
+        band("TfrxReportTitle", "T", 0, 10, "", memo("Name", 0, 0, 80, 10, "To [L.\"Name\"]")) +
+            band("TfrxMasterData", "Lines", 10, 100, "DataSetName=\"X\"", memo("Line", 0, 0, 80, 10, "[X.\"N\"]")) +
+            band("TfrxPageFooter", "PF", 20, 10, "", memo("Foot", 0, 0, 80, 10, "[Page] [Page#]/[TotalPages#]")),
+        "DataSetName=\"L\"");
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset letters({"Name"}, {{"Zhang"}, {"Li"}});
+    MemoryDataset lines({"N"}, numberedRows(3)); // 3 x 100 mm: two pages per letter
+    engine.setDataset(QStringLiteral("L"), &letters);
+    engine.setDataset(QStringLiteral("X"), &lines);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), 4);
+    QStringList names, feet;
+    for (const PreparedPage& page : engine.pages()) {
+        names += textsOf(page, "Name");
+        feet += textsOf(page, "Foot");
+    }
+    QCOMPARE(names, QStringList({"To Zhang", "To Li"}));
+    QCOMPARE(feet, QStringList({"1 1/4", "2 2/4", "1 3/4", "2 4/4"}));
+    QCOMPARE(textsOf(engine.pages().at(2), "Name"), QStringList{"To Li"});
 }
 
 void TestLayout::hostValuesVariablesAndErrors() {
