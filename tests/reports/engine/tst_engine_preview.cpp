@@ -43,6 +43,7 @@ private slots:
     void findText();
     void printAndExportGoToTheHost();
     void printerGetsTheChosenPages();
+    void emptyReport();
 
 private:
     ReportEngine* m_engine = nullptr;
@@ -200,6 +201,25 @@ void TestPreview::printerGetsTheChosenPages() {
 
     QVERIFY(!ReportPrinter::print(*m_engine, printer, &error, 4, 5));
     QVERIFY(error.contains(QStringLiteral("no pages")));
+}
+
+void TestPreview::emptyReport() {
+    // A template that could not be found previews as an empty report.
+    ReportEngine empty;
+    QVERIFY(empty.prepare());
+    RecordingActions actions;
+    ReportPreviewWindow window(empty, &actions);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.findChild<QLabel*>("LblPageCount")->text().contains(QLatin1String("0")));
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    QTest::keyClick(&window, Qt::Key_End);
+    QCOMPARE(window.currentPage(), 0);
+    QVERIFY(!window.findNext(QStringLiteral("x")));
+    QVERIFY(!window.findChild<QAction*>("ActPrint")->isEnabled());
+    QVERIFY(!window.findChild<QAction*>("ActNextPage")->isEnabled());
+    window.setZoom(ReportPreviewWindow::ZoomMode::PageWidth);
+    window.zoomBy(1);
 }
 
 QTEST_MAIN(TestPreview)
