@@ -101,6 +101,7 @@ struct LayoutEngine::BandPlan {
     bool stretched = false;
     bool startNewPage = false;
     bool keepTogether = false;
+    bool allowSplit = false;
     bool printOnFirstPage = true;
     bool reprintOnNewPage = false;
     QList<ObjectPlan> objects;
@@ -406,6 +407,7 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
             b.stretched = child.flag(QStringLiteral("Stretched"), false);
             b.startNewPage = child.flag(QStringLiteral("StartNewPage"), false);
             b.keepTogether = child.flag(QStringLiteral("KeepTogether"), false);
+            b.allowSplit = child.flag(QStringLiteral("AllowSplit"), false);
             b.printOnFirstPage = child.flag(QStringLiteral("PrintOnFirstPage"), true);
             b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
             b.condition = child.value(QStringLiteral("Condition"));
@@ -1031,16 +1033,90 @@ void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
         newPage();
     QList<DrawItem> items;
     double height = buildBand(band, &items);
-    if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh()) {
+    if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh() && !band->allowSplit) {
         newPage();
         items.clear();
         height = buildBand(band, &items); // again, so that page numbers are those of the new page
     }
-    emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
-    m_y += height;
+    if (allowBreak && m_y + height > m_bottomLimit + 0.001)
+        emitSplit(band, items, height); // taller than a page, or allowed to split
+    else {
+        emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
+        m_y += height;
+    }
     resetAggregates(band);
     if (band->child)
         showBand(band->child, allowBreak);
+}
+
+// Prints a band over as many pages as it needs: what lies above the page's end goes on this page, a memo
+// across it is cut between two lines, and the rest continues at the top of the next page.
+void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double height) {
+    const double x = m_page->leftMargin + band->left;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const double room = m_bottomLimit - m_y;
+        if (height <= room + 0.001 || room <= 0.5) {
+            if (room <= 0.5 && !items.isEmpty()) {
+                newPage();
+                continue;
+            }
+            emitItems(items, x, m_y, band->name);
+            m_y += std::min(height, std::max(room, 0.0));
+            return;
+        }
+        QList<DrawItem> here, rest;
+        double grown = 0; // the continued parts may need a little more room than was left of their memo
+        double grownBelow = 0;
+        for (DrawItem d : items) {
+            if (d.rect.bottom() <= room + 0.001 && (d.kind != DrawItem::Kind::Line || std::max(d.line.y1(), d.line.y2()) <= room + 0.001)) {
+                here.append(d);
+                continue;
+            }
+            if (d.rect.top() >= room - 0.001) {
+                d.rect.translate(0, -room);
+                d.line.translate(0, -room);
+                rest.append(d);
+                continue;
+            }
+            QString head, tail;
+            if (d.kind == DrawItem::Kind::Text && MemoTextLayout(d).split(room - d.rect.top(), &head, &tail)) {
+                DrawItem first = d;
+                first.text = head;
+                first.rect.setBottom(room);
+                first.frame[DrawItem::BottomSide].visible = false;
+                here.append(first);
+                DrawItem second = d;
+                second.text = tail;
+                second.rect = QRectF(d.rect.left(), 0, d.rect.width(), d.rect.bottom() - room);
+                second.frame[DrawItem::TopSide].visible = false;
+                const double need = MemoTextLayout(second).requiredHeight();
+                if (need > second.rect.height()) {
+                    grown = std::max(grown, need - second.rect.height());
+                    grownBelow = std::max(grownBelow, second.rect.bottom());
+                    second.rect.setHeight(need);
+                }
+                rest.append(second);
+            } else {
+                here.append(d); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
+            }
+        }
+        if (grown > 0) {
+            for (DrawItem& d : rest)
+                if (d.rect.top() >= grownBelow - 0.001) {
+                    d.rect.translate(0, grown);
+                    d.line.translate(0, grown);
+                }
+            height += grown;
+        }
+        emitItems(here, x, m_y, band->name);
+        height -= room;
+        items = rest;
+        if (items.isEmpty()) { // only empty band space remains: it ends with the page
+            m_y = m_bottomLimit;
+            return;
+        }
+        newPage();
+    }
 }
 
 bool LayoutEngine::passesFilter(BandPlan* band) {

@@ -72,6 +72,7 @@ private:
     void showBand(BandPlan* band, bool allowBreak = true, bool firstOfRun = false);
     double buildBand(BandPlan* band, QList<DrawItem>* items);
     void emitItems(const QList<DrawItem>& items, double x, double y, const QString& bandName);
+    void emitSplit(BandPlan* band, QList<DrawItem> items, double height);
     void runDataBand(BandPlan* band);
     void showDataRow(BandPlan* band, bool firstOfRun);
     void closeGroups(BandPlan* band, int from);

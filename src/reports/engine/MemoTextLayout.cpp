@@ -238,6 +238,29 @@ void MemoTextLayout::layout(double widthUnits) {
     m_textHeight = text.isEmpty() ? 0 : y;
 }
 
+bool MemoTextLayout::split(double heightMm, QString* head, QString* tail) const {
+    if (m_item.html || m_item.rotation % 360 != 0)
+        return false;
+    const double room = (heightMm - 2 * m_item.gapY) * Units;
+    int fitting = 0;
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        const QTextLine line = m_layout.lineAt(i);
+        if (line.y() + line.height() > room + 0.5)
+            break;
+        ++fitting;
+    }
+    if (fitting == 0 || fitting >= m_layout.lineCount())
+        return false;
+    const int at = m_layout.lineAt(fitting).textStart();
+    QString text = m_layout.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    *head = text.left(at);
+    if (head->endsWith(QLatin1Char('\n')))
+        head->chop(1);
+    *tail = text.mid(at);
+    return true;
+}
+
 double MemoTextLayout::requiredHeight() const {
     return (m_textHeight + 2 * m_item.gapY * Units) / Units;
 }

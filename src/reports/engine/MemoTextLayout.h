@@ -18,6 +18,10 @@ public:
 
     // Height the text needs at the item's width, gaps included, in millimetres.
     double requiredHeight() const;
+    // Splits the text where the lines that fit in `heightMm` (both gaps included) end: the first part and the
+    // rest, with line breaks as "\n". False when the text cannot be split there (HTML, rotated text, or not
+    // even one line fits).
+    bool split(double heightMm, QString* head, QString* tail) const;
     // Draws into a painter whose coordinates are millimetres of the page.
     void draw(QPainter& painter) const;
 

@@ -1,6 +1,7 @@
 #include "TemplateText.h"
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/LayoutEngine.h"
+#include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/MemoryDataset.h"
 #include "reports/engine/ReportEngine.h"
 
@@ -92,6 +93,7 @@ private slots:
     void pageObjectsAndChildBands();
     void repeatedBandsOnEveryPage();
     void oversizedBandsDoNotLoop();
+    void longMemoSplitsAcrossPages();
     void pageRepeatsPerRecordOfItsDataset();
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
@@ -356,6 +358,45 @@ void TestLayout::oversizedBandsDoNotLoop() {
     QCOMPARE(engine.pageCount(), 3);
     for (int p = 0; p < 3; ++p)
         QCOMPARE(textsOf(engine.pages()[p], "N"), QStringList{QString::number(p + 1)});
+}
+
+void TestLayout::longMemoSplitsAcrossPages() {
+    QStringList paragraphs;
+    for (int i = 1; i <= 120; ++i)
+        paragraphs << QStringLiteral("paragraph %1").arg(i);
+    const QString text = paragraphs.join('\n');
+    const QByteArray data = report(
+        band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 50, 10, "head [Page#]")) +
+        band("TfrxMasterData", "M", 10, 12, "DataSetName=\"D\" Stretched=\"True\"",
+             memo("Long", 0, 0, 100, 6, "[D.\"Text\"]", "StretchMode=\"smActualHeight\" Frame.Typ=\"15\"") +
+                 memo("After", 0, 6, 100, 6, "after")) +
+        band("TfrxPageFooter", "PF", 20, 10, "", memo("Foot", 0, 0, 50, 10, "foot")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"Text"}, {{text}});
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.pageCount() >= 2, qPrintable(QString::number(engine.pageCount())));
+    QStringList parts;
+    for (int p = 0; p < engine.pageCount(); ++p) {
+        const PreparedPage& page = engine.pages().at(p);
+        QCOMPARE(textsOf(page, "Head").size(), 1);
+        QCOMPARE(textsOf(page, "Foot").size(), 1);
+        for (const DrawItem& d : page.items) {
+            if (d.bandName != QLatin1String("M"))
+                continue;
+            // Nothing of the band runs into the footer.
+            QVERIFY2(d.rect.bottom() <= 277.001, qPrintable(QStringLiteral("%1 on page %2 ends at %3").arg(d.objectName).arg(p + 1).arg(d.rect.bottom())));
+            if (d.objectName == QLatin1String("Long")) {
+                QVERIFY(MemoTextLayout(d).requiredHeight() <= d.rect.height() + 0.01); // each part shows all its lines
+                parts << d.text;
+            }
+        }
+    }
+    QVERIFY(parts.size() >= 2);
+    QCOMPARE(parts.join('\n'), text); // every line once, in order
+    QCOMPARE(textsOf(engine.pages().last(), "After"), QStringList{"after"});
+    QCOMPARE(itemOf(engine.pages().last(), "After")->rect.top(), itemOf(engine.pages().last(), "Long")->rect.bottom());
 }
 
 void TestLayout::pageRepeatsPerRecordOfItsDataset() {
