@@ -44,6 +44,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setItemDelegate(new GridItemDelegate(this));
 
+    m_scrollTimer.setSingleShot(true);
+    m_scrollTimer.setInterval(0);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &DataGrid::scrollToCurrent);
+
     m_footer = new GridFooter(columns, this);
     m_footer->hide();
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
@@ -125,6 +129,15 @@ void DataGrid::setRecordSetModel(RecordSetModel* model) {
         fitColumns();
 }
 
+void DataGrid::setModel(QAbstractItemModel* model) {
+    if (auto* records = qobject_cast<RecordSetModel*>(model)) {
+        setRecordSetModel(records);
+        return;
+    }
+    setRecordSetModel(nullptr);
+    QTableView::setModel(model);
+}
+
 int DataGrid::currentRow() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
@@ -140,7 +153,8 @@ int DataGrid::firstVisibleColumn() const {
     return 0;
 }
 
-// The result set moved: select its row here, and bring it into view.
+// The result set moved: select its row here at once, and bring it into view once the moves stop. A report
+// walks every row with First/Next; scrolling the painted view at each step would cost far more than the walk.
 void DataGrid::followRecordSet(int row) {
     if (!m_model || !selectionModel())
         return;
@@ -151,10 +165,26 @@ void DataGrid::followRecordSet(int row) {
     }
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : firstVisibleColumn();
-    const QModelIndex target = m_model->index(row, column);
-    if (current.row() != row || !selectionModel()->isRowSelected(row, QModelIndex()))
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(target);
+    if (current.row() != row || !selectionModel()->isRowSelected(row, QModelIndex())) {
+        const bool autoScrolling = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        setAutoScroll(autoScrolling);
+    }
+    m_scrollTimer.start();
+}
+
+void DataGrid::scrollToCurrent() {
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        scrollTo(current);
+}
+
+void DataGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    // A grid on a page that was not shown followed the result set without scrolling.
+    m_scrollTimer.start();
 }
 
 // The user (or the owner's code) chose a row here: move the result set there, or take the choice back when

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <optional>
 
 class GridFooter;
@@ -47,6 +48,8 @@ public:
     // Shows an existing model; the grid does not take it over.
     void setRecordSetModel(RecordSetModel* model);
     RecordSetModel* recordSetModel() const { return m_model; }
+    // Any other model is shown as a plain table without footer, row style or a shared current row.
+    void setModel(QAbstractItemModel* model) override;
     RecordSet* recordSet() const;
 
     // The grid's current row (the result set's current row), or -1.
@@ -90,6 +93,7 @@ protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -97,6 +101,7 @@ protected:
 private:
     void unbind();
     void followRecordSet(int row);
+    void scrollToCurrent();
     void fitScrollRanges();
     void fitColumns();
     int firstVisibleColumn() const;
@@ -111,6 +116,7 @@ private:
     Indicator m_indicator = Indicator::RowNumbers;
     bool m_footerVisible = false;
     bool m_fitWidth = false;
+    QTimer m_scrollTimer;
     bool m_layingOut = false;
     bool m_following = false;   // selecting the result set's row: not a choice of the user
     int m_structureChanging = 0; // inside a model insert/remove/reset, when the view moves its own current row

@@ -284,6 +284,9 @@ void TestDataGrid::footerSitsUnderTheColumns() {
     const QRect last = grid.visualRect(grid.model()->index(39, 0));
     QVERIFY(last.isValid());
     QVERIFY2(last.bottom() <= grid.viewport()->height(), "the last row is hidden behind the footer");
+    // A page is the rows that fit above the footer, not the rows that would fit without it.
+    QCOMPARE(grid.verticalScrollBar()->pageStep(), grid.viewport()->height() / 19);
+    QCOMPARE(grid.verticalScrollBar()->maximum(), 40 - grid.viewport()->height() / 19);
 
     // The footer follows column widths and horizontal scrolling.
     const QImage before = footer->grab().toImage();
@@ -518,6 +521,17 @@ void TestDataGrid::currentRowSharedWithResultSetAndOtherGrid() {
         const QRect shown = grid->visualRect(grid->model()->index(49, grid->currentIndex().column()));
         QVERIFY(grid->viewport()->rect().contains(shown));
     }
+    // A grid on a page not shown follows too, and shows the row once it is shown.
+    DataGrid later;
+    later.bind(*m_rs, LetterColumns::powerOfAttorney());
+    QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("57")));
+    QCOMPARE(later.currentRow(), 56);
+    later.resize(500, 250);
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QCoreApplication::processEvents();
+    QVERIFY(later.viewport()->rect().contains(later.visualRect(later.currentIndex())));
+
     QVERIFY(m_rs->first());
     QCOMPARE(letters.currentRow(), 0);
     QCOMPARE(wt.currentRow(), 0);
