@@ -102,6 +102,8 @@ private slots:
     void memoPropertiesFromTemplate();
     void samplesPrepare_data();
     void samplesPrepare();
+    void samplesPrepareWithSmallData_data();
+    void samplesPrepareWithSmallData();
     void sampleMasterDetailSums();
 };
 
@@ -577,6 +579,60 @@ void TestLayout::samplesPrepare() {
         painter.scale(200 / engine.pageSize(i).width(), 200 / engine.pageSize(i).width());
         engine.paintPage(i, painter);
     }
+}
+
+void TestLayout::samplesPrepareWithSmallData_data() {
+    samplesPrepare_data();
+}
+
+void TestLayout::samplesPrepareWithSmallData() {
+    QFETCH(QString, file);
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(QStringLiteral(SAMPLES_DIR "/") + file));
+    // Three records in every dataset, with every field the template names; numbers serve as text, amounts
+    // and day numbers alike.
+    QMap<QString, QStringList> fields; // by alias in lower case: templates are not consistent about case
+    auto addField = [&](const QString& alias, const QString& name) {
+        QStringList& list = fields[alias.toLower()];
+        if (!name.isEmpty() && !list.contains(name, Qt::CaseInsensitive))
+            list << name;
+    };
+    const QRegularExpression field(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\.\"([^\"]+)\""));
+    std::function<void(const TemplateNode&)> scan = [&](const TemplateNode& node) {
+        for (const TemplateAttribute& a : node.attributes())
+            for (auto it = field.globalMatch(a.value); it.hasNext();) {
+                const auto m = it.next();
+                addField(m.captured(1), m.captured(2));
+            }
+        if (node.has(QStringLiteral("DataField")))
+            addField(node.value(QStringLiteral("DataSetName")), node.value(QStringLiteral("DataField")));
+        for (const TemplateNode& c : node.children())
+            scan(c);
+    };
+    scan(engine.reportTemplate().root());
+    for (const TemplateNode& item : engine.reportTemplate().datasets())
+        addField(item.value(QStringLiteral("DataSetName")), QString());
+    std::vector<std::unique_ptr<MemoryDataset>> datasets;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        datasets.push_back(std::make_unique<MemoryDataset>(it.value()));
+        for (int row = 1; row <= 3; ++row) {
+            QVariantList values;
+            for (const QString& name : it.value()) // the v6 sample prints only Canadian customers
+                values << (name == QLatin1String("COUNTRY") ? QVariant(QStringLiteral("Canada")) : QVariant(40000.0 + row));
+            datasets.back()->addRow(values);
+        }
+        engine.setDataset(it.key(), datasets.back().get());
+    }
+    engine.setUnresolvedNamesAreWarnings(true); // host macros such as [SCSYDW] have no host here
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY(engine.pageCount() >= 1);
+    if (fields.isEmpty())
+        return;
+    bool printedData = false;
+    for (const PreparedPage& page : engine.pages())
+        for (const DrawItem& d : page.items)
+            printedData = printedData || d.plainText().contains(QStringLiteral("40003"));
+    QVERIFY(printedData); // the last record reached the page
 }
 
 void TestLayout::sampleMasterDetailSums() {
