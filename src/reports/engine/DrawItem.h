@@ -47,8 +47,11 @@ struct DrawItem {
     QLineF line;
 
     // Shapes
+    enum Gradient { NoGradient, Horizontal, Vertical, Elliptic, RectangleGradient, VerticalCenter, HorizontalCenter };
     Shape shape = Rectangle;
     double curve = 2; // corner radius of round rectangles, in millimetres
+    Gradient gradient = NoGradient; // from fill to gradientEnd
+    QColor gradientEnd;
 
     // Pictures
     QImage image;

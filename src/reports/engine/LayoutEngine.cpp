@@ -334,6 +334,20 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         return o;
     }
 
+    if (cls.compare(QLatin1String("TfrxGradientView"), Qt::CaseInsensitive) == 0) {
+        o.type = ObjectPlan::Type::Shape;
+        d.kind = DrawItem::Kind::Shape;
+        d.shape = DrawItem::Rectangle;
+        d.frame = {FrameLine(), FrameLine(), FrameLine(), FrameLine()};
+        d.fill = TemplateStyle::color(node, QStringLiteral("BeginColor"), Qt::white);
+        d.gradientEnd = TemplateStyle::color(node, QStringLiteral("EndColor"), QColor(128, 128, 128));
+        d.gradient = DrawItem::Gradient(1 + TemplateStyle::enumValue(node, QStringLiteral("Style"),
+                                                                     {"gsHorizontal", "gsVertical", "gsElliptic", "gsRectangle",
+                                                                      "gsVertCenter", "gsHorizCenter"},
+                                                                     0));
+        return o;
+    }
+
     if (cls.compare(QLatin1String("TfrxPictureView"), Qt::CaseInsensitive) == 0) {
         o.type = ObjectPlan::Type::Picture;
         d.kind = DrawItem::Kind::Picture;

@@ -3,7 +3,9 @@
 #include "MemoTextLayout.h"
 
 #include <QPainter>
+#include <QLinearGradient>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 namespace reports::engine {
 
@@ -61,11 +63,50 @@ void drawFrame(QPainter& p, const DrawItem& item) {
             strokeLine(p, item.frame[size_t(i)], sides[i]);
 }
 
+QBrush gradientBrush(const DrawItem& item) {
+    const QRectF r = item.rect;
+    const QColor from = item.fill.isValid() ? item.fill : QColor(Qt::white);
+    const QColor to = item.gradientEnd.isValid() ? item.gradientEnd : QColor(Qt::white);
+    switch (item.gradient) {
+    case DrawItem::Vertical: {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, from);
+        g.setColorAt(1, to);
+        return g;
+    }
+    case DrawItem::VerticalCenter:
+    case DrawItem::HorizontalCenter: {
+        QLinearGradient g = item.gradient == DrawItem::VerticalCenter ? QLinearGradient(r.topLeft(), r.bottomLeft())
+                                                                      : QLinearGradient(r.topLeft(), r.topRight());
+        g.setColorAt(0, from);
+        g.setColorAt(0.5, to);
+        g.setColorAt(1, from);
+        return g;
+    }
+    case DrawItem::Elliptic:
+    case DrawItem::RectangleGradient: {
+        QRadialGradient g(r.center(), std::max(r.width(), r.height()) / 2);
+        g.setColorAt(0, to);
+        g.setColorAt(1, from);
+        return g;
+    }
+    default: {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, from);
+        g.setColorAt(1, to);
+        return g;
+    }
+    }
+}
+
 void drawShape(QPainter& p, const DrawItem& item) {
     const QRectF r = item.rect;
     const FrameLine& stroke = item.frame[DrawItem::TopSide];
     p.setPen(stroke.visible ? penFor(stroke) : QPen(Qt::NoPen));
-    p.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+    if (item.gradient != DrawItem::NoGradient)
+        p.setBrush(gradientBrush(item));
+    else
+        p.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
     switch (item.shape) {
     case DrawItem::RoundRectangle:
         p.drawRoundedRect(r, item.curve, item.curve);

@@ -545,7 +545,7 @@ void TestLayout::memoPropertiesFromTemplate() {
 void TestLayout::samplesPrepare_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("warningParts");
-    QTest::newRow("v4.11") << "atlemarkeng_DELPHI-FastReport_4.fr3" << QStringList{"Gradient1"};
+    QTest::newRow("v4.11") << "atlemarkeng_DELPHI-FastReport_4.fr3" << QStringList();
     QTest::newRow("v4.7") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3" << QStringList();
     QTest::newRow("v5.4 GBK") << "liuying1129_yklis-release_report_Cur.fr3" << QStringList{"SCSYDW"};
     QTest::newRow("label") << "liuying1129_SRC_LIS_TubeLabels.fr3" << QStringList{"BarCode7", "申请科室"};

@@ -355,12 +355,19 @@ void TestPainting::linesAndShapes() {
             QStringLiteral("<TfrxLineView Name=\"D\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"%2\" Diagonal=\"True\" Frame.Width=\"4\"/>")
                 .arg(px(10), px(40)) +
             QStringLiteral("<TfrxShapeView Name=\"E\" Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%3\" Shape=\"skEllipse\" Color=\"65280\"/>")
-                .arg(px(60), px(10), px(40)))));
+                .arg(px(60), px(10), px(40)) +
+            QStringLiteral("<TfrxGradientView Name=\"G\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"%2\" BeginColor=\"16777215\" "
+                           "EndColor=\"255\" Style=\"gsVertical\"/>")
+                .arg(px(60), px(30)))));
     QVERIFY(!image.isNull());
     QCOMPARE(QColor(image.pixel(at(50, 15))), QColor(0, 0, 255));   // horizontal line at y 10 + 5 mm
     QVERIFY(isDark(image.pixel(at(30, 40))));                       // the diagonal passes through (30, 40)
     QCOMPARE(QColor(image.pixel(at(90, 40))), QColor(0, 255, 0));   // inside the ellipse
     QCOMPARE(QColor(image.pixel(at(71, 21))), QColor(255, 255, 255)); // its bounding box's corner stays blank
+    // The gradient runs from white at its top (y 70 mm) to red at its bottom (y 100 mm).
+    const QColor top(image.pixel(at(25, 70.2))), middle(image.pixel(at(25, 85))), bottom(image.pixel(at(25, 99.8)));
+    QVERIFY2(top.green() > 240 && bottom.green() < 15 && bottom.red() > 240, qPrintable(top.name() + bottom.name()));
+    QVERIFY(qAbs(middle.green() - 128) < 20);
 }
 
 void TestPainting::unknownObjectsDrawNothing() {
