@@ -83,6 +83,8 @@ struct LayoutEngine::ObjectPlan {
     bool expressions = true;
     QChar formatKind = QLatin1Char('t');
     QString format;
+    // Newer files give each expression of a memo its own format, in order, under <Formats>.
+    QList<QPair<QChar, QString>> formats;
     bool hideZeros = false;
     int stretchMode = 0; // 0 none, 1 actual height, 2 to the band's bottom
     QString pictureAlias, pictureField;
@@ -268,6 +270,10 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
                                                  {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0);
         o.formatKind = ValueFormatter::kindFromName(node.value(QStringLiteral("DisplayFormat.Kind")));
         o.format = node.value(QStringLiteral("DisplayFormat.FormatStr"));
+        if (const TemplateNode* formats = node.child(QStringLiteral("Formats")))
+            for (const TemplateNode& item : formats->children())
+                o.formats.append({ValueFormatter::kindFromName(item.value(QStringLiteral("Kind"))),
+                                  item.value(QStringLiteral("FormatStr"))});
         const QString field = node.value(QStringLiteral("DataField"));
         const QString alias = datasetAlias(node);
         QString text = node.has(QStringLiteral("Text")) ? node.value(QStringLiteral("Text"))
@@ -766,11 +772,13 @@ bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString&
 
 QString LayoutEngine::memoText(const ObjectPlan& o) {
     QString out;
+    int expressionIndex = -1;
     for (const MemoSegment& seg : o.segments) {
         if (!seg.isExpression) {
             out += seg.text;
             continue;
         }
+        ++expressionIndex;
         QVariant v;
         if (!evaluate(seg.text, &v, QStringLiteral("%1 (%2)").arg(o.name, o.source)))
             continue;
@@ -779,8 +787,11 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
             if (ValueFormatter::isNumeric(v) && ValueFormatter::toNumber(v, &d) && d == 0)
                 continue;
         }
+        const QPair<QChar, QString> own = o.formats.value(expressionIndex, {QLatin1Char('t'), QString()});
         if (!seg.formatKind.isNull())
             out += ValueFormatter::applyFormat(v, seg.formatKind, seg.format);
+        else if (own.first != QLatin1Char('t'))
+            out += ValueFormatter::applyFormat(v, own.first, own.second);
         else if (o.formatKind != QLatin1Char('t'))
             out += ValueFormatter::applyFormat(v, o.formatKind, o.format);
         else

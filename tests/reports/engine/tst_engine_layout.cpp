@@ -525,7 +525,11 @@ void TestLayout::memoPropertiesFromTemplate() {
             memo("Inline", 60, 0, 30, 6, "[D.\"Cost\" #n0.0]", "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
             memo("Zero", 90, 0, 20, 6, "[D.\"Zero\"]", "HideZeros=\"True\"") +
             memo("Literal", 110, 0, 20, 6, "[D.\"Cost\"]", "AllowExpressions=\"False\"") +
-            memo("Bound", 130, 0, 20, 6, "ignored", "DataSetName=\"D\" DataField=\"Name\"")));
+            memo("Bound", 130, 0, 20, 6, "ignored", "DataSetName=\"D\" DataField=\"Name\"") +
+            QStringLiteral("<TfrxMemoView Name=\"PerExpression\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" "
+                           "Text=\"[D.&#34;Cost&#34;] on [D.&#34;When&#34;] ([D.&#34;Zero&#34;])\"><Formats>"
+                           "<item FormatStr=\"%2.1f\" Kind=\"fkNumeric\"/><item FormatStr=\"yyyy/mm/dd\" Kind=\"fkDateTime\"/>"
+                           "<item/></Formats></TfrxMemoView>")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"Cost", "When", "Zero", "Name"},
@@ -540,6 +544,7 @@ void TestLayout::memoPropertiesFromTemplate() {
     QCOMPARE(textsOf(page, "Zero"), QStringList{"2"}); // the zero of the first row prints nothing
     QCOMPARE(textsOf(page, "Literal"), QStringList({"[D.\"Cost\"]", "[D.\"Cost\"]"}));
     QCOMPARE(textsOf(page, "Bound"), QStringList({"first", "third"}));
+    QCOMPARE(textsOf(page, "PerExpression"), QStringList({"3.0 on 2011/03/25 (0)", "12.3 on 2011/03/27 (2)"}));
 }
 
 void TestLayout::samplesPrepare_data() {
