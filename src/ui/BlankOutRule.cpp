@@ -6,7 +6,8 @@ BlankOutRule::BlankOutRule(QString field) : m_field(std::move(field)), m_index(s
 
 std::optional<GridRowStyle> BlankOutRule::operator()(const RecordSet& rows, int row) const {
     int& index = *m_index;
-    if (index < 0 || index >= rows.fieldCount() || rows.fieldName(index).compare(m_field, Qt::CaseInsensitive) != 0)
+    if (index < 0 || index >= rows.fieldCount() ||
+        rows.fieldName(index).compare(m_field, Qt::CaseInsensitive) != 0)
         index = rows.fieldIndex(m_field);
     if (index < 0)
         return std::nullopt;

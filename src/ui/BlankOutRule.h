@@ -6,8 +6,8 @@
 #include <memory>
 
 // The letter grids' row rule: a row whose blank-out field holds the integer 1 is drawn in red, struck-out
-// 宋体 9 pt; NULL, 0 and every other value keep the default look. Pass it to DataGrid::setRowStyle. The field's
-// index is looked up again only when the result set was reloaded with another shape.
+// 宋体 9 pt; NULL, 0 and every other value keep the default look. Pass it to DataGrid::setRowStyle. The
+// field's index is looked up again only when the result set was reloaded with another shape.
 class BlankOutRule {
 public:
     explicit BlankOutRule(QString field = QStringLiteral("BlankOut"));

@@ -54,11 +54,20 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
 }
 
 DataGrid::~DataGrid() {
-    // The model may outlive the grid; nothing of the grid may hear from it any more.
+    // A model given to the grid may outlive it: nothing of the grid may hear from it any more. A model the
+    // grid made goes first, while the view is still whole.
     unbind();
+    if (m_ownsModel && m_model) {
+        RecordSetModel* own = m_model;
+        m_model = nullptr;
+        QTableView::setModel(nullptr);
+        delete own;
+    }
 }
 
-RecordSet* DataGrid::recordSet() const { return m_model ? m_model->recordSet() : nullptr; }
+RecordSet* DataGrid::recordSet() const {
+    return m_model ? m_model->recordSet() : nullptr;
+}
 
 RecordSetModel* DataGrid::bind(RecordSet& rows, const QList<GridColumn>& columns) {
     auto* model = new RecordSetModel(rows, columns, this);
@@ -208,7 +217,9 @@ QString DataGrid::columnCaption(int position) const {
     return m_model->column(position).caption;
 }
 
-int DataGrid::columnCount() const { return m_model ? m_model->columnCount() : 0; }
+int DataGrid::columnCount() const {
+    return m_model ? m_model->columnCount() : 0;
+}
 
 void DataGrid::setColumnCaption(int position, const QString& caption) {
     if (m_model)
@@ -294,7 +305,8 @@ DataGrid::CellLook DataGrid::cellLook(int row, bool selected) const {
         if (style->background.isValid())
             look.background = style->background;
     }
-    // The selection colours win over a row's colours; its font stays, so a struck-out row is still seen as one.
+    // The selection colours win over a row's colours; its font stays, so a struck-out row is still seen as
+    // one.
     if (selected) {
         if (hasFocus()) {
             look.background = Skin::selectedRowColor();
@@ -320,11 +332,13 @@ void DataGrid::setFooterVisible(bool on) {
     updateGeometries();
 }
 
-QString DataGrid::footerText(int position) const { return m_summaries ? m_summaries->text(position) : QString(); }
+QString DataGrid::footerText(int position) const {
+    return m_summaries ? m_summaries->text(position) : QString();
+}
 
 // QTableView lays out its headers and scroll ranges for a viewport that reaches the bottom of the frame; the
-// footer row takes a strip off that bottom, so the row indicator and the scroll ranges are fitted again to the
-// shorter viewport.
+// footer row takes a strip off that bottom, so the row indicator and the scroll ranges are fitted again to
+// the shorter viewport.
 void DataGrid::updateGeometries() {
     if (m_layingOut)
         return;

@@ -21,9 +21,9 @@ class RowNumberHeader;
 // filtering, column moving or editing in place.
 //
 // The grid's current row and the result set's current row are one: choosing a row moves the result set, and
-// moving the result set (Locate, Next, an append or a delete) selects and shows the row in every grid bound to
-// it. The owner attaches its own context menu (setContextMenuPolicy + customContextMenuRequested, positions in
-// viewport coordinates) and listens to rowDoubleClicked.
+// moving the result set (Locate, Next, an append or a delete) selects and shows the row in every grid bound
+// to it. The owner attaches its own context menu (setContextMenuPolicy + customContextMenuRequested,
+// positions in viewport coordinates) and listens to rowDoubleClicked.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -118,6 +118,7 @@ private:
     bool m_fitWidth = false;
     QTimer m_scrollTimer;
     bool m_layingOut = false;
-    bool m_following = false;   // selecting the result set's row: not a choice of the user
-    int m_structureChanging = 0; // inside a model insert/remove/reset, when the view moves its own current row
+    bool m_following = false; // selecting the result set's row: not a choice of the user
+    // Inside a model insert/remove/reset, when the view moves its own current row.
+    int m_structureChanging = 0;
 };

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isPlace(QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0'); }
+bool isPlace(QChar c) {
+    return c == QLatin1Char('#') || c == QLatin1Char('0');
+}
 
 // Adds one unit in the last place of a string of decimal digits; true when it carries out of the front.
 bool incrementDigits(QString& digits) {

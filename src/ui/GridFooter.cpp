@@ -29,7 +29,9 @@ void GridFooter::setIndicatorWidth(int width) {
     update();
 }
 
-int GridFooter::preferredHeight() const { return fontMetrics().height() + 8; }
+int GridFooter::preferredHeight() const {
+    return fontMetrics().height() + 8;
+}
 
 void GridFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -38,7 +40,8 @@ void GridFooter::paintEvent(QPaintEvent*) {
     p.setPen(RowNumberHeader::edgeColor());
     p.drawLine(all.topLeft(), all.topRight());
 
-    // The header's sections are laid out from the left edge of the data area, which starts after the indicator.
+    // The header's sections are laid out from the left edge of the data area, which starts after the
+    // indicator.
     p.setClipRect(QRect(m_indicatorWidth, 0, std::max(0, all.width() - m_indicatorWidth), all.height()));
     const int count = m_columns->count();
     for (int visual = 0; visual < count; ++visual) {

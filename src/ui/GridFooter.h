@@ -6,9 +6,9 @@
 class GridSummaries;
 class QHeaderView;
 
-// The footer row of a DataGrid: one cell per visible column, aligned with the column headers above (it follows
-// their widths and the horizontal scroll through the header's geometry), with the column's summary text.
-// The part under the row indicator stays empty.
+// The footer row of a DataGrid: one cell per visible column, aligned with the column headers above (it
+// follows their widths and the horizontal scroll through the header's geometry), with the column's summary
+// text. The part under the row indicator stays empty.
 class GridFooter : public QWidget {
     Q_OBJECT
 public:

@@ -12,7 +12,8 @@ class GridItemDelegate : public QAbstractItemDelegate {
 public:
     explicit GridItemDelegate(DataGrid* grid);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

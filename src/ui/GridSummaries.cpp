@@ -101,14 +101,18 @@ void GridSummaries::onRowInserted(int row) {
     emit changed();
 }
 
-void GridSummaries::onRowAboutToChange(int row) { addRow(row, -1.0); }
+void GridSummaries::onRowAboutToChange(int row) {
+    addRow(row, -1.0);
+}
 
 void GridSummaries::onRowChanged(int row) {
     addRow(row, 1.0);
     emit changed();
 }
 
-void GridSummaries::onRowAboutToBeRemoved(int row) { addRow(row, -1.0); }
+void GridSummaries::onRowAboutToBeRemoved(int row) {
+    addRow(row, -1.0);
+}
 
 void GridSummaries::onRowRemoved() {
     // With the last row gone the sums are exactly zero again, whatever rounding the removals left.

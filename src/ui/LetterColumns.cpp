@@ -6,7 +6,8 @@ namespace {
 
 constexpr Qt::Alignment centred = Qt::AlignCenter;
 
-GridColumn col(const char* field, const char* caption, int width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+GridColumn col(const char* field, const char* caption, int width,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     GridColumn c;
     c.field = QString::fromLatin1(field);
     c.caption = QString::fromUtf8(caption);

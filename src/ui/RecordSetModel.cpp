@@ -44,7 +44,9 @@ void RecordSetModel::setCaption(int column, const QString& caption) {
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-int RecordSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int RecordSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 int RecordSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_columns.size());
@@ -92,7 +94,9 @@ Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void RecordSetModel::onAboutToReset() { beginResetModel(); }
+void RecordSetModel::onAboutToReset() {
+    beginResetModel();
+}
 
 void RecordSetModel::onReset() {
     resolveFields();
@@ -100,7 +104,9 @@ void RecordSetModel::onReset() {
     endResetModel();
 }
 
-void RecordSetModel::onRowAboutToBeInserted(int row) { beginInsertRows(QModelIndex(), row, row); }
+void RecordSetModel::onRowAboutToBeInserted(int row) {
+    beginInsertRows(QModelIndex(), row, row);
+}
 
 void RecordSetModel::onRowInserted(int) {
     ++m_rows;
@@ -113,7 +119,9 @@ void RecordSetModel::onRowChanged(int row) {
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1), {Qt::DisplayRole});
 }
 
-void RecordSetModel::onRowAboutToBeRemoved(int row) { beginRemoveRows(QModelIndex(), row, row); }
+void RecordSetModel::onRowAboutToBeRemoved(int row) {
+    beginRemoveRows(QModelIndex(), row, row);
+}
 
 void RecordSetModel::onRowRemoved(int) {
     --m_rows;

@@ -25,10 +25,12 @@ QString RowNumberHeader::cellText(int logicalIndex) const {
     return QString::number(visualIndex(logicalIndex) + 1);
 }
 
-QColor RowNumberHeader::edgeColor() { return Skin::indicatorEdgeColor(); }
+QColor RowNumberHeader::edgeColor() {
+    return Skin::indicatorEdgeColor();
+}
 
-void RowNumberHeader::paintCell(QPainter* painter, const QRect& rect, const QBrush& fill, const QColor& leftEdge,
-                                const QString& text) {
+void RowNumberHeader::paintCell(QPainter* painter, const QRect& rect, const QBrush& fill,
+                                const QColor& leftEdge, const QString& text) {
     painter->save();
     painter->fillRect(rect, fill);
     painter->setPen(leftEdge);

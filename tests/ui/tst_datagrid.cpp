@@ -35,9 +35,11 @@ struct Letter {
 };
 
 void addLetter(TestEnv& env, const Letter& l) {
-    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BlankOut, SignUpCost, ElseCost, "
-                            "CountCost, ZBCost) VALUES (1, ?, ?, ?, ?, ?, ?, ?)"),
-             {l.number, QStringLiteral("工程") + l.number, l.blankOut, l.signUp, l.elseCost, l.countCost, l.zbCost});
+    env.exec(QStringLiteral(
+                 "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BlankOut, SignUpCost, ElseCost, "
+                 "CountCost, ZBCost) VALUES (1, ?, ?, ?, ?, ?, ?, ?)"),
+             {l.number, QStringLiteral("工程") + l.number, l.blankOut, l.signUp, l.elseCost, l.countCost,
+              l.zbCost});
 }
 
 void addNumberedLetters(TestEnv& env, int count) {
@@ -52,8 +54,12 @@ QStringList footerTexts(const DataGrid& grid) {
             grid.footerText(kCountCost), grid.footerText(kZBCost)};
 }
 
-bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80; }
-bool isDark(QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }
+bool isRed(QRgb p) {
+    return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+}
+bool isDark(QRgb p) {
+    return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80;
+}
 
 int countPixels(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
     int n = 0;
@@ -104,6 +110,7 @@ private slots:
     void currentRowSharedWithResultSetAndOtherGrid();
     void currentRowAfterAppendAndDelete();
     void columnLayoutByPosition();
+    void columnsFitWidthKeepProportions();
     void doubleClickLeftButtonOnRowsOnly();
     void fixedReadOnlyBehaviour();
     void paintingReadsVisibleRowsOnly();
@@ -117,7 +124,8 @@ private:
 void TestDataGrid::init() {
     m_env = std::make_unique<TestEnv>();
     QVERIFY(m_env->ok());
-    m_env->exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"));
+    m_env->exec(QStringLiteral(
+        "INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"));
     m_rs = std::make_unique<RecordSet>(m_env->db());
 }
 
@@ -159,7 +167,8 @@ void TestDataGrid::footerFormat_data() {
     QTest::newRow("required decimals") << QStringLiteral("0.00") << 1234.5 << QStringLiteral("1234.50");
     QTest::newRow("required decimals of zero") << QStringLiteral("0.00") << 0.0 << QStringLiteral("0.00");
     QTest::newRow("thousands") << QStringLiteral("#,##0.00") << 1234567.891 << QStringLiteral("1,234,567.89");
-    QTest::newRow("thousands of a small value") << QStringLiteral("#,##0.00") << 12.0 << QStringLiteral("12.00");
+    QTest::newRow("thousands of a small value")
+        << QStringLiteral("#,##0.00") << 12.0 << QStringLiteral("12.00");
     QTest::newRow("required integer places") << QStringLiteral("000") << 7.0 << QStringLiteral("007");
     QTest::newRow("no places at all") << QStringLiteral("合计") << 5.0 << QStringLiteral("合计");
 }
@@ -180,9 +189,9 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
     grid.bind(*m_rs, LetterColumns::refList());
     openLetters();
     QVERIFY(grid.isFooterVisible());
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：3张"), QStringLiteral("112.35元"),
-                                             QStringLiteral("20.75元"), QStringLiteral("132.85元"),
-                                             QStringLiteral("1000000元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：3张"), QStringLiteral("112.35元"), QStringLiteral("20.75元"),
+                          QStringLiteral("132.85元"), QStringLiteral("1000000元")}));
     // Columns without a summary have no footer text.
     QCOMPARE(grid.footerText(1), QString());
     const int passes = grid.summaries()->fullPasses();
@@ -192,9 +201,9 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
     QVERIFY(m_rs->setValue(QStringLiteral("SignUpCost"), 0.005));
     QVERIFY(m_rs->setValue(QStringLiteral("ZBCost"), 0.5));
     QVERIFY(m_rs->post());
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：4张"), QStringLiteral("112.35元"),
-                                             QStringLiteral("20.75元"), QStringLiteral("132.85元"),
-                                             QStringLiteral("1000000.5元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：4张"), QStringLiteral("112.35元"), QStringLiteral("20.75元"),
+                          QStringLiteral("132.85元"), QStringLiteral("1000000.5元")}));
 
     // An amount that was NULL gets a value, one that had a value becomes NULL.
     QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("2")));
@@ -206,15 +215,15 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
     QVERIFY(m_rs->setValue(QStringLiteral("ElseCost"), QVariant()));
     QVERIFY(m_rs->setValue(QStringLiteral("CountCost"), 99.5));
     QVERIFY(m_rs->post());
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：4张"), QStringLiteral("119.35元"),
-                                             QStringLiteral("0.25元"), QStringLiteral("111.85元"),
-                                             QStringLiteral("1000000.5元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：4张"), QStringLiteral("119.35元"), QStringLiteral("0.25元"),
+                          QStringLiteral("111.85元"), QStringLiteral("1000000.5元")}));
 
     QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("2")));
     QVERIFY(m_rs->deleteCurrent());
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：3张"), QStringLiteral("112.35元"),
-                                             QStringLiteral("0元"), QStringLiteral("111.85元"),
-                                             QStringLiteral("0.5元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：3张"), QStringLiteral("112.35元"), QStringLiteral("0元"),
+                          QStringLiteral("111.85元"), QStringLiteral("0.5元")}));
     // None of these changes read all rows again; a fresh count over the same rows agrees with the kept one.
     QCOMPARE(grid.summaries()->fullPasses(), passes);
     GridSummaries fresh(*m_rs, LetterColumns::refList());
@@ -224,8 +233,9 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
     // Deleting every row leaves exact zeros, whatever the additions and removals left behind.
     while (m_rs->recordCount() > 0)
         QVERIFY(m_rs->deleteCurrent());
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
-                                             QStringLiteral("0元"), QStringLiteral("0元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
+                          QStringLiteral("0元"), QStringLiteral("0元")}));
     QCOMPARE(grid.summaries()->value(kSignUpCost), 0.0);
 
     // A reload counts afresh, once.
@@ -240,11 +250,13 @@ void TestDataGrid::footerOfEmptyListShowsZero() {
     DataGrid grid;
     grid.bind(*m_rs, LetterColumns::refList());
     // Before the list was ever loaded, and loaded without rows.
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
-                                             QStringLiteral("0元"), QStringLiteral("0元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
+                          QStringLiteral("0元"), QStringLiteral("0元")}));
     openLetters();
-    QCOMPARE(footerTexts(grid), QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
-                                             QStringLiteral("0元"), QStringLiteral("0元")}));
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
+                          QStringLiteral("0元"), QStringLiteral("0元")}));
     DataGrid wt;
     wt.bind(*m_rs, LetterColumns::powerOfAttorney());
     QCOMPARE(wt.footerText(0), QStringLiteral("共：0张"));
@@ -344,11 +356,11 @@ void TestDataGrid::rowNumberCellDrawing() {
         const int top = header->sectionViewportPosition(row);
         const int bottom = top + header->sectionSize(row) - 1;
         QCOMPARE(header->sectionSize(row), 19);
-        QCOMPARE(image.pixelColor(0, top + 3), light);          // left edge
-        QCOMPARE(image.pixelColor(24, top + 3), edge);          // right edge
-        QCOMPARE(image.pixelColor(3, bottom), edge);            // bottom edge
-        QCOMPARE(image.pixelColor(3, top), fill);               // no top edge
-        QCOMPARE(image.pixelColor(2, top + 2), fill);           // filled inside
+        QCOMPARE(image.pixelColor(0, top + 3), light); // left edge
+        QCOMPARE(image.pixelColor(24, top + 3), edge); // right edge
+        QCOMPARE(image.pixelColor(3, bottom), edge);   // bottom edge
+        QCOMPARE(image.pixelColor(3, top), fill);      // no top edge
+        QCOMPARE(image.pixelColor(2, top + 2), fill);  // filled inside
         const QRect inside(1, top + 1, 23, 17);
         QVERIFY2(countPixels(image, inside, isDark) > 0, "no number drawn");
         cells[row - 1] = image.copy(inside);
@@ -620,6 +632,40 @@ void TestDataGrid::columnLayoutByPosition() {
     QCOMPARE(grid.horizontalHeader()->visualIndex(28), 28);
 }
 
+void TestDataGrid::columnsFitWidthKeepProportions() {
+    QList<GridColumn> columns;
+    for (const auto& [field, width] :
+         {std::pair{"Year", 40}, std::pair{"CorpName", 150}, std::pair{"ItemID", 10}}) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.width = width;
+        c.hidden = width == 10;
+        columns << c;
+    }
+    RecordSet items(m_env->db());
+    QString error;
+    QVERIFY(items.open(QStringLiteral("SELECT * FROM R_Item"), {}, &error));
+    DataGrid grid;
+    grid.bind(items, columns);
+    grid.setColumnsFitWidth(true);
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+    const int available = grid.viewport()->width();
+    QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), available);
+    QVERIFY(qAbs(grid.columnWidth(0) * 150 - grid.columnWidth(1) * 40) <= 150);
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+    grid.resize(600, 200);
+    QCoreApplication::processEvents();
+    QVERIFY(grid.viewport()->width() > available);
+    QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+    // Back to the given widths when fitting is switched off.
+    grid.setColumnsFitWidth(false);
+    QCOMPARE(grid.columnWidth(0), 40);
+    QCOMPARE(grid.columnWidth(1), 150);
+}
+
 void TestDataGrid::doubleClickLeftButtonOnRowsOnly() {
     addNumberedLetters(*m_env, 3);
     DataGrid grid;
@@ -690,10 +736,9 @@ void TestDataGrid::paintingReadsVisibleRowsOnly() {
     QVERIFY(first > 1000 && last >= first && last < 2000);
     QVERIFY(!model.rowsRead.isEmpty());
     for (int row : std::as_const(model.rowsRead))
-        QVERIFY2(row >= first && row <= last, qPrintable(QStringLiteral("row %1 read while %2..%3 is shown")
-                                                             .arg(row)
-                                                             .arg(first)
-                                                             .arg(last)));
+        QVERIFY2(
+            row >= first && row <= last,
+            qPrintable(QStringLiteral("row %1 read while %2..%3 is shown").arg(row).arg(first).arg(last)));
     // Scrolling a page reads the newly shown page, not the rows in between.
     model.rowsRead.clear();
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 300);

@@ -1,6 +1,6 @@
-// The grid model over a result set: it passes the model checker through every kind of change, shows the result
-// set's own text under each column's field whatever the column order, and turns each result-set signal into
-// exactly one matching model notification.
+// The grid model over a result set: it passes the model checker through every kind of change, shows the
+// result set's own text under each column's field whatever the column order, and turns each result-set signal
+// into exactly one matching model notification.
 #include "support/TestEnv.h"
 #include "ui/RecordSetModel.h"
 
@@ -13,7 +13,8 @@ namespace {
 const QString kLetters = QStringLiteral("SELECT * FROM R_RefList WHERE ItemID = ?");
 
 void addLetter(TestEnv& env, const QString& number, const QString& project, const QVariant& signUpCost) {
-    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, SignUpCost) VALUES (1, ?, ?, ?)"),
+    env.exec(QStringLiteral(
+                 "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, SignUpCost) VALUES (1, ?, ?, ?)"),
              {number, project, signUpCost});
 }
 
@@ -57,7 +58,8 @@ private:
 void TestRecordSetModel::init() {
     m_env = std::make_unique<TestEnv>();
     QVERIFY(m_env->ok());
-    m_env->exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"));
+    m_env->exec(QStringLiteral(
+        "INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"));
 }
 
 void TestRecordSetModel::passesModelTesterThroughChanges() {
@@ -109,7 +111,8 @@ void TestRecordSetModel::cellsReadTheResultSetByField_data() {
 
     const QString all = kLetters;
     // A query whose field order is not the columns' order, and one that lacks a column's field.
-    const QString reordered = QStringLiteral("SELECT RefNumber, SignUpCost, ProjectName FROM R_RefList WHERE ItemID = ?");
+    const QString reordered =
+        QStringLiteral("SELECT RefNumber, SignUpCost, ProjectName FROM R_RefList WHERE ItemID = ?");
     const QString partial = QStringLiteral("SELECT ProjectName, RefNumber FROM R_RefList WHERE ItemID = ?");
     QTest::newRow("fraction") << all << QVariant(12.5) << QStringLiteral("12.5");
     QTest::newRow("whole number") << all << QVariant(200.0) << QStringLiteral("200");
@@ -144,8 +147,8 @@ void TestRecordSetModel::headersFlagsAndAlignment() {
     QString error;
     QVERIFY(rs.open(kLetters, {1}, &error));
     RecordSetModel model(rs, columns());
-    const QStringList captions = {QStringLiteral("报名费用"), QStringLiteral("工程名称"), QStringLiteral("介绍信编号"),
-                                  QStringLiteral("无")};
+    const QStringList captions = {QStringLiteral("报名费用"), QStringLiteral("工程名称"),
+                                  QStringLiteral("介绍信编号"), QStringLiteral("无")};
     for (int c = 0; c < captions.size(); ++c) {
         QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
         QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
@@ -155,7 +158,8 @@ void TestRecordSetModel::headersFlagsAndAlignment() {
              Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::Alignment(Qt::AlignCenter));
     // Read-only: nothing can be typed into a cell.
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
     QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsSelectable);
