@@ -347,12 +347,13 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
-            if (q >= n || data.at(q) != '"')
-                return fail(QStringLiteral("the value of %1 on line %2 is not in double quotes.")
+            // Double quotes as the format has it; single quotes too, as hand-edited files sometimes have.
+            if (q >= n || (data.at(q) != '"' && data.at(q) != '\''))
+                return fail(QStringLiteral("the value of %1 on line %2 is not in quotes.")
                                 .arg(attrName)
                                 .arg(lineAt(data, q)));
             const qsizetype valueStart = q + 1;
-            const qsizetype valueEnd = data.indexOf('"', valueStart);
+            const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)
                 return fail(QStringLiteral("the value of %1 on line %2 is never closed; the file is incomplete.")
                                 .arg(attrName)

@@ -42,6 +42,7 @@ private slots:
     void gbkAttributesBesideUtf8Text();
     void entities_data();
     void entities();
+    void singleQuotedAttributes();
     void writerForm();
     void brokenFilesAreRefused_data();
     void brokenFilesAreRefused();
@@ -159,6 +160,7 @@ void TestFr3::entities_data() {
     QTest::newRow("named") << QByteArray("&amp;&lt;&gt;&quot;&apos;") << "&<>\"'";
     QTest::newRow("hex") << QByteArray("&#x4E2D;&#20013;") << "中中";
     QTest::newRow("raw tab") << QByteArray("a\tb") << "a\tb";
+    QTest::newRow("raw line break and brackets") << QByteArray("a\r\nb <c> d'e") << "a\r\nb <c> d'e";
     QTest::newRow("not an entity") << QByteArray("R&D & co; &#xZZ;") << "R&D & co; &#xZZ;";
 }
 
@@ -175,6 +177,16 @@ void TestFr3::entities() {
     ReportTemplate again;
     QVERIFY(reader.readData(Fr3Writer::write(t), &again));
     QCOMPARE(again.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")), text);
+}
+
+void TestFr3::singleQuotedAttributes() {
+    Fr3Reader reader;
+    ReportTemplate t;
+    QVERIFY2(reader.readData(Header + "<TfrxReport><TfrxReportPage Name='P'><TfrxMemoView Name='M' Text='say \"hi\"'/>"
+                                      "</TfrxReportPage></TfrxReport>",
+                             &t),
+             qPrintable(reader.errorString()));
+    QCOMPARE(t.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")), QStringLiteral("say \"hi\""));
 }
 
 void TestFr3::writerForm() {
@@ -208,7 +220,7 @@ void TestFr3::brokenFilesAreRefused_data() {
     QTest::newRow("cut short between elements") << sample.left(sample.lastIndexOf("</TfrxReportPage>")) << "incomplete";
     QTest::newRow("mismatched close") << Header + "<TfrxReport><TfrxReportPage></TfrxMemoView></TfrxReport>"
                                       << "does not match";
-    QTest::newRow("unquoted value") << Header + "<TfrxReport Version=4></TfrxReport>" << "double quotes";
+    QTest::newRow("unquoted value") << Header + "<TfrxReport Version=4></TfrxReport>" << "not in quotes";
     QTest::newRow("empty") << QByteArray() << "empty";
     QTest::newRow("encrypted") << QByteArray("\x9A\x13\x55\x02rC\xF0\x11\x00\x01", 10) << "encrypted";
     QTest::newRow("not a template") << Header + "<html><body/></html>" << "not a report template";
