@@ -904,6 +904,11 @@ void LayoutEngine::runPage(PagePlan& p) {
 bool LayoutEngine::pageIsFresh() const { return m_y <= m_contentTop + 0.001; }
 
 void LayoutEngine::startPage(bool firstOfTemplate) {
+    if (m_options.progress && !m_cancelled && !m_options.progress(m_passCount, int(m_pages.size()))) {
+        m_cancelled = true;
+        addError(QStringLiteral("The report was cancelled."));
+        m_tooManyErrors = true; // stops the loops the same way
+    }
     PagePlan& p = *m_page;
     PreparedPage page;
     page.size = p.paper;

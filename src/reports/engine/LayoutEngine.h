@@ -8,6 +8,7 @@
 #include "ValueCallback.h"
 
 #include <QDateTime>
+#include <functional>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
     struct Options {
         // Names nobody answers print empty and are warnings instead of errors (a layout proof without data).
         bool unresolvedNamesAreWarnings = false;
+        // Told the number of pages made so far in a pass (1 or 2); returning false cancels the run.
+        std::function<bool(int pass, int pages)> progress;
     };
 
     // Datasets are looked up without case by the names templates use (DataSetName, or the DataSet
@@ -117,6 +120,7 @@ private:
 
     QStringList m_errors;
     bool m_tooManyErrors = false;
+    bool m_cancelled = false;
     QStringList m_warnings;
     QSet<QString> m_seen;
 };

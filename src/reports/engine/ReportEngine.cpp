@@ -79,6 +79,7 @@ bool ReportEngine::prepare() {
         ds->beginReport();
     LayoutEngine::Options options;
     options.unresolvedNamesAreWarnings = m_unresolvedAreWarnings;
+    options.progress = m_progress;
     LayoutEngine layout(m_template, m_datasets, m_callback, options);
     layout.run();
     for (ReportDataset* ds : distinct)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QPainter;
 
@@ -45,6 +46,9 @@ public:
     void setValueCallback(ValueCallback callback) { m_callback = std::move(callback); }
     // For a layout proof: names nothing answers print empty and are warnings, not errors.
     void setUnresolvedNamesAreWarnings(bool on) { m_unresolvedAreWarnings = on; }
+    // Called as pages are made (pass 1 or 2, pages so far), for a progress display; returning false cancels
+    // the preparation, which then fails with "The report was cancelled.".
+    void setProgressCallback(std::function<bool(int pass, int pages)> progress) { m_progress = std::move(progress); }
 
     // Lays the report out. False when there were errors: the pages are then dropped, so that a run with
     // errors shows the error list and no report.
@@ -67,6 +71,7 @@ private:
     QHash<QString, ReportDataset*> m_datasets;
     ValueCallback m_callback;
     bool m_unresolvedAreWarnings = false;
+    std::function<bool(int, int)> m_progress;
     QList<PreparedPage> m_pages;
     QStringList m_errors;
     QStringList m_warnings;

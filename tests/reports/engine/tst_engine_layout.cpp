@@ -98,6 +98,7 @@ private slots:
     void hostValuesVariablesAndErrors();
     void layoutProofTurnsUnknownNamesIntoWarnings();
     void manyErrorsStopTheRun();
+    void progressAndCancel();
     void datasetPositionRestored();
     void memoPropertiesFromTemplate();
     void samplesPrepare_data();
@@ -503,6 +504,31 @@ void TestLayout::manyErrorsStopTheRun() {
     QVERIFY(engine.errors().first().contains(QStringLiteral("'x0' is not a number")));
     QVERIFY(engine.errors().last().contains(QStringLiteral("stopped")));
     QVERIFY(timer.elapsed() < 2000);
+}
+
+void TestLayout::progressAndCancel() {
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"] of [TotalPages#]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(10)); // two records a page: five pages, in two passes
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QList<QPair<int, int>> calls;
+    engine.setProgressCallback([&](int pass, int pages) {
+        calls.append({pass, pages});
+        return true;
+    });
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageCount(), 5);
+    QCOMPARE(calls.size(), 10);
+    QCOMPARE(calls.first(), qMakePair(1, 0));
+    QCOMPARE(calls.last(), qMakePair(2, 4));
+
+    engine.setProgressCallback([](int, int pages) { return pages < 2; });
+    QVERIFY(!engine.prepare());
+    QCOMPARE(engine.errors(), QStringList{"The report was cancelled."});
+    QCOMPARE(engine.pageCount(), 0);
+    QCOMPARE(ds.currentRow(), 0); // put back where it was, cancelled or not
 }
 
 void TestLayout::datasetPositionRestored() {
