@@ -173,10 +173,6 @@ QString MemoTextLayout::stripHtml(const QString& html) {
     return parseHtml(html, &ignored);
 }
 
-QString DrawItem::plainText() const {
-    return html ? MemoTextLayout::stripHtml(text) : text;
-}
-
 MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
     const bool sideways = (std::abs(item.rotation) % 180) == 90;
     m_boxWidth = (sideways ? item.rect.height() : item.rect.width()) * Units;

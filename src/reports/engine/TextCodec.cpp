@@ -4,12 +4,6 @@
 
 namespace reports::engine {
 
-bool TextCodec::isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = utf8.decode(bytes);
-    return !utf8.hasError();
-}
-
 QString TextCodec::decodeLegacy(const QByteArray& bytes) {
     bool ascii = true;
     for (char c : bytes)

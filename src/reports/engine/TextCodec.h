@@ -11,7 +11,6 @@ class TextCodec {
 public:
     // UTF-8 when the bytes are valid UTF-8, otherwise GBK.
     static QString decodeLegacy(const QByteArray& bytes);
-    static bool isValidUtf8(const QByteArray& bytes);
     // Resolves &#N; &#xH; &amp; &lt; &gt; &quot; &apos;; anything else stays as written.
     static QString resolveEntities(const QString& text);
     // Numeric references for " & < > and every control character but the tab.
