@@ -207,8 +207,42 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
         return;
     if (current.row() == rows->currentRow())
         return;
-    if (!rows->moveTo(current.row()))
+    if (rows->moveTo(current.row()))
+        return;
+    // Taken back once the mouse or key event that made the choice has finished selecting, or else it would
+    // select the refused row after us.
+    if (!m_revertPending) {
+        m_revertPending = true;
+        QMetaObject::invokeMethod(this, &DataGrid::revertToRecordSet, Qt::QueuedConnection);
+    }
+}
+
+void DataGrid::revertToRecordSet() {
+    if (!m_revertPending)
+        return;
+    m_revertPending = false;
+    if (RecordSet* rows = recordSet())
         followRecordSet(rows->currentRow());
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    revertToRecordSet();
+}
+
+void DataGrid::mouseMoveEvent(QMouseEvent* event) {
+    QTableView::mouseMoveEvent(event);
+    revertToRecordSet();
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    revertToRecordSet();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    revertToRecordSet();
 }
 
 QString DataGrid::columnCaption(int position) const {
@@ -415,10 +449,15 @@ void DataGrid::paintEvent(QPaintEvent* event) {
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
+    revertToRecordSet();
     if (event->button() != Qt::LeftButton)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid())
+    if (!index.isValid())
+        return;
+    // The owner acts on the result set's current row: only when it is the double-clicked one.
+    RecordSet* rows = recordSet();
+    if (!rows || rows->currentRow() == index.row())
         emit rowDoubleClicked(index.row());
 }
 

@@ -92,7 +92,11 @@ signals:
 protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -102,6 +106,7 @@ private:
     void unbind();
     void followRecordSet(int row);
     void scrollToCurrent();
+    void revertToRecordSet();
     void fitScrollRanges();
     void fitColumns();
     int firstVisibleColumn() const;
@@ -119,6 +124,7 @@ private:
     QTimer m_scrollTimer;
     bool m_layingOut = false;
     bool m_following = false; // selecting the result set's row: not a choice of the user
+    bool m_revertPending = false;
     // Inside a model insert/remove/reset, when the view moves its own current row.
     int m_structureChanging = 0;
 };

@@ -109,6 +109,7 @@ private slots:
     void selectionColoursFollowFocus();
     void currentRowSharedWithResultSetAndOtherGrid();
     void currentRowAfterAppendAndDelete();
+    void refusedMoveKeepsTheResultSetRow();
     void columnLayoutByPosition();
     void columnsFitWidthKeepProportions();
     void doubleClickLeftButtonOnRowsOnly();
@@ -518,6 +519,13 @@ void TestDataGrid::currentRowSharedWithResultSetAndOtherGrid() {
     QVERIFY(wt.selectionModel()->isRowSelected(3, QModelIndex()));
     QCOMPARE(wt.selectionModel()->selectedRows().size(), 1);
 
+    // So does a click on a row number.
+    const int numberY = wt.verticalHeader()->sectionViewportPosition(5) + 9;
+    QTest::mouseClick(wt.verticalHeader()->viewport(), Qt::LeftButton, {}, QPoint(12, numberY));
+    QCOMPARE(m_rs->currentRow(), 5);
+    QCOMPARE(letters.currentRow(), 5);
+    QVERIFY(m_rs->moveTo(3));
+
     // Keyboard moves count as choices too.
     QTest::keyClick(&wt, Qt::Key_Down);
     QCOMPARE(m_rs->currentRow(), 4);
@@ -595,6 +603,39 @@ void TestDataGrid::currentRowAfterAppendAndDelete() {
     QVERIFY(m_rs->post());
     QCOMPARE(letters.currentRow(), 0);
     QCOMPARE(wt.currentRow(), 0);
+}
+
+void TestDataGrid::refusedMoveKeepsTheResultSetRow() {
+    addNumberedLetters(*m_env, 5);
+    DataGrid grid;
+    grid.bind(*m_rs, LetterColumns::refList());
+    openLetters();
+    grid.resize(500, 250);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // An edit holding a value that cannot be stored: the result set will not leave the row.
+    QVERIFY(m_rs->moveTo(1));
+    QVERIFY(m_rs->edit());
+    QVERIFY(!m_rs->setValue(QStringLiteral("SignUpCost"), QStringLiteral("abc")));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(3, 1)).center());
+    QCOMPARE(m_rs->currentRow(), 1);
+    QCOMPARE(m_rs->state(), RecordSet::State::Edit);
+    QCOMPARE(grid.currentRow(), 1);
+    QVERIFY(grid.selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
+    // Nor is a double-click on the refused row passed on: the owner would act on another row than the one
+    // hit.
+    QSignalSpy doubleClicks(&grid, &DataGrid::rowDoubleClicked);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
+                       grid.visualRect(grid.model()->index(3, 1)).center());
+    QCOMPARE(doubleClicks.size(), 0);
+    QCOMPARE(grid.currentRow(), 1);
+    // Once the edit is given up the click moves as usual.
+    m_rs->cancel();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(3, 1)).center());
+    QCOMPARE(m_rs->currentRow(), 3);
 }
 
 void TestDataGrid::columnLayoutByPosition() {
