@@ -105,6 +105,7 @@ struct LayoutEngine::BandPlan {
     bool keepTogether = false;
     bool allowSplit = false;
     bool printOnFirstPage = true;
+    bool printOnLastPage = true;
     bool reprintOnNewPage = false;
     QList<ObjectPlan> objects;
     BandPlan* child = nullptr;
@@ -429,6 +430,7 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
             b.keepTogether = child.flag(QStringLiteral("KeepTogether"), false);
             b.allowSplit = child.flag(QStringLiteral("AllowSplit"), false);
             b.printOnFirstPage = child.flag(QStringLiteral("PrintOnFirstPage"), true);
+            b.printOnLastPage = child.flag(QStringLiteral("PrintOnLastPage"), true);
             b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
             b.condition = child.value(QStringLiteral("Condition"));
             b.filter = child.value(QStringLiteral("Filter"));
@@ -898,7 +900,7 @@ void LayoutEngine::runPage(PagePlan& p) {
         runDataBand(master);
     if (p.summary)
         showBand(p.summary);
-    finishPage();
+    finishPage(true);
 }
 
 bool LayoutEngine::pageIsFresh() const { return m_y <= m_contentTop + 0.001; }
@@ -950,14 +952,17 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
     m_contentTop = m_y;
 }
 
-void LayoutEngine::finishPage() {
+void LayoutEngine::finishPage(bool lastOfTemplate) {
     PagePlan& p = *m_page;
     const double footerTop = p.paper.height() - p.bottomMargin - (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
     if (p.columnFooter && p.columnFooter->visible) {
         m_y = footerTop - p.columnFooter->height;
         showBand(p.columnFooter, false);
     }
-    if (p.pageFooter && p.pageFooter->visible) {
+    // The footer's room stays reserved on every page, so that the page breaks do not depend on it.
+    const bool footerHere = p.pageFooter && (m_pageInTemplate > 1 || p.pageFooter->printOnFirstPage) &&
+                            (!lastOfTemplate || p.pageFooter->printOnLastPage);
+    if (footerHere && p.pageFooter->visible) {
         m_y = footerTop;
         showBand(p.pageFooter, false);
     }
@@ -968,7 +973,7 @@ void LayoutEngine::finishPage() {
 }
 
 void LayoutEngine::newPage() {
-    finishPage();
+    finishPage(false);
     startPage(false);
 }
 

@@ -69,7 +69,7 @@ private:
     void runPass();
     void runPage(PagePlan& page);
     void startPage(bool firstOfTemplate);
-    void finishPage();
+    void finishPage(bool lastOfTemplate);
     void newPage();
     bool pageIsFresh() const;
     void showBand(BandPlan* band, bool allowBreak = true, bool firstOfRun = false);

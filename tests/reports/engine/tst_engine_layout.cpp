@@ -93,6 +93,8 @@ private slots:
     void pageObjectsAndChildBands();
     void repeatedBandsOnEveryPage();
     void oversizedBandsDoNotLoop();
+    void pageFooterFirstAndLastPage_data();
+    void pageFooterFirstAndLastPage();
     void longMemoSplitsAcrossPages();
     void pageRepeatsPerRecordOfItsDataset();
     void hostValuesVariablesAndErrors();
@@ -346,6 +348,33 @@ void TestLayout::repeatedBandsOnEveryPage() {
     QCOMPARE(textsOf(pages[0], "N").size(), 8);
     QCOMPARE(textsOf(pages[1], "N").size(), 8);
     QCOMPARE(textsOf(pages[2], "Sum"), QStringList{"rows: 16"});
+}
+
+void TestLayout::pageFooterFirstAndLastPage_data() {
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("footers");
+    QTest::newRow("every page") << "" << QStringList({"1", "2", "3"});
+    QTest::newRow("not on the first") << "PrintOnFirstPage=\"False\"" << QStringList({"2", "3"});
+    QTest::newRow("not on the last") << "PrintOnLastPage=\"False\"" << QStringList({"1", "2"});
+    QTest::newRow("neither") << "PrintOnFirstPage=\"False\" PrintOnLastPage=\"False\"" << QStringList({"2"});
+}
+
+void TestLayout::pageFooterFirstAndLastPage() {
+    QFETCH(QString, flags);
+    QFETCH(QStringList, footers);
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 130, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")) +
+        band("TfrxPageFooter", "PF", 20, 10, flags, memo("Foot", 0, 0, 20, 10, "[Page#]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(5)); // two records a page
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageCount(), 3);
+    QStringList printed;
+    for (const PreparedPage& page : engine.pages())
+        printed += textsOf(page, "Foot");
+    QCOMPARE(printed, footers);
 }
 
 void TestLayout::oversizedBandsDoNotLoop() {
