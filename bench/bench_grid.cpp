@@ -4,10 +4,11 @@
 // grid having painted once. Prints the median of each and their ratio, and the cost of scrolling a page.
 //
 //   bench_grid [rows] [rounds] [picture.png]      (defaults 100000 and 5; the picture is the grid as painted)
+#include "attorney/WTListColumns.h"
+#include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
 #include "ui/BlankOutRule.h"
 #include "ui/DataGrid.h"
-#include "ui/LetterColumns.h"
 #include "ui/Skin.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     qint64 readDone = 0;
     QObject::connect(&shown, &RecordSet::aboutToReset, [&] { readDone = t.nsecsElapsed(); });
     DataGrid grid;
-    grid.bind(shown, LetterColumns::refList());
+    grid.bind(shown, refListColumns());
     grid.setRowStyle(BlankOutRule());
     grid.setEmptyText(QStringLiteral("<当前无介绍信>"));
     grid.resize(1200, 700);

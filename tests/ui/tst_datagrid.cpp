@@ -2,13 +2,14 @@
 // pass, row numbers and their drawing, the blanked-out row style, the empty text, selection colours with and
 // without focus, the current row shared by two grids and the result set, the column layout by position, the
 // double-click signal, and painting that reads only the rows on screen.
+#include "attorney/WTListColumns.h"
+#include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
 #include "ui/BlankOutRule.h"
 #include "ui/DataGrid.h"
 #include "ui/FloatFormat.h"
 #include "ui/GridFooter.h"
 #include "ui/GridSummaries.h"
-#include "ui/LetterColumns.h"
 #include "ui/RecordSetModel.h"
 #include "ui/RowNumberHeader.h"
 
@@ -187,7 +188,7 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
     addLetter(env, {QStringLiteral("2"), 1, QVariant(), 0.25, QVariant(), 1000000.0});
     addLetter(env, {QStringLiteral("3"), 0, 12.345, QVariant(), 12.345, QVariant()});
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     QVERIFY(grid.isFooterVisible());
     QCOMPARE(footerTexts(grid),
@@ -227,7 +228,7 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
                           QStringLiteral("111.85元"), QStringLiteral("0.5元")}));
     // None of these changes read all rows again; a fresh count over the same rows agrees with the kept one.
     QCOMPARE(grid.summaries()->fullPasses(), passes);
-    GridSummaries fresh(*m_rs, LetterColumns::refList());
+    GridSummaries fresh(*m_rs, refListColumns());
     for (int c : {kRefNumber, kSignUpCost, kElseCost, kCountCost, kZBCost})
         QCOMPARE(grid.footerText(c), fresh.text(c));
 
@@ -249,7 +250,7 @@ void TestDataGrid::footerFollowsAppendEditDelete() {
 
 void TestDataGrid::footerOfEmptyListShowsZero() {
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     // Before the list was ever loaded, and loaded without rows.
     QCOMPARE(footerTexts(grid),
              QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
@@ -259,7 +260,7 @@ void TestDataGrid::footerOfEmptyListShowsZero() {
              QStringList({QStringLiteral("共：0张"), QStringLiteral("0元"), QStringLiteral("0元"),
                           QStringLiteral("0元"), QStringLiteral("0元")}));
     DataGrid wt;
-    wt.bind(*m_rs, LetterColumns::powerOfAttorney());
+    wt.bind(*m_rs, wtListColumns());
     QCOMPARE(wt.footerText(0), QStringLiteral("共：0张"));
     QCOMPARE(wt.footerText(1), QString());
     // A grid without summaries has no footer row.
@@ -273,7 +274,7 @@ void TestDataGrid::footerOfEmptyListShowsZero() {
 void TestDataGrid::footerSitsUnderTheColumns() {
     addNumberedLetters(*m_env, 40);
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(500, 300);
     grid.show();
@@ -317,8 +318,8 @@ void TestDataGrid::rowNumbersAreDisplayPositions() {
     for (const char* n : {"105", "3", "77", "2", "41"})
         addLetter(env, {QString::fromLatin1(n), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
     DataGrid letters, wt;
-    letters.bind(*m_rs, LetterColumns::refList());
-    wt.bind(*m_rs, LetterColumns::powerOfAttorney());
+    letters.bind(*m_rs, refListColumns());
+    wt.bind(*m_rs, wtListColumns());
     openLetters();
     for (DataGrid* grid : {&letters, &wt}) {
         QCOMPARE(grid->rowNumbers()->count(), 5);
@@ -340,7 +341,7 @@ void TestDataGrid::rowNumbersAreDisplayPositions() {
 void TestDataGrid::rowNumberCellDrawing() {
     addNumberedLetters(*m_env, 12);
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(400, 300);
     grid.show();
@@ -394,8 +395,8 @@ void TestDataGrid::blankedOutRowStyle() {
     addLetter(env, {QStringLiteral("1"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
     addLetter(env, {QStringLiteral("2"), blankOut, 5.0, QVariant(), QVariant(), QVariant()});
     DataGrid letters, wt;
-    letters.bind(*m_rs, LetterColumns::refList());
-    wt.bind(*m_rs, LetterColumns::powerOfAttorney());
+    letters.bind(*m_rs, refListColumns());
+    wt.bind(*m_rs, wtListColumns());
     for (DataGrid* grid : {&letters, &wt})
         grid->setRowStyle(BlankOutRule());
     openLetters(); // the first row is current, the styled row is not selected
@@ -429,7 +430,7 @@ void TestDataGrid::blankedOutRowStyle() {
 
 void TestDataGrid::emptyTextOnlyWithoutRows() {
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(500, 200);
     grid.show();
@@ -467,7 +468,7 @@ void TestDataGrid::selectionColoursFollowFocus() {
     auto* edit = new QLineEdit;
     layout->addWidget(grid);
     layout->addWidget(edit);
-    grid->bind(*m_rs, LetterColumns::refList());
+    grid->bind(*m_rs, refListColumns());
     grid->setRowStyle(BlankOutRule());
     openLetters();
     QVERIFY(m_rs->moveTo(1));
@@ -497,8 +498,8 @@ void TestDataGrid::selectionColoursFollowFocus() {
 void TestDataGrid::currentRowSharedWithResultSetAndOtherGrid() {
     addNumberedLetters(*m_env, 60);
     DataGrid letters, wt;
-    letters.bind(*m_rs, LetterColumns::refList());
-    wt.bind(*m_rs, LetterColumns::powerOfAttorney());
+    letters.bind(*m_rs, refListColumns());
+    wt.bind(*m_rs, wtListColumns());
     openLetters();
     for (DataGrid* grid : {&letters, &wt}) {
         grid->resize(500, 250);
@@ -543,7 +544,7 @@ void TestDataGrid::currentRowSharedWithResultSetAndOtherGrid() {
     }
     // A grid on a page not shown follows too, and shows the row once it is shown.
     DataGrid later;
-    later.bind(*m_rs, LetterColumns::powerOfAttorney());
+    later.bind(*m_rs, wtListColumns());
     QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("57")));
     QCOMPARE(later.currentRow(), 56);
     later.resize(500, 250);
@@ -565,8 +566,8 @@ void TestDataGrid::currentRowSharedWithResultSetAndOtherGrid() {
 void TestDataGrid::currentRowAfterAppendAndDelete() {
     addNumberedLetters(*m_env, 4);
     DataGrid letters, wt;
-    letters.bind(*m_rs, LetterColumns::refList());
-    wt.bind(*m_rs, LetterColumns::powerOfAttorney());
+    letters.bind(*m_rs, refListColumns());
+    wt.bind(*m_rs, wtListColumns());
     openLetters();
     QSignalSpy moves(m_rs.get(), &RecordSet::currentChanged);
 
@@ -608,7 +609,7 @@ void TestDataGrid::currentRowAfterAppendAndDelete() {
 void TestDataGrid::refusedMoveKeepsTheResultSetRow() {
     addNumberedLetters(*m_env, 5);
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(500, 250);
     grid.show();
@@ -640,7 +641,7 @@ void TestDataGrid::refusedMoveKeepsTheResultSetRow() {
 
 void TestDataGrid::columnLayoutByPosition() {
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     QCOMPARE(grid.columnCount(), 29);
     QCOMPARE(grid.columnCaption(22), QStringLiteral("报名费用"));
     QCOMPARE(grid.columnWidth(26), 78);
@@ -710,7 +711,7 @@ void TestDataGrid::columnsFitWidthKeepProportions() {
 void TestDataGrid::doubleClickLeftButtonOnRowsOnly() {
     addNumberedLetters(*m_env, 3);
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(500, 250);
     grid.show();
@@ -732,7 +733,7 @@ void TestDataGrid::doubleClickLeftButtonOnRowsOnly() {
 void TestDataGrid::fixedReadOnlyBehaviour() {
     addNumberedLetters(*m_env, 3);
     DataGrid grid;
-    grid.bind(*m_rs, LetterColumns::refList());
+    grid.bind(*m_rs, refListColumns());
     openLetters();
     grid.resize(500, 250);
     grid.show();
@@ -760,7 +761,7 @@ void TestDataGrid::fixedReadOnlyBehaviour() {
 void TestDataGrid::paintingReadsVisibleRowsOnly() {
     addNumberedLetters(*m_env, 3000);
     openLetters();
-    CountingModel model(*m_rs, LetterColumns::refList());
+    CountingModel model(*m_rs, refListColumns());
     DataGrid grid;
     grid.setRecordSetModel(&model);
     grid.resize(600, 400);
