@@ -104,6 +104,9 @@ struct LayoutEngine::BandPlan {
     bool startNewPage = false;
     bool keepTogether = false;
     bool allowSplit = false;
+    int columns = 1;
+    double columnWidth = 0; // millimetres; 0: the band's width shared out
+    double columnGap = 0;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
     bool reprintOnNewPage = false;
@@ -429,6 +432,9 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
             b.startNewPage = child.flag(QStringLiteral("StartNewPage"), false);
             b.keepTogether = child.flag(QStringLiteral("KeepTogether"), false);
             b.allowSplit = child.flag(QStringLiteral("AllowSplit"), false);
+            b.columns = std::max(1, int(child.integer(QStringLiteral("Columns"), 1)));
+            b.columnWidth = TemplateStyle::toMm(child.number(QStringLiteral("ColumnWidth"), 0));
+            b.columnGap = TemplateStyle::toMm(child.number(QStringLiteral("ColumnGap"), 0));
             b.printOnFirstPage = child.flag(QStringLiteral("PrintOnFirstPage"), true);
             b.printOnLastPage = child.flag(QStringLiteral("PrintOnLastPage"), true);
             b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
@@ -876,6 +882,7 @@ void LayoutEngine::runPass() {
     m_dataStack.clear();
     m_lines.clear();
     m_reprint.clear();
+    m_column = 0;
     for (auto& acc : m_accumulators)
         acc->reset();
     for (auto& plan : m_plans) {
@@ -1197,11 +1204,44 @@ void LayoutEngine::restore(const Snapshot& s) {
 }
 
 void LayoutEngine::showDataRow(BandPlan* band, bool firstOfRun) {
+    if (band->columns > 1 && band->details.isEmpty() && !band->child && band->visible) {
+        showColumnCell(band);
+        accumulate(band);
+        return;
+    }
     showBand(band, true, firstOfRun);
     accumulate(band);
     for (BandPlan* detail : band->details)
         runDataBand(detail);
 }
+
+// Records of a multi-column band (labels, cards) fill a row of columns left to right; the row is as tall as
+// its tallest cell, and a row that does not fit starts a new page.
+void LayoutEngine::showColumnCell(BandPlan* band) {
+    const double width = band->columnWidth > 0
+                             ? band->columnWidth
+                             : (TemplateStyle::toMm(band->node->number(QStringLiteral("Width"))) -
+                                band->columnGap * (band->columns - 1)) / band->columns;
+    QList<DrawItem> items;
+    double height = buildBand(band, &items);
+    if (m_column == 0) {
+        if (m_y + height > m_bottomLimit + 0.001 && !pageIsFresh()) {
+            newPage();
+            items.clear();
+            height = buildBand(band, &items);
+        }
+        m_columnRowTop = m_y;
+        m_columnRowHeight = 0;
+    }
+    emitItems(items, m_page->leftMargin + band->left + m_column * (width + band->columnGap), m_columnRowTop, band->name);
+    m_columnRowHeight = std::max(m_columnRowHeight, height);
+    m_y = m_columnRowTop + m_columnRowHeight;
+    resetAggregates(band);
+    if (++m_column >= band->columns)
+        m_column = 0;
+}
+
+void LayoutEngine::endColumnRow() { m_column = 0; }
 
 void LayoutEngine::closeGroups(BandPlan* band, int from) {
     for (int g = int(band->groups.size()) - 1; g >= from; --g) {
@@ -1259,6 +1299,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
                 if (!firstRow) {
                     // The group ended with the previous record: print its footers with that record current.
                     const bool back = ds && ds->prior();
+                    endColumnRow();
                     closeGroups(band, changed);
                     if (back)
                         ds->next();
@@ -1286,6 +1327,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
         firstRow = false;
         advance();
     }
+    endColumnRow();
     if (!band->groups.isEmpty())
         closeGroups(band, 0);
     if (band->header)

@@ -78,6 +78,8 @@ private:
     void emitSplit(BandPlan* band, QList<DrawItem> items, double height);
     void runDataBand(BandPlan* band);
     void showDataRow(BandPlan* band, bool firstOfRun);
+    void showColumnCell(BandPlan* band);
+    void endColumnRow();
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);
@@ -116,6 +118,10 @@ private:
     QList<BandPlan*> m_dataStack;
     QHash<const BandPlan*, int> m_lines;
     QList<BandPlan*> m_reprint;
+    // A multi-column band's row in progress: the next column, where the row started and how tall it is.
+    int m_column = 0;
+    double m_columnRowTop = 0;
+    double m_columnRowHeight = 0;
     int m_variableDepth = 0;
 
     QStringList m_errors;

@@ -93,6 +93,7 @@ private slots:
     void pageObjectsAndChildBands();
     void repeatedBandsOnEveryPage();
     void oversizedBandsDoNotLoop();
+    void columnsFillRowsOfCells();
     void pageFooterFirstAndLastPage_data();
     void pageFooterFirstAndLastPage();
     void longMemoSplitsAcrossPages();
@@ -375,6 +376,30 @@ void TestLayout::pageFooterFirstAndLastPage() {
     for (const PreparedPage& page : engine.pages())
         printed += textsOf(page, "Foot");
     QCOMPARE(printed, footers);
+}
+
+void TestLayout::columnsFillRowsOfCells() {
+    // Labels three across, 60 mm wide with 5 mm between, 100 mm tall: two rows a page.
+    const QByteArray data = report(
+        band("TfrxMasterData", "Labels", 10, 100,
+             QStringLiteral("DataSetName=\"D\" Columns=\"3\" ColumnWidth=\"%1\" ColumnGap=\"%2\"").arg(px(60), px(5)),
+             memo("Label", 0, 0, 60, 100, "[D.\"N\"]")) +
+        band("TfrxFooter", "F", 20, 10, "", memo("Count", 0, 0, 60, 10, "[COUNT(Labels)] labels")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(7));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), 2);
+    QList<QPointF> places;
+    for (int p = 0; p < 2; ++p)
+        for (const DrawItem& d : engine.pages()[p].items)
+            if (d.objectName == QLatin1String("Label"))
+                places << QPointF(std::round(d.rect.left()), std::round(d.rect.top()) + p * 1000);
+    QCOMPARE(places, QList<QPointF>({{10, 10}, {75, 10}, {140, 10}, {10, 110}, {75, 110}, {140, 110}, {10, 1010}}));
+    // The footer starts below the unfinished last row.
+    QCOMPARE(textsOf(engine.pages()[1], "Count"), QStringList{"7 labels"});
+    QVERIFY(qAbs(itemOf(engine.pages()[1], "Count")->rect.top() - 110) < 0.01);
 }
 
 void TestLayout::oversizedBandsDoNotLoop() {
