@@ -143,6 +143,16 @@ private:
     ExpressionPtr unary() {
         skipSpace();
         const qsizetype start = m_pos;
+        // Nesting deep enough to exhaust the stack is no expression anyone wrote.
+        if (++m_depth > 200) {
+            setError(QStringLiteral("the expression is nested too deeply"));
+            m_pos = m_text.size();
+            return literal(QVariant(), start);
+        }
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
         if (symbol("-"))
             return make(ExpressionNode::Kind::Unary, QStringLiteral("-"), {unary()}, start);
         if (symbol("+"))
@@ -338,6 +348,7 @@ private:
 
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
     QString m_error;
 };
 

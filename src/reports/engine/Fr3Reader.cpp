@@ -384,6 +384,8 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
                 stack.last().node.children().append(node);
             }
         } else {
+            if (stack.size() >= 256)
+                return fail(QStringLiteral("elements are nested too deeply on line %1.").arg(lineAt(data, tagStart)));
             stack.append({node, tagStart});
         }
     }

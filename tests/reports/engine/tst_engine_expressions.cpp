@@ -149,6 +149,7 @@ void TestExpressions::errors_data() {
     QTest::newRow("wrong argument count") << "FormatFloat('0')" << "takes 2";
     QTest::newRow("not a date") << "FormatDateTime('yyyy', 'soon')" << "'soon' is not a date";
     QTest::newRow("host failure passes through") << "<Failing>" << "cannot convert '' to a date";
+    QTest::newRow("absurd nesting") << QString(100000, QLatin1Char('(')) + "1" << "nested too deeply";
 }
 
 void TestExpressions::errors() {

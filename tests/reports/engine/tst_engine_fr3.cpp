@@ -226,6 +226,7 @@ void TestFr3::brokenFilesAreRefused_data() {
     QTest::newRow("not a template") << Header + "<html><body/></html>" << "not a report template";
     QTest::newRow("damaged gzip") << GzipCodec::compress(sample).left(200) << "compressed";
     QTest::newRow("two roots") << Header + "<TfrxReport/><TfrxReport/>" << "after the end";
+    QTest::newRow("absurd nesting") << Header + "<TfrxReport>" + QByteArray("<a>").repeated(100000) << "nested too deeply";
 }
 
 void TestFr3::brokenFilesAreRefused() {
