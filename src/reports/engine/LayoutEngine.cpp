@@ -7,6 +7,8 @@
 #include "TemplateStyle.h"
 #include "ValueFormatter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -88,6 +90,7 @@ struct LayoutEngine::ObjectPlan {
     bool hideZeros = false;
     int stretchMode = 0; // 0 none, 1 actual height, 2 to the band's bottom
     QString pictureAlias, pictureField;
+    QList<MemoSegment> fileLink; // a picture's file name, which may hold expressions
     QString source; // the memo's text as written, for error messages
 };
 
@@ -366,6 +369,9 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.center = node.flag(QStringLiteral("Center"), false);
         o.pictureField = node.value(QStringLiteral("DataField"));
         o.pictureAlias = datasetAlias(node);
+        const QString link = node.value(QStringLiteral("FileLink")).trimmed();
+        if (!link.isEmpty())
+            o.fileLink = MemoTextScanner::scan(link);
         const QString hex = node.value(QStringLiteral("Picture.PropData"));
         if (!hex.isEmpty()) {
             QString imageClass;
@@ -1026,6 +1032,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
             else if (!error.isEmpty())
                 addError(QStringLiteral("%1: %2").arg(o.name, error));
         }
+        if (o.type == ObjectPlan::Type::Picture && d.image.isNull() && !o.fileLink.isEmpty())
+            d.image = linkedPicture(o);
         placed.append(p);
     }
     double height = band->height;
@@ -1159,6 +1167,29 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         }
         newPage();
     }
+}
+
+// A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.
+QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
+    ObjectPlan name = o;
+    name.segments = o.fileLink;
+    name.formatKind = QLatin1Char('t');
+    name.formats.clear();
+    name.hideZeros = false;
+    QString path = memoText(name).trimmed();
+    if (path.isEmpty())
+        return {};
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(path).isRelative() && !m_template.filePath().isEmpty())
+        path = QFileInfo(m_template.filePath()).dir().filePath(path);
+    auto it = m_linkedPictures.constFind(path);
+    if (it == m_linkedPictures.constEnd()) {
+        const QImage image(path);
+        if (image.isNull())
+            addWarning(QStringLiteral("The picture %1 is not printed: the file \"%2\" cannot be read.").arg(o.name, path));
+        it = m_linkedPictures.insert(path, image);
+    }
+    return it.value();
 }
 
 bool LayoutEngine::passesFilter(BandPlan* band) {

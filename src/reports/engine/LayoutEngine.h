@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <functional>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -83,6 +84,7 @@ private:
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);
+    QImage linkedPicture(const ObjectPlan& object);
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);
     Snapshot snapshot() const;
@@ -103,6 +105,7 @@ private:
     std::vector<std::unique_ptr<Accumulator>> m_accumulators;
     QHash<QString, Accumulator*> m_accumulatorByKey;
     QHash<QString, Resolution> m_resolutions;
+    QHash<QString, QImage> m_linkedPictures;
     bool m_usesTotalPages = false;
 
     // Run state

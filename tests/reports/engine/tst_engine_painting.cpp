@@ -103,6 +103,7 @@ private slots:
     void htmlTags();
     void pictures_data();
     void pictures();
+    void linkedPictureFiles();
     void linesAndShapes();
     void unknownObjectsDrawNothing();
 };
@@ -345,6 +346,35 @@ void TestPainting::pictures() {
     const QColor got(image.pixel(at(30, 20)));
     QVERIFY2(qAbs(got.red() - color.red()) < 20 && qAbs(got.green() - color.green()) < 20 && qAbs(got.blue() - color.blue()) < 20,
              qPrintable(got.name()));
+}
+
+void TestPainting::linkedPictureFiles() {
+    QTemporaryDir dir;
+    QImage seal(40, 40, QImage::Format_RGB32);
+    seal.fill(Qt::red);
+    QVERIFY(seal.save(dir.filePath(QStringLiteral("seal.png"))));
+    const QString picture =
+        QStringLiteral("<TfrxPictureView Name=\"Seal\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" FileLink=\"%2\"/>");
+    auto write = [&](const QString& name, const QString& link) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(report(band("TfrxReportTitle", "T", 0, 40, "", picture.arg(px(30), link))));
+    };
+    write(QStringLiteral("relative.fr3"), QStringLiteral("seal.png"));
+    write(QStringLiteral("expression.fr3"), QStringLiteral("[&#39;se&#39; + &#39;al&#39;].png"));
+    write(QStringLiteral("missing.fr3"), QStringLiteral("nowhere.png"));
+    for (const QString& name : {QStringLiteral("relative.fr3"), QStringLiteral("expression.fr3")}) {
+        ReportEngine engine;
+        QVERIFY(engine.loadFromFile(dir.filePath(name)));
+        QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+        const QImage image = ReportExporter::renderPage(engine.pages().first(), Dpi);
+        QCOMPARE(QColor(image.pixel(at(25, 25))), QColor(Qt::red));
+    }
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(dir.filePath(QStringLiteral("missing.fr3"))));
+    QVERIFY(engine.prepare()); // a missing picture is worth a warning, not a failed report
+    QCOMPARE(engine.warnings().size(), 1);
+    QVERIFY(engine.warnings().first().contains(QStringLiteral("nowhere.png")));
 }
 
 void TestPainting::linesAndShapes() {
