@@ -202,10 +202,14 @@ void TestStartup::cliInit() {
 void TestStartup::exitAtLoginEndsWithoutQuestion() {
     TestEnv env;
     QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO R_Corp (CorpName, RefCodeShort) VALUES ('甲公司', '甲介')"));
     TFrmMain main(env.ctx());
     main.show();
     QTimer::singleShot(0, this, [] {
-        auto* login = qobject_cast<TFrmLogin*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* login = qobject_cast<TFrmLogin*>(modal);
+        if (!login && modal)
+            modal->close(); // never leave the test hanging on a dialog it did not expect
         QVERIFY(login);
         QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
     });
