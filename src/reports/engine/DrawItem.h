@@ -27,9 +27,9 @@ struct DrawItem {
     QRectF rect;
 
     // Text
-    QString text;      // with the memo's HTML tags when html is set
+    QString text; // with the memo's HTML tags when html is set
     bool html = false;
-    QFont font;        // family, style and point size
+    QFont font; // family, style and point size
     QColor textColor = Qt::black;
     HAlign hAlign = Left;
     VAlign vAlign = Top;
@@ -47,9 +47,17 @@ struct DrawItem {
     QLineF line;
 
     // Shapes
-    enum Gradient { NoGradient, Horizontal, Vertical, Elliptic, RectangleGradient, VerticalCenter, HorizontalCenter };
+    enum Gradient {
+        NoGradient,
+        Horizontal,
+        Vertical,
+        Elliptic,
+        RectangleGradient,
+        VerticalCenter,
+        HorizontalCenter
+    };
     Shape shape = Rectangle;
-    double curve = 2; // corner radius of round rectangles, in millimetres
+    double curve = 2;               // corner radius of round rectangles, in millimetres
     Gradient gradient = NoGradient; // from fill to gradientEnd
     QColor gradientEnd;
 

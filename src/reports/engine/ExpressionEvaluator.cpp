@@ -27,7 +27,9 @@ bool isIntegral(const QVariant& v) {
     }
 }
 
-bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar; }
+bool isText(const QVariant& v) {
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar;
+}
 
 // Whole numbers stay integers so that 2*3 prints "6" and IntToStr accepts it.
 QVariant numberValue(double v) {
@@ -50,7 +52,8 @@ bool ExpressionEvaluator::truth(const QVariant& v) {
         return v.toBool();
     if (isText(v)) {
         const QString t = v.toString().trimmed();
-        return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || (t != QLatin1String("0") && t.toDouble() != 0);
+        return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+               (t != QLatin1String("0") && t.toDouble() != 0);
     }
     double d = 0;
     return ValueFormatter::toNumber(v, &d) && d != 0;
@@ -169,17 +172,18 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
         return true;
     }
 
-    const bool comparison = op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") ||
-                            op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+    const bool comparison = op == QLatin1String("=") || op == QLatin1String("<>") ||
+                            op == QLatin1String("<") || op == QLatin1String(">") ||
+                            op == QLatin1String("<=") || op == QLatin1String(">=");
     if (comparison) {
         int cmp = 0;
         double x = 0, y = 0;
         QDateTime dx, dy;
-        if (ValueFormatter::isTemporal(a) && ValueFormatter::isTemporal(b) && ValueFormatter::toDateTime(a, &dx) &&
-            ValueFormatter::toDateTime(b, &dy)) {
+        if (ValueFormatter::isTemporal(a) && ValueFormatter::isTemporal(b) &&
+            ValueFormatter::toDateTime(a, &dx) && ValueFormatter::toDateTime(b, &dy)) {
             cmp = dx < dy ? -1 : dx > dy ? 1 : 0;
-        } else if ((ValueFormatter::isNumeric(a) || ValueFormatter::isNumeric(b) || a.typeId() == QMetaType::Bool ||
-                    b.typeId() == QMetaType::Bool) &&
+        } else if ((ValueFormatter::isNumeric(a) || ValueFormatter::isNumeric(b) ||
+                    a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) &&
                    ValueFormatter::toNumber(a, &x) && ValueFormatter::toNumber(b, &y)) {
             cmp = x < y ? -1 : x > y ? 1 : 0;
         } else {
@@ -206,9 +210,10 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
         // both "'No. ' + <n>" and "<qty as text> + 1" print what their authors meant.
         double x = 0, y = 0;
         if (isText(a) || isText(b)) {
-            const bool numeric = !(isText(a) && isText(b)) && !(isText(a) && a.toString().trimmed().isEmpty()) &&
-                                 !(isText(b) && b.toString().trimmed().isEmpty()) && !a.isNull() && !b.isNull() &&
-                                 ValueFormatter::toNumber(a, &x) && ValueFormatter::toNumber(b, &y);
+            const bool numeric =
+                !(isText(a) && isText(b)) && !(isText(a) && a.toString().trimmed().isEmpty()) &&
+                !(isText(b) && b.toString().trimmed().isEmpty()) && !a.isNull() && !b.isNull() &&
+                ValueFormatter::toNumber(a, &x) && ValueFormatter::toNumber(b, &y);
             if (!numeric) {
                 *out = ValueFormatter::toText(a) + ValueFormatter::toText(b);
                 return true;
@@ -217,7 +222,8 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
             return true;
         }
         QDateTime dt;
-        if (ValueFormatter::isTemporal(a) && !ValueFormatter::isTemporal(b) && ValueFormatter::toDateTime(a, &dt)) {
+        if (ValueFormatter::isTemporal(a) && !ValueFormatter::isTemporal(b) &&
+            ValueFormatter::toDateTime(a, &dt)) {
             if (!number(b, &y, error))
                 return false;
             const QDateTime r = ValueFormatter::fromDayNumber(ValueFormatter::toDayNumber(dt) + y);
@@ -226,7 +232,8 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
         }
         if (!number(a, &x, error) || !number(b, &y, error))
             return false;
-        *out = (isIntegral(a) && isIntegral(b)) ? QVariant(a.toLongLong() + b.toLongLong()) : numberValue(x + y);
+        *out =
+            (isIntegral(a) && isIntegral(b)) ? QVariant(a.toLongLong() + b.toLongLong()) : numberValue(x + y);
         return true;
     }
 
@@ -275,7 +282,8 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
     const QString& name = node.text;
     const auto argc = node.args.size();
     auto wrongCount = [&](const char* expected) {
-        *error = QStringLiteral("%1 takes %2 argument(s), not %3").arg(name, QLatin1String(expected)).arg(argc);
+        *error =
+            QStringLiteral("%1 takes %2 argument(s), not %3").arg(name, QLatin1String(expected)).arg(argc);
         return false;
     };
 
@@ -304,7 +312,9 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
     };
     auto text = [&](size_t i) { return ValueFormatter::toText(v[i]); };
     // A missing date (an empty field) formats to nothing rather than failing the report.
-    auto noDate = [&](size_t i) { return v[i].isNull() || (isText(v[i]) && v[i].toString().trimmed().isEmpty()); };
+    auto noDate = [&](size_t i) {
+        return v[i].isNull() || (isText(v[i]) && v[i].toString().trimmed().isEmpty());
+    };
 
     if (name == QLatin1String("FORMATFLOAT")) {
         if (argc != 2)
@@ -345,17 +355,20 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
         *out = qlonglong(text(0).size());
         return true;
     }
-    if (name == QLatin1String("TRIM") || name == QLatin1String("TRIMLEFT") || name == QLatin1String("TRIMRIGHT") ||
-        name == QLatin1String("UPPERCASE") || name == QLatin1String("LOWERCASE")) {
+    if (name == QLatin1String("TRIM") || name == QLatin1String("TRIMLEFT") ||
+        name == QLatin1String("TRIMRIGHT") || name == QLatin1String("UPPERCASE") ||
+        name == QLatin1String("LOWERCASE")) {
         if (argc != 1)
             return wrongCount("1");
         QString s = text(0);
         if (name == QLatin1String("TRIM"))
             s = s.trimmed();
         else if (name == QLatin1String("TRIMLEFT"))
-            s.remove(0, std::find_if(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }) - s.cbegin());
+            s.remove(0,
+                     std::find_if(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }) - s.cbegin());
         else if (name == QLatin1String("TRIMRIGHT"))
-            s.truncate(std::find_if(s.crbegin(), s.crend(), [](QChar c) { return !c.isSpace(); }).base() - s.cbegin());
+            s.truncate(std::find_if(s.crbegin(), s.crend(), [](QChar c) { return !c.isSpace(); }).base() -
+                       s.cbegin());
         else if (name == QLatin1String("UPPERCASE"))
             s = s.toUpper();
         else
@@ -439,7 +452,7 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
         if (argc != 0)
             return wrongCount("0");
         const QDateTime now = QDateTime::currentDateTime();
-        *out = name == QLatin1String("NOW") ? QVariant(now)
+        *out = name == QLatin1String("NOW")    ? QVariant(now)
                : name == QLatin1String("DATE") ? QVariant(now.date())
                                                : QVariant(now.time());
         return true;

@@ -252,7 +252,8 @@ private:
                     ++m_pos;
             }
             if ((peek() == QLatin1Char('e') || peek() == QLatin1Char('E')) &&
-                (peek(1).isDigit() || ((peek(1) == QLatin1Char('-') || peek(1) == QLatin1Char('+')) && peek(2).isDigit()))) {
+                (peek(1).isDigit() ||
+                 ((peek(1) == QLatin1Char('-') || peek(1) == QLatin1Char('+')) && peek(2).isDigit()))) {
                 isFloat = true;
                 m_pos += 2;
                 while (peek().isDigit())
@@ -365,7 +366,8 @@ ExpressionPtr ExpressionParser::parse(const QString& text, QString* error) {
 
 bool ExpressionParser::isAggregate(const QString& upperName) {
     return upperName == QLatin1String("SUM") || upperName == QLatin1String("COUNT") ||
-           upperName == QLatin1String("AVG") || upperName == QLatin1String("MIN") || upperName == QLatin1String("MAX");
+           upperName == QLatin1String("AVG") || upperName == QLatin1String("MIN") ||
+           upperName == QLatin1String("MAX");
 }
 
 void ExpressionParser::collectAggregates(const ExpressionPtr& node, std::vector<ExpressionPtr>* out) {

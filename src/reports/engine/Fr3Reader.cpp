@@ -15,7 +15,9 @@ namespace {
 
 constexpr int MaxInheritanceDepth = 8;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool isNameChar(char c) {
     return !isSpace(c) && c != '=' && c != '>' && c != '/' && c != '<' && c != '"' && c != '\0';
@@ -24,11 +26,11 @@ bool isNameChar(char c) {
 // Attributes whose values are text that may legitimately hold a comma between digits.
 bool isTextProperty(const QString& name) {
     static const QStringList names = {
-        QStringLiteral("Name"), QStringLiteral("Condition"), QStringLiteral("Filter"),
-        QStringLiteral("Expression"), QStringLiteral("Value"), QStringLiteral("DataField"),
-        QStringLiteral("DataSet"), QStringLiteral("DataSetName"), QStringLiteral("Hint"),
-        QStringLiteral("TagStr"), QStringLiteral("Caption"), QStringLiteral("ExpressionDelimiters"),
-        QStringLiteral("FileLink"), QStringLiteral("URL"), QStringLiteral("Version")};
+        QStringLiteral("Name"),       QStringLiteral("Condition"),   QStringLiteral("Filter"),
+        QStringLiteral("Expression"), QStringLiteral("Value"),       QStringLiteral("DataField"),
+        QStringLiteral("DataSet"),    QStringLiteral("DataSetName"), QStringLiteral("Hint"),
+        QStringLiteral("TagStr"),     QStringLiteral("Caption"),     QStringLiteral("ExpressionDelimiters"),
+        QStringLiteral("FileLink"),   QStringLiteral("URL"),         QStringLiteral("Version")};
     if (name.endsWith(QLatin1String("Text"), Qt::CaseInsensitive) ||
         name.endsWith(QLatin1String("FormatStr"), Qt::CaseInsensitive) ||
         name.endsWith(QLatin1String("Name"), Qt::CaseInsensitive))
@@ -96,7 +98,8 @@ bool Fr3Reader::readFile(const QString& path, ReportTemplate* out) {
         return fail(QStringLiteral("Cannot open the template \"%1\": %2").arg(path, file.errorString()));
     const QByteArray data = file.readAll();
     if (!readData(data, out, QFileInfo(path).absolutePath(), 0)) {
-        m_error = QStringLiteral("The template \"%1\" cannot be read: %2").arg(QFileInfo(path).fileName(), m_error);
+        m_error =
+            QStringLiteral("The template \"%1\" cannot be read: %2").arg(QFileInfo(path).fileName(), m_error);
         return false;
     }
     out->setFilePath(QFileInfo(path).absoluteFilePath());
@@ -150,7 +153,8 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
                             .arg(parentName));
         ReportTemplate parent;
         if (!readData(parentFile.readAll(), &parent, QFileInfo(parentPath).absolutePath(), depth + 1)) {
-            m_error = QStringLiteral("its parent template \"%1\" cannot be read: %2").arg(parentName, m_error);
+            m_error =
+                QStringLiteral("its parent template \"%1\" cannot be read: %2").arg(parentName, m_error);
             return false;
         }
         ReportTemplate derived;
@@ -193,7 +197,7 @@ void Fr3Reader::takeLists(ReportTemplate* out) {
         const TemplateNode& c = root.children().at(i);
         QList<TemplateNode>* target = c.isClass(QStringLiteral("Datasets"))    ? &out->datasets()
                                       : c.isClass(QStringLiteral("Variables")) ? &out->variables()
-                                                                              : nullptr;
+                                                                               : nullptr;
         if (!target)
             continue;
         QList<TemplateNode> items;
@@ -223,8 +227,8 @@ void Fr3Reader::takeLists(ReportTemplate* out) {
         QList<TemplateNode>& target = isDatasets ? out->datasets() : out->variables();
         for (const PropValue& item : e.second.items) {
             // Each item is a list holding one string of attributes.
-            const PropValue& text = (item.tag == PropValue::List && !item.items.isEmpty()) ? item.items.first()
-                                                                                          : item;
+            const PropValue& text =
+                (item.tag == PropValue::List && !item.items.isEmpty()) ? item.items.first() : item;
             TemplateNode node(QStringLiteral("item"));
             node.attributes() = parseAttributeString(text.text());
             target.append(node);
@@ -261,7 +265,8 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
         if (p + 3 < n && data.at(p + 1) == '!' && data.at(p + 2) == '-' && data.at(p + 3) == '-') {
             const qsizetype end = data.indexOf("-->", p + 4);
             if (end < 0)
-                return fail(QStringLiteral("a comment opened on line %1 is never closed.").arg(lineAt(data, p)));
+                return fail(
+                    QStringLiteral("a comment opened on line %1 is never closed.").arg(lineAt(data, p)));
             p = end + 3;
             continue;
         }
@@ -286,11 +291,12 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
                                 .arg(name)
                                 .arg(lineAt(data, p)));
             if (!stack.last().node.isClass(name))
-                return fail(QStringLiteral("the closing tag </%1> on line %2 does not match <%3> opened on line %4.")
-                                .arg(name)
-                                .arg(lineAt(data, p))
-                                .arg(stack.last().node.className())
-                                .arg(lineAt(data, stack.last().pos)));
+                return fail(
+                    QStringLiteral("the closing tag </%1> on line %2 does not match <%3> opened on line %4.")
+                        .arg(name)
+                        .arg(lineAt(data, p))
+                        .arg(stack.last().node.className())
+                        .arg(lineAt(data, stack.last().pos)));
             Open done = stack.takeLast();
             if (stack.isEmpty()) {
                 *rootOut = done.node;
@@ -343,7 +349,9 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '=')
-                return fail(QStringLiteral("the attribute %1 on line %2 has no value.").arg(attrName).arg(lineAt(data, q)));
+                return fail(QStringLiteral("the attribute %1 on line %2 has no value.")
+                                .arg(attrName)
+                                .arg(lineAt(data, q)));
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
@@ -355,9 +363,10 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             const qsizetype valueStart = q + 1;
             const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)
-                return fail(QStringLiteral("the value of %1 on line %2 is never closed; the file is incomplete.")
-                                .arg(attrName)
-                                .arg(lineAt(data, q)));
+                return fail(
+                    QStringLiteral("the value of %1 on line %2 is never closed; the file is incomplete.")
+                        .arg(attrName)
+                        .arg(lineAt(data, q)));
             const QString value = decode(data.mid(valueStart, valueEnd - valueStart));
             node.attributes().append({attrName, normaliseDecimal(attrName, value)});
             q = valueEnd + 1;
@@ -385,14 +394,16 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             }
         } else {
             if (stack.size() >= 256)
-                return fail(QStringLiteral("elements are nested too deeply on line %1.").arg(lineAt(data, tagStart)));
+                return fail(
+                    QStringLiteral("elements are nested too deeply on line %1.").arg(lineAt(data, tagStart)));
             stack.append({node, tagStart});
         }
     }
     if (!stack.isEmpty())
-        return fail(QStringLiteral("the file ends before <%1>, opened on line %2, is closed; it is incomplete.")
-                        .arg(stack.last().node.className())
-                        .arg(lineAt(data, stack.last().pos)));
+        return fail(
+            QStringLiteral("the file ends before <%1>, opened on line %2, is closed; it is incomplete.")
+                .arg(stack.last().node.className())
+                .arg(lineAt(data, stack.last().pos)));
     if (!haveRoot)
         return fail(QStringLiteral("the file holds no template element."));
     return true;

@@ -17,8 +17,20 @@ namespace reports::engine {
 namespace {
 
 enum class BandKind {
-    ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, Data, GroupHeader, GroupFooter,
-    Child, ColumnHeader, ColumnFooter, Overlay, Other
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    Header,
+    Footer,
+    Data,
+    GroupHeader,
+    GroupFooter,
+    Child,
+    ColumnHeader,
+    ColumnFooter,
+    Overlay,
+    Other
 };
 
 BandKind bandKind(const QString& cls, int* level) {
@@ -40,9 +52,9 @@ BandKind bandKind(const QString& cls, int* level) {
         if (cls.compare(k.first, Qt::CaseInsensitive) == 0)
             return k.second;
     static const QList<QPair<QLatin1String, int>> data = {
-        {QLatin1String("TfrxMasterData"), 1}, {QLatin1String("TfrxDetailData"), 2},
+        {QLatin1String("TfrxMasterData"), 1},    {QLatin1String("TfrxDetailData"), 2},
         {QLatin1String("TfrxSubdetailData"), 3}, {QLatin1String("TfrxDataBand4"), 4},
-        {QLatin1String("TfrxDataBand5"), 5}, {QLatin1String("TfrxDataBand6"), 6}};
+        {QLatin1String("TfrxDataBand5"), 5},     {QLatin1String("TfrxDataBand6"), 6}};
     for (const auto& d : data)
         if (cls.compare(d.first, Qt::CaseInsensitive) == 0) {
             *level = d.second;
@@ -91,7 +103,7 @@ struct LayoutEngine::ObjectPlan {
     int stretchMode = 0; // 0 none, 1 actual height, 2 to the band's bottom
     QString pictureAlias, pictureField;
     QList<MemoSegment> fileLink; // a picture's file name, which may hold expressions
-    QString source; // the memo's text as written, for error messages
+    QString source;              // the memo's text as written, for error messages
 };
 
 struct LayoutEngine::BandPlan {
@@ -196,7 +208,8 @@ void LayoutEngine::addError(const QString& message) {
     }
     if (!m_tooManyErrors) {
         m_tooManyErrors = true;
-        m_errors.append(QStringLiteral("More errors follow; the report was stopped after the first %1.").arg(MaxErrors));
+        m_errors.append(
+            QStringLiteral("More errors follow; the report was stopped after the first %1.").arg(MaxErrors));
     }
 }
 
@@ -261,10 +274,10 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.font = inheritedFont;
         d.textColor = inheritedColor;
         TemplateStyle::font(node, false, &d.font, &d.textColor);
-        d.hAlign = DrawItem::HAlign(TemplateStyle::enumValue(node, QStringLiteral("HAlign"),
-                                                             {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
-        d.vAlign = DrawItem::VAlign(TemplateStyle::enumValue(node, QStringLiteral("VAlign"),
-                                                             {"vaTop", "vaBottom", "vaCenter"}, 0));
+        d.hAlign = DrawItem::HAlign(TemplateStyle::enumValue(
+            node, QStringLiteral("HAlign"), {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
+        d.vAlign = DrawItem::VAlign(
+            TemplateStyle::enumValue(node, QStringLiteral("VAlign"), {"vaTop", "vaBottom", "vaCenter"}, 0));
         d.wordWrap = node.flag(QStringLiteral("WordWrap"), true);
         d.rotation = int(node.integer(QStringLiteral("Rotation"), 0));
         d.lineSpacing = TemplateStyle::toMm(node.number(QStringLiteral("LineSpacing"), 2));
@@ -296,7 +309,8 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         } else {
             o.source = text;
             if (o.expressions) {
-                const QString delimiters = node.value(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+                const QString delimiters =
+                    node.value(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
                 o.segments = MemoTextScanner::scan(text, delimiters);
             } else {
                 o.segments = {MemoSegment{false, text, QChar(), QString()}};
@@ -332,10 +346,11 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
     if (cls.compare(QLatin1String("TfrxShapeView"), Qt::CaseInsensitive) == 0) {
         o.type = ObjectPlan::Type::Shape;
         d.kind = DrawItem::Kind::Shape;
-        d.shape = DrawItem::Shape(TemplateStyle::enumValue(
-            node, QStringLiteral("Shape"),
-            {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle", "skDiamond", "skDiagonal1", "skDiagonal2"},
-            0));
+        d.shape = DrawItem::Shape(
+            TemplateStyle::enumValue(node, QStringLiteral("Shape"),
+                                     {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+                                      "skDiamond", "skDiagonal1", "skDiagonal2"},
+                                     0));
         FrameLine pen;
         pen.visible = true;
         pen.color = TemplateStyle::color(node, QStringLiteral("Frame.Color"), Qt::black);
@@ -354,10 +369,11 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.frame = {FrameLine(), FrameLine(), FrameLine(), FrameLine()};
         d.fill = TemplateStyle::color(node, QStringLiteral("BeginColor"), Qt::white);
         d.gradientEnd = TemplateStyle::color(node, QStringLiteral("EndColor"), QColor(128, 128, 128));
-        d.gradient = DrawItem::Gradient(1 + TemplateStyle::enumValue(node, QStringLiteral("Style"),
-                                                                     {"gsHorizontal", "gsVertical", "gsElliptic", "gsRectangle",
-                                                                      "gsVertCenter", "gsHorizCenter"},
-                                                                     0));
+        d.gradient =
+            DrawItem::Gradient(1 + TemplateStyle::enumValue(node, QStringLiteral("Style"),
+                                                            {"gsHorizontal", "gsVertical", "gsElliptic",
+                                                             "gsRectangle", "gsVertCenter", "gsHorizCenter"},
+                                                            0));
         return o;
     }
 
@@ -377,13 +393,15 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
             QString imageClass;
             d.image = PictureDecoder::fromPropData(hex, &imageClass);
             if (d.image.isNull())
-                addWarning(QStringLiteral("The picture %1 is not printed: its image (%2) cannot be read.")
-                               .arg(o.name, imageClass.isEmpty() ? QStringLiteral("unknown kind") : imageClass));
+                addWarning(
+                    QStringLiteral("The picture %1 is not printed: its image (%2) cannot be read.")
+                        .arg(o.name, imageClass.isEmpty() ? QStringLiteral("unknown kind") : imageClass));
         }
         return o;
     }
 
-    addWarning(QStringLiteral("The object %1 is not printed: %2 objects are not supported.").arg(o.name, cls));
+    addWarning(
+        QStringLiteral("The object %1 is not printed: %2 objects are not supported.").arg(o.name, cls));
     return o;
 }
 
@@ -396,7 +414,8 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
     auto plan = std::make_unique<PagePlan>();
     PagePlan& p = *plan;
     p.node = &pageNode;
-    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), 210), pageNode.number(QStringLiteral("PaperHeight"), 297));
+    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), 210),
+                     pageNode.number(QStringLiteral("PaperHeight"), 297));
     if (p.paper.width() <= 0 || p.paper.height() <= 0)
         p.paper = QSizeF(210, 297);
     p.leftMargin = pageNode.number(QStringLiteral("LeftMargin"), 10);
@@ -427,7 +446,8 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
             b.name = child.name();
             b.kind = bandKind(cls, &b.level);
             if (b.kind == BandKind::Other) {
-                addWarning(QStringLiteral("The band %1 is not printed: %2 bands are not supported.").arg(b.name, cls));
+                addWarning(QStringLiteral("The band %1 is not printed: %2 bands are not supported.")
+                               .arg(b.name, cls));
                 continue;
             }
             b.designTop = child.number(QStringLiteral("Top"));
@@ -451,9 +471,10 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
                 const QString alias = datasetAlias(child);
                 b.dataset = findDataset(alias);
                 if (!alias.isEmpty() && !b.dataset)
-                    addWarning(QStringLiteral("The data band %1 uses the dataset \"%2\", which is not available; "
-                                              "it prints no records.")
-                                   .arg(b.name, alias));
+                    addWarning(
+                        QStringLiteral("The data band %1 uses the dataset \"%2\", which is not available; "
+                                       "it prints no records.")
+                            .arg(b.name, alias));
             }
             QFont bandFont = pageFont;
             QColor bandColor = pageColor;
@@ -515,7 +536,8 @@ void LayoutEngine::linkStructure(PagePlan& p) {
         if (b->kind == BandKind::Data || b->kind == BandKind::Header || b->kind == BandKind::Footer ||
             b->kind == BandKind::GroupHeader || b->kind == BandKind::GroupFooter)
             seq.append(b.get());
-    std::stable_sort(seq.begin(), seq.end(), [](const BandPlan* a, const BandPlan* b) { return a->designTop < b->designTop; });
+    std::stable_sort(seq.begin(), seq.end(),
+                     [](const BandPlan* a, const BandPlan* b) { return a->designTop < b->designTop; });
 
     for (qsizetype i = 0; i < seq.size(); ++i) {
         BandPlan* b = seq.at(i);
@@ -574,12 +596,14 @@ void LayoutEngine::linkStructure(PagePlan& p) {
                 }
             }
             if (!b->owner)
-                addWarning(QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+                addWarning(
+                    QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
         }
     }
     for (auto& b : p.bands)
         if (b->kind == BandKind::Header && !b->owner)
-            addWarning(QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+            addWarning(
+                QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
 }
 
 void LayoutEngine::registerAggregates(PagePlan& p) {
@@ -607,18 +631,21 @@ void LayoutEngine::registerAggregates(PagePlan& p) {
                 const size_t bandArg = isCount ? 0 : 1;
                 if (!isCount && !call->args.empty())
                     acc->argument = call->args.front();
-                if (call->args.size() > bandArg && call->args.at(bandArg)->kind == ExpressionNode::Kind::Reference)
+                if (call->args.size() > bandArg &&
+                    call->args.at(bandArg)->kind == ExpressionNode::Kind::Reference)
                     acc->target = dataBands.value(call->args.at(bandArg)->text.toLower());
                 if (call->args.size() > bandArg + 1) {
                     const ExpressionPtr& flag = call->args.at(bandArg + 1);
-                    acc->countInvisible = flag->kind == ExpressionNode::Kind::Literal && flag->value.toInt() & 1;
+                    acc->countInvisible =
+                        flag->kind == ExpressionNode::Kind::Literal && flag->value.toInt() & 1;
                 }
                 if (!acc->target && container)
                     acc->target = container->kind == BandKind::Data ? container : container->owner;
                 if (!acc->target && !p.masters.isEmpty())
                     acc->target = p.masters.first();
                 if (!isCount && !acc->argument) {
-                    addError(QStringLiteral("%1: %2 needs an expression to add up.").arg(o.name, call->source));
+                    addError(
+                        QStringLiteral("%1: %2 needs an expression to add up.").arg(o.name, call->source));
                     continue;
                 }
                 m_accumulatorByKey.insert(key, acc.get());
@@ -642,7 +669,8 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
     if (it == m_resolutions.constEnd()) {
         Resolution r;
         const auto m = fieldPattern().match(name);
-        static const QStringList system = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#"};
+        static const QStringList system = {"Date",       "Time",        "Page", "Page#",
+                                           "TotalPages", "TotalPages#", "Line", "Line#"};
         if (m.hasMatch()) {
             r.kind = Resolution::Kind::Field;
             r.alias = m.captured(1).trimmed();
@@ -662,7 +690,8 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
         ReportDataset* ds = findDataset(r.alias);
         if (!ds) {
             if (m_options.unresolvedNamesAreWarnings) {
-                addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.").arg(r.alias));
+                addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.")
+                               .arg(r.alias));
                 *value = QVariant();
                 return Lookup::Found;
             }
@@ -751,8 +780,9 @@ bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QStrin
     const QString key = (m_currentBand ? m_currentBand->name : QString()) + QChar(0x1F) + call.source;
     Accumulator* acc = m_accumulatorByKey.value(key);
     if (!acc) {
-        *error = QStringLiteral("%1 cannot be used here; aggregates belong in memos of footer and summary bands")
-                     .arg(call.source);
+        *error =
+            QStringLiteral("%1 cannot be used here; aggregates belong in memos of footer and summary bands")
+                .arg(call.source);
         return false;
     }
     if (!acc->target) {
@@ -839,8 +869,8 @@ void LayoutEngine::accumulate(BandPlan* band) {
         const bool numeric = ValueFormatter::toNumber(v, &d);
         if (acc->function == QLatin1String("SUM") || acc->function == QLatin1String("AVG")) {
             if (!numeric) {
-                addError(QStringLiteral("%1 (%2): '%3' is not a number").arg(band->name, acc->argument->source,
-                                                                            ValueFormatter::toText(v)));
+                addError(QStringLiteral("%1 (%2): '%3' is not a number")
+                             .arg(band->name, acc->argument->source, ValueFormatter::toText(v)));
                 continue;
             }
             acc->sum += d;
@@ -869,7 +899,8 @@ void LayoutEngine::resetAggregates(const BandPlan* band) {
 
 void LayoutEngine::run() {
     buildPlans();
-    const bool twoPasses = m_usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
+    const bool twoPasses =
+        m_usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
     m_passCount = 0;
     if (twoPasses) {
         runPass();
@@ -916,7 +947,9 @@ void LayoutEngine::runPage(PagePlan& p) {
     finishPage(true);
 }
 
-bool LayoutEngine::pageIsFresh() const { return m_y <= m_contentTop + 0.001; }
+bool LayoutEngine::pageIsFresh() const {
+    return m_y <= m_contentTop + 0.001;
+}
 
 void LayoutEngine::startPage(bool firstOfTemplate) {
     if (m_options.progress && !m_cancelled && !m_options.progress(m_passCount, int(m_pages.size()))) {
@@ -967,7 +1000,8 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
 
 void LayoutEngine::finishPage(bool lastOfTemplate) {
     PagePlan& p = *m_page;
-    const double footerTop = p.paper.height() - p.bottomMargin - (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
+    const double footerTop = p.paper.height() - p.bottomMargin -
+                             (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
     if (p.columnFooter && p.columnFooter->visible) {
         m_y = footerTop - p.columnFooter->height;
         showBand(p.columnFooter, false);
@@ -1065,7 +1099,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
     }
     for (const Placed& p : placed) {
         const DrawItem& d = p.item;
-        const bool framed = std::any_of(d.frame.begin(), d.frame.end(), [](const FrameLine& f) { return f.visible; });
+        const bool framed =
+            std::any_of(d.frame.begin(), d.frame.end(), [](const FrameLine& f) { return f.visible; });
         if (d.kind == DrawItem::Kind::Text && d.text.isEmpty() && !framed && !d.fill.isValid())
             continue; // nothing to see
         items->append(d);
@@ -1118,7 +1153,8 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         double grown = 0; // the continued parts may need a little more room than was left of their memo
         double grownBelow = 0;
         for (DrawItem d : items) {
-            if (d.rect.bottom() <= room + 0.001 && (d.kind != DrawItem::Kind::Line || std::max(d.line.y1(), d.line.y2()) <= room + 0.001)) {
+            if (d.rect.bottom() <= room + 0.001 &&
+                (d.kind != DrawItem::Kind::Line || std::max(d.line.y1(), d.line.y2()) <= room + 0.001)) {
                 here.append(d);
                 continue;
             }
@@ -1129,7 +1165,8 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
                 continue;
             }
             QString head, tail;
-            if (d.kind == DrawItem::Kind::Text && MemoTextLayout(d).split(room - d.rect.top(), &head, &tail)) {
+            if (d.kind == DrawItem::Kind::Text &&
+                MemoTextLayout(d).split(room - d.rect.top(), &head, &tail)) {
                 DrawItem first = d;
                 first.text = head;
                 first.rect.setBottom(room);
@@ -1186,7 +1223,8 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
     if (it == m_linkedPictures.constEnd()) {
         const QImage image(path);
         if (image.isNull())
-            addWarning(QStringLiteral("The picture %1 is not printed: the file \"%2\" cannot be read.").arg(o.name, path));
+            addWarning(QStringLiteral("The picture %1 is not printed: the file \"%2\" cannot be read.")
+                           .arg(o.name, path));
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();
@@ -1198,7 +1236,8 @@ bool LayoutEngine::passesFilter(BandPlan* band) {
     QVariant v;
     const BandPlan* saved = m_currentBand;
     m_currentBand = band;
-    const bool ok = evaluate(band->filter, &v, QStringLiteral("%1 (filter %2)").arg(band->name, band->filter));
+    const bool ok =
+        evaluate(band->filter, &v, QStringLiteral("%1 (filter %2)").arg(band->name, band->filter));
     m_currentBand = saved;
     return !ok || ExpressionEvaluator::truth(v);
 }
@@ -1252,7 +1291,8 @@ void LayoutEngine::showColumnCell(BandPlan* band) {
     const double width = band->columnWidth > 0
                              ? band->columnWidth
                              : (TemplateStyle::toMm(band->node->number(QStringLiteral("Width"))) -
-                                band->columnGap * (band->columns - 1)) / band->columns;
+                                band->columnGap * (band->columns - 1)) /
+                                   band->columns;
     QList<DrawItem> items;
     double height = buildBand(band, &items);
     if (m_column == 0) {
@@ -1264,7 +1304,8 @@ void LayoutEngine::showColumnCell(BandPlan* band) {
         m_columnRowTop = m_y;
         m_columnRowHeight = 0;
     }
-    emitItems(items, m_page->leftMargin + band->left + m_column * (width + band->columnGap), m_columnRowTop, band->name);
+    emitItems(items, m_page->leftMargin + band->left + m_column * (width + band->columnGap), m_columnRowTop,
+              band->name);
     m_columnRowHeight = std::max(m_columnRowHeight, height);
     m_y = m_columnRowTop + m_columnRowHeight;
     resetAggregates(band);
@@ -1272,7 +1313,9 @@ void LayoutEngine::showColumnCell(BandPlan* band) {
         m_column = 0;
 }
 
-void LayoutEngine::endColumnRow() { m_column = 0; }
+void LayoutEngine::endColumnRow() {
+    m_column = 0;
+}
 
 void LayoutEngine::closeGroups(BandPlan* band, int from) {
     for (int g = int(band->groups.size()) - 1; g >= from; --g) {

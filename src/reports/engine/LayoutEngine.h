@@ -8,11 +8,11 @@
 #include "ValueCallback.h"
 
 #include <QDateTime>
-#include <functional>
 #include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 

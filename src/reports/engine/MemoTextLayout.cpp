@@ -128,7 +128,8 @@ QString MemoTextLayout::parseHtml(const QString& html, QList<QTextLayout::Format
                             const qsizetype eq = body.indexOf(QLatin1Char('='), at);
                             if (eq > 0) {
                                 QString value = body.mid(eq + 1).trimmed();
-                                if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) {
+                                if (value.startsWith(QLatin1Char('"')) ||
+                                    value.startsWith(QLatin1Char('\''))) {
                                     const qsizetype close = value.indexOf(value.at(0), 1);
                                     value = value.mid(1, close < 0 ? -1 : close - 1);
                                 } else {

@@ -2,8 +2,8 @@
 
 #include "MemoTextLayout.h"
 
-#include <QPainter>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -76,8 +76,9 @@ QBrush gradientBrush(const DrawItem& item) {
     }
     case DrawItem::VerticalCenter:
     case DrawItem::HorizontalCenter: {
-        QLinearGradient g = item.gradient == DrawItem::VerticalCenter ? QLinearGradient(r.topLeft(), r.bottomLeft())
-                                                                      : QLinearGradient(r.topLeft(), r.topRight());
+        QLinearGradient g = item.gradient == DrawItem::VerticalCenter
+                                ? QLinearGradient(r.topLeft(), r.bottomLeft())
+                                : QLinearGradient(r.topLeft(), r.topRight());
         g.setColorAt(0, from);
         g.setColorAt(0.5, to);
         g.setColorAt(1, from);

@@ -18,7 +18,8 @@ QString PropValue::text() const {
 }
 
 bool PropValue::operator==(const PropValue& other) const {
-    if (tag != other.tag || integer != other.integer || bytes != other.bytes || items.size() != other.items.size())
+    if (tag != other.tag || integer != other.integer || bytes != other.bytes ||
+        items.size() != other.items.size())
         return false;
     for (qsizetype i = 0; i < items.size(); ++i)
         if (!(items.at(i) == other.items.at(i)))

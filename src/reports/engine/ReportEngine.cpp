@@ -57,7 +57,9 @@ bool ReportEngine::saveToFile(const QString& path, QString* error) const {
     return Fr3Writer::writeFile(m_template, path, error);
 }
 
-void ReportEngine::clear() { setTemplate(ReportTemplate()); }
+void ReportEngine::clear() {
+    setTemplate(ReportTemplate());
+}
 
 void ReportEngine::setDataset(const QString& name, ReportDataset* dataset) {
     if (dataset)
@@ -102,7 +104,8 @@ void ReportEngine::paintPage(int index, QPainter& painter) const {
 }
 
 bool ReportEngine::exportPdf(const QString& path, QString* error) const {
-    const QString title = m_template.filePath().isEmpty() ? QString() : QFileInfo(m_template.filePath()).completeBaseName();
+    const QString title =
+        m_template.filePath().isEmpty() ? QString() : QFileInfo(m_template.filePath()).completeBaseName();
     return ReportExporter::exportPdf(m_pages, path, error, title);
 }
 

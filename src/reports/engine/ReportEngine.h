@@ -48,7 +48,9 @@ public:
     void setUnresolvedNamesAreWarnings(bool on) { m_unresolvedAreWarnings = on; }
     // Called as pages are made (pass 1 or 2, pages so far), for a progress display; returning false cancels
     // the preparation, which then fails with "The report was cancelled.".
-    void setProgressCallback(std::function<bool(int pass, int pages)> progress) { m_progress = std::move(progress); }
+    void setProgressCallback(std::function<bool(int pass, int pages)> progress) {
+        m_progress = std::move(progress);
+    }
 
     // Lays the report out. False when there were errors: the pages are then dropped, so that a run with
     // errors shows the error list and no report.

@@ -30,7 +30,8 @@ bool ReportExporter::exportPdf(const QList<PreparedPage>& pages, const QString& 
             writer.setTitle(title);
         writer.setResolution(1200);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(pages.first().size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(pages.first().size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();
@@ -41,7 +42,8 @@ bool ReportExporter::exportPdf(const QList<PreparedPage>& pages, const QString& 
         const double scale = writer.resolution() / 25.4;
         for (qsizetype i = 0; i < pages.size(); ++i) {
             if (i > 0) {
-                writer.setPageSize(QPageSize(pages.at(i).size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+                writer.setPageSize(
+                    QPageSize(pages.at(i).size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
                 writer.newPage();
             }
             painter.save();
@@ -79,11 +81,12 @@ QString ReportExporter::pngPath(const QString& path, int index, int count) {
         return path;
     const QFileInfo info(path);
     const QString suffix = info.suffix().isEmpty() ? QStringLiteral("png") : info.suffix();
-    return info.dir().filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(index + 1).arg(suffix));
+    return info.dir().filePath(
+        QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(index + 1).arg(suffix));
 }
 
-bool ReportExporter::exportPng(const QList<PreparedPage>& pages, const QString& path, double dpi, QStringList* written,
-                               QString* error) {
+bool ReportExporter::exportPng(const QList<PreparedPage>& pages, const QString& path, double dpi,
+                               QStringList* written, QString* error) {
     if (pages.isEmpty()) {
         if (error)
             *error = QStringLiteral("The report has no pages to export.");
@@ -92,7 +95,8 @@ bool ReportExporter::exportPng(const QList<PreparedPage>& pages, const QString& 
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QString target = pngPath(path, int(i), int(pages.size()));
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || !renderPage(pages.at(i), dpi).save(&file, "PNG") || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !renderPage(pages.at(i), dpi).save(&file, "PNG") ||
+            !file.commit()) {
             if (error)
                 *error = QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString());
             return false;

@@ -16,8 +16,8 @@ public:
     static bool exportPdf(const QList<PreparedPage>& pages, const QString& path, QString* error,
                           const QString& title = QString());
     // One PNG per page: a single page is written to `path` itself, several to "name-1.png", "name-2.png" ….
-    static bool exportPng(const QList<PreparedPage>& pages, const QString& path, double dpi, QStringList* written,
-                          QString* error);
+    static bool exportPng(const QList<PreparedPage>& pages, const QString& path, double dpi,
+                          QStringList* written, QString* error);
     static QString pngPath(const QString& path, int index, int count);
     static QImage renderPage(const PreparedPage& page, double dpi);
 };

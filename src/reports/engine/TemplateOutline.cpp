@@ -8,7 +8,9 @@ namespace reports::engine {
 
 namespace {
 
-QString mm(double px) { return QString::number(TemplateStyle::toMm(px), 'f', 1); }
+QString mm(double px) {
+    return QString::number(TemplateStyle::toMm(px), 'f', 1);
+}
 
 QString oneLine(QString text, int max = 60) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
@@ -19,8 +21,9 @@ QString oneLine(QString text, int max = 60) {
 bool isBand(const TemplateNode& n) {
     const QString c = n.className();
     return c.startsWith(QLatin1String("Tfrx")) &&
-           (c.endsWith(QLatin1String("Data")) || c.endsWith(QLatin1String("Header")) || c.endsWith(QLatin1String("Footer")) ||
-            c.endsWith(QLatin1String("Title")) || c.endsWith(QLatin1String("Summary")) || c == QLatin1String("TfrxChild") ||
+           (c.endsWith(QLatin1String("Data")) || c.endsWith(QLatin1String("Header")) ||
+            c.endsWith(QLatin1String("Footer")) || c.endsWith(QLatin1String("Title")) ||
+            c.endsWith(QLatin1String("Summary")) || c == QLatin1String("TfrxChild") ||
             c == QLatin1String("TfrxOverlay") || c.startsWith(QLatin1String("TfrxDataBand")));
 }
 
@@ -56,7 +59,8 @@ QString TemplateOutline::describe(const ReportTemplate& report, const QStringLis
                    .arg(page->number(QStringLiteral("BottomMargin"), 10))
                    .arg(page->value(QStringLiteral("DataSetName")).isEmpty()
                             ? QString()
-                            : QStringLiteral(", once per record of ") + page->value(QStringLiteral("DataSetName")));
+                            : QStringLiteral(", once per record of ") +
+                                  page->value(QStringLiteral("DataSetName")));
         QList<const TemplateNode*> bands;
         for (const TemplateNode& c : page->children()) {
             if (isBand(c))
@@ -68,7 +72,8 @@ QString TemplateOutline::describe(const ReportTemplate& report, const QStringLis
             return a->number(QStringLiteral("Top")) < b->number(QStringLiteral("Top"));
         });
         for (const TemplateNode* b : bands) {
-            QString line = QStringLiteral("  %1 %2, %3 mm high").arg(b->className(), b->name(), mm(b->number(QStringLiteral("Height"))));
+            QString line = QStringLiteral("  %1 %2, %3 mm high")
+                               .arg(b->className(), b->name(), mm(b->number(QStringLiteral("Height"))));
             const QString ds = b->value(QStringLiteral("DataSetName"), b->value(QStringLiteral("DataSet")));
             if (!ds.isEmpty())
                 line += QStringLiteral(", over ") + ds;
@@ -84,7 +89,8 @@ QString TemplateOutline::describe(const ReportTemplate& report, const QStringLis
     }
     out << QStringLiteral("Datasets: %1").arg(report.datasets().size());
     for (const TemplateNode& d : report.datasets())
-        out << QStringLiteral("  %1 (%2)").arg(d.value(QStringLiteral("DataSetName")), d.value(QStringLiteral("DataSet")));
+        out << QStringLiteral("  %1 (%2)")
+                   .arg(d.value(QStringLiteral("DataSetName")), d.value(QStringLiteral("DataSet")));
     out << QStringLiteral("Variables: %1").arg(report.variables().size());
     for (const TemplateNode& v : report.variables()) {
         const QString name = v.name();

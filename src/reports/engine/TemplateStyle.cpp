@@ -36,11 +36,16 @@ QColor TemplateStyle::color(const TemplateNode& node, const QString& name, const
         return color(v);
     const QString text = node.value(name).trimmed();
     // Delphi colour names occasionally appear instead of numbers.
-    static const QList<QPair<QString, QColor>> names = {
-        {"clBlack", Qt::black},        {"clWhite", Qt::white},          {"clRed", QColor(255, 0, 0)},
-        {"clGreen", QColor(0, 128, 0)}, {"clBlue", QColor(0, 0, 255)},  {"clGray", QColor(128, 128, 128)},
-        {"clSilver", QColor(192, 192, 192)}, {"clNavy", QColor(0, 0, 128)}, {"clMaroon", QColor(128, 0, 0)},
-        {"clYellow", QColor(255, 255, 0)}};
+    static const QList<QPair<QString, QColor>> names = {{"clBlack", Qt::black},
+                                                        {"clWhite", Qt::white},
+                                                        {"clRed", QColor(255, 0, 0)},
+                                                        {"clGreen", QColor(0, 128, 0)},
+                                                        {"clBlue", QColor(0, 0, 255)},
+                                                        {"clGray", QColor(128, 128, 128)},
+                                                        {"clSilver", QColor(192, 192, 192)},
+                                                        {"clNavy", QColor(0, 0, 128)},
+                                                        {"clMaroon", QColor(128, 0, 0)},
+                                                        {"clYellow", QColor(255, 255, 0)}};
     if (text.compare(QLatin1String("clNone"), Qt::CaseInsensitive) == 0)
         return QColor();
     for (const auto& n : names)
@@ -113,7 +118,8 @@ std::array<FrameLine, 4> TemplateStyle::frame(const TemplateNode& node) {
     base.width = toMm(node.number(QStringLiteral("Frame.Width"), 1));
     base.style = frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
 
-    static const char* sideNames[4] = {"Frame.LeftLine", "Frame.TopLine", "Frame.RightLine", "Frame.BottomLine"};
+    static const char* sideNames[4] = {"Frame.LeftLine", "Frame.TopLine", "Frame.RightLine",
+                                       "Frame.BottomLine"};
     static const int sideBits[4] = {1, 4, 2, 8};
     std::array<FrameLine, 4> out;
     for (int i = 0; i < 4; ++i) {
@@ -130,7 +136,8 @@ std::array<FrameLine, 4> TemplateStyle::frame(const TemplateNode& node) {
     return out;
 }
 
-int TemplateStyle::enumValue(const TemplateNode& node, const QString& name, const QStringList& names, int fallback) {
+int TemplateStyle::enumValue(const TemplateNode& node, const QString& name, const QStringList& names,
+                             int fallback) {
     if (!node.has(name))
         return fallback;
     const QString v = node.value(name).trimmed();

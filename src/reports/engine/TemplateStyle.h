@@ -32,7 +32,8 @@ public:
     static FrameLine::Style frameStyle(const QString& value, FrameLine::Style fallback);
 
     // An enum written as a name from `names` (compared without case) or as its number.
-    static int enumValue(const TemplateNode& node, const QString& name, const QStringList& names, int fallback);
+    static int enumValue(const TemplateNode& node, const QString& name, const QStringList& names,
+                         int fallback);
 };
 
 } // namespace reports::engine

@@ -156,8 +156,14 @@ bool ValueFormatter::toDateTime(const QVariant& value, QDateTime* out) {
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return false;
-    static const char* forms[] = {"yyyy-MM-dd",          "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss",
-                                  "yyyy/M/d",            "yyyy/M/d h:mm:ss",    "yyyy-M-d",         "yyyy.M.d",
+    static const char* forms[] = {"yyyy-MM-dd",
+                                  "yyyy-MM-dd hh:mm:ss",
+                                  "yyyy-MM-dd hh:mm",
+                                  "yyyy-MM-ddThh:mm:ss",
+                                  "yyyy/M/d",
+                                  "yyyy/M/d h:mm:ss",
+                                  "yyyy-M-d",
+                                  "yyyy.M.d",
                                   "yyyy-MM-dd hh:mm:ss.zzz"};
     for (const char* f : forms) {
         const QDateTime dt = QDateTime::fromString(text, QLatin1String(f));
@@ -229,9 +235,9 @@ QString ValueFormatter::formatFloat(const QString& mask, double value) {
                 ++intZeros;
             continue;
         }
-        if (c == QLatin1Char('.') && !seenDot && (seenDigit || (i + 1 < section.size() &&
-                                                                 (section.at(i + 1) == QLatin1Char('0') ||
-                                                                  section.at(i + 1) == QLatin1Char('#'))))) {
+        if (c == QLatin1Char('.') && !seenDot &&
+            (seenDigit || (i + 1 < section.size() && (section.at(i + 1) == QLatin1Char('0') ||
+                                                      section.at(i + 1) == QLatin1Char('#'))))) {
             seenDot = true;
             seenDigit = true;
             literal = &suffix;
@@ -327,7 +333,8 @@ bool ValueFormatter::formatPrintf(const QString& format, double value, QString* 
     default:
         return false;
     }
-    const bool negative = value < 0 && type != QLatin1Char('x') && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool negative =
+        value < 0 && type != QLatin1Char('x') && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
     if (negative)
         body.prepend(QLatin1Char('-'));
     if (body.size() < width)
@@ -368,7 +375,8 @@ QString ValueFormatter::formatDateTime(const QString& pattern, const QDateTime& 
         const qsizetype n = count(i, lc);
         switch (lc.unicode()) {
         case 'y':
-            out += n <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+            out +=
+                n <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
             afterHour = false;
             break;
         case 'm':
@@ -407,7 +415,8 @@ QString ValueFormatter::formatDateTime(const QString& pattern, const QDateTime& 
             afterHour = false;
             break;
         case 'z':
-            out += n >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            out += n >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'))
+                          : QString::number(t.msec());
             break;
         case 'c':
             out += toText(value);
@@ -458,7 +467,8 @@ QString ValueFormatter::applyFormat(const QVariant& value, QChar kind, const QSt
         } else {
             double v = 0;
             const QString text = value.toString().trimmed();
-            truth = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || (toNumber(value, &v) && v != 0);
+            truth = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                    (toNumber(value, &v) && v != 0);
         }
         if (words.size() < 2)
             return truth ? QStringLiteral("True") : QStringLiteral("False");

@@ -60,12 +60,12 @@ void TestFr3::samplesLoadAndRoundTrip_data() {
     QTest::addColumn<int>("memos");
     // Counts taken from the files by eye: they tell that nothing was dropped on reading.
     QTest::newRow("v4.11 master/detail") << "atlemarkeng_DELPHI-FastReport_4.fr3" << 1 << 4 << 31;
-    QTest::newRow("v4.7 groups") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3" << 1
-                                 << 3 << 19;
+    QTest::newRow("v4.7 groups") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3"
+                                 << 1 << 3 << 19;
     QTest::newRow("v5.4 GBK") << "liuying1129_yklis-release_report_Cur.fr3" << 1 << 2 << 29;
     QTest::newRow("v5.4 label") << "liuying1129_SRC_LIS_TubeLabels.fr3" << 1 << 0 << 4;
-    QTest::newRow("v6 layout") << "bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3" << 1 << 3
-                               << 25;
+    QTest::newRow("v6 layout") << "bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3" << 1
+                               << 3 << 25;
 }
 
 void TestFr3::samplesLoadAndRoundTrip() {
@@ -75,7 +75,8 @@ void TestFr3::samplesLoadAndRoundTrip() {
     QFETCH(int, memos);
     Fr3Reader reader;
     ReportTemplate first;
-    QVERIFY2(reader.readFile(QStringLiteral(SAMPLES_DIR "/") + file, &first), qPrintable(reader.errorString()));
+    QVERIFY2(reader.readFile(QStringLiteral(SAMPLES_DIR "/") + file, &first),
+             qPrintable(reader.errorString()));
     QCOMPARE(first.pages().size(), pages);
     QCOMPARE(first.datasets().size(), datasets);
     const int memoCount = int(allOfClass(first.root(), QStringLiteral("TfrxMemoView")).size() +
@@ -116,7 +117,8 @@ void TestFr3::version4PropDataListsAndCommaDecimals() {
         restNames << QString::fromLatin1(e.first);
     QCOMPARE(restNames, QStringList({"Left", "Top", "Style"}));
     const QByteArray written = Fr3Writer::write(t);
-    QVERIFY(written.contains("<Datasets>\r\n    <item DataSet=\"ReportData.CustomersDS\" DataSetName=\"Customers\"/>"));
+    QVERIFY(written.contains(
+        "<Datasets>\r\n    <item DataSet=\"ReportData.CustomersDS\" DataSetName=\"Customers\"/>"));
 }
 
 void TestFr3::gbkAttributesBesideUtf8Text() {
@@ -155,7 +157,8 @@ void TestFr3::gbkAttributesBesideUtf8Text() {
 void TestFr3::entities_data() {
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QString>("text");
-    QTest::newRow("numeric quote and brackets") << QByteArray("[A.&#34;F&#34;] &#60;b&#62;") << "[A.\"F\"] <b>";
+    QTest::newRow("numeric quote and brackets")
+        << QByteArray("[A.&#34;F&#34;] &#60;b&#62;") << "[A.\"F\"] <b>";
     QTest::newRow("line break") << QByteArray("one&#13;&#10;two") << "one\r\ntwo";
     QTest::newRow("named") << QByteArray("&amp;&lt;&gt;&quot;&apos;") << "&<>\"'";
     QTest::newRow("hex") << QByteArray("&#x4E2D;&#20013;") << "中中";
@@ -169,8 +172,9 @@ void TestFr3::entities() {
     QFETCH(QString, text);
     Fr3Reader reader;
     ReportTemplate t;
-    QVERIFY2(reader.readData(Header + "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Text=\"" + raw +
-                                 "\"/></TfrxReportPage></TfrxReport>",
+    QVERIFY2(reader.readData(Header +
+                                 "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Text=\"" +
+                                 raw + "\"/></TfrxReportPage></TfrxReport>",
                              &t),
              qPrintable(reader.errorString()));
     QCOMPARE(t.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")), text);
@@ -182,11 +186,13 @@ void TestFr3::entities() {
 void TestFr3::singleQuotedAttributes() {
     Fr3Reader reader;
     ReportTemplate t;
-    QVERIFY2(reader.readData(Header + "<TfrxReport><TfrxReportPage Name='P'><TfrxMemoView Name='M' Text='say \"hi\"'/>"
-                                      "</TfrxReportPage></TfrxReport>",
-                             &t),
+    QVERIFY2(reader.readData(
+                 Header + "<TfrxReport><TfrxReportPage Name='P'><TfrxMemoView Name='M' Text='say \"hi\"'/>"
+                          "</TfrxReportPage></TfrxReport>",
+                 &t),
              qPrintable(reader.errorString()));
-    QCOMPARE(t.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")), QStringLiteral("say \"hi\""));
+    QCOMPARE(t.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")),
+             QStringLiteral("say \"hi\""));
 }
 
 void TestFr3::writerForm() {
@@ -202,7 +208,8 @@ void TestFr3::writerForm() {
     t.addCategory(QStringLiteral("公司信息变量"));
     t.addVariable(QStringLiteral("{公司名称}"), QString());
     const QByteArray out = Fr3Writer::write(t);
-    QVERIFY(out.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport>\r\n"));
+    QVERIFY(
+        out.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport>\r\n"));
     QCOMPARE(out.count("\n"), out.count("\r\n"));
     QVERIFY(out.contains("\r\n  <Variables>\r\n    <item Name=\" 公司信息变量\"/>\r\n"
                          "    <item Name=\"{公司名称}\" Value=\"\"/>\r\n  </Variables>\r\n"));
@@ -217,16 +224,21 @@ void TestFr3::brokenFilesAreRefused_data() {
     const QByteArray sample = readBytes(QStringLiteral(SAMPLES_DIR "/atlemarkeng_DELPHI-FastReport_4.fr3"));
     QVERIFY(!sample.isEmpty());
     QTest::newRow("cut short in a value") << sample.left(sample.size() / 2) << "incomplete";
-    QTest::newRow("cut short between elements") << sample.left(sample.lastIndexOf("</TfrxReportPage>")) << "incomplete";
+    QTest::newRow("cut short between elements")
+        << sample.left(sample.lastIndexOf("</TfrxReportPage>")) << "incomplete";
     QTest::newRow("mismatched close") << Header + "<TfrxReport><TfrxReportPage></TfrxMemoView></TfrxReport>"
                                       << "does not match";
-    QTest::newRow("unquoted value") << Header + "<TfrxReport Version=4></TfrxReport>" << "not in quotes";
+    QTest::newRow("unquoted value") << Header + "<TfrxReport Version=4></TfrxReport>"
+                                    << "not in quotes";
     QTest::newRow("empty") << QByteArray() << "empty";
     QTest::newRow("encrypted") << QByteArray("\x9A\x13\x55\x02rC\xF0\x11\x00\x01", 10) << "encrypted";
-    QTest::newRow("not a template") << Header + "<html><body/></html>" << "not a report template";
+    QTest::newRow("not a template") << Header + "<html><body/></html>"
+                                    << "not a report template";
     QTest::newRow("damaged gzip") << GzipCodec::compress(sample).left(200) << "compressed";
-    QTest::newRow("two roots") << Header + "<TfrxReport/><TfrxReport/>" << "after the end";
-    QTest::newRow("absurd nesting") << Header + "<TfrxReport>" + QByteArray("<a>").repeated(100000) << "nested too deeply";
+    QTest::newRow("two roots") << Header + "<TfrxReport/><TfrxReport/>"
+                               << "after the end";
+    QTest::newRow("absurd nesting") << Header + "<TfrxReport>" + QByteArray("<a>").repeated(100000)
+                                    << "nested too deeply";
 }
 
 void TestFr3::brokenFilesAreRefused() {
@@ -240,8 +252,8 @@ void TestFr3::brokenFilesAreRefused() {
 }
 
 void TestFr3::gzipTemplate() {
-    const QByteArray plain =
-        readBytes(QStringLiteral(SAMPLES_DIR "/bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3"));
+    const QByteArray plain = readBytes(
+        QStringLiteral(SAMPLES_DIR "/bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3"));
     const QByteArray packed = GzipCodec::compress(plain);
     QVERIFY(GzipCodec::isGzip(packed));
     Fr3Reader reader;
@@ -264,7 +276,8 @@ void TestFr3::gzipTemplate() {
 }
 
 void TestFr3::everyCutOfASampleIsReadOrRefused() {
-    const QByteArray sample = readBytes(QStringLiteral(SAMPLES_DIR "/liuying1129_yklis-release_report_Cur.fr3"));
+    const QByteArray sample =
+        readBytes(QStringLiteral(SAMPLES_DIR "/liuying1129_yklis-release_report_Cur.fr3"));
     QVERIFY(!sample.isEmpty());
     Fr3Reader reader;
     int refused = 0;
@@ -286,19 +299,23 @@ void TestFr3::inheritedTemplate() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     };
-    put(QStringLiteral("base.fr3"), Header + "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\">"
-                                             "<TfrxPageHeader Name=\"H\"><TfrxMemoView Name=\"Title\" Text=\"Base\"/>"
-                                             "</TfrxPageHeader></TfrxReportPage></TfrxReport>");
-    put(QStringLiteral("child.fr3"), Header + "<inherited ParentReport=\"base.fr3\"><TfrxReportPage Name=\"Page1\">"
-                                              "<TfrxPageHeader Name=\"H\"><TfrxMemoView Name=\"Title\" Text=\"Child\"/>"
-                                              "<TfrxMemoView Name=\"Extra\" Text=\"New\"/></TfrxPageHeader>"
-                                              "</TfrxReportPage></inherited>");
+    put(QStringLiteral("base.fr3"),
+        Header + "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\">"
+                 "<TfrxPageHeader Name=\"H\"><TfrxMemoView Name=\"Title\" Text=\"Base\"/>"
+                 "</TfrxPageHeader></TfrxReportPage></TfrxReport>");
+    put(QStringLiteral("child.fr3"),
+        Header + "<inherited ParentReport=\"base.fr3\"><TfrxReportPage Name=\"Page1\">"
+                 "<TfrxPageHeader Name=\"H\"><TfrxMemoView Name=\"Title\" Text=\"Child\"/>"
+                 "<TfrxMemoView Name=\"Extra\" Text=\"New\"/></TfrxPageHeader>"
+                 "</TfrxReportPage></inherited>");
     put(QStringLiteral("orphan.fr3"), Header + "<inherited ParentReport=\"missing.fr3\"/>");
 
     Fr3Reader reader;
     ReportTemplate t;
-    QVERIFY2(reader.readFile(dir.filePath(QStringLiteral("child.fr3")), &t), qPrintable(reader.errorString()));
-    QCOMPARE(t.root().findByName(QStringLiteral("Title"))->value(QStringLiteral("Text")), QStringLiteral("Child"));
+    QVERIFY2(reader.readFile(dir.filePath(QStringLiteral("child.fr3")), &t),
+             qPrintable(reader.errorString()));
+    QCOMPARE(t.root().findByName(QStringLiteral("Title"))->value(QStringLiteral("Text")),
+             QStringLiteral("Child"));
     QVERIFY(t.root().findByName(QStringLiteral("Extra")));
     QCOMPARE(t.pages().first()->value(QStringLiteral("PaperWidth")), QStringLiteral("210"));
 
@@ -319,7 +336,8 @@ void TestFr3::propDataStreamRoundTrip() {
     s1.bytes = QByteArray(gbk.encode(QStringLiteral(" Name=\" 公司信息变量\"")));
     category.items = {s1};
     PropValue variable = category;
-    variable.items[0].bytes = QByteArray(gbk.encode(QStringLiteral(" Name=\"{公司名称}\" Value=\"&#39;x&#39;\"")));
+    variable.items[0].bytes =
+        QByteArray(gbk.encode(QStringLiteral(" Name=\"{公司名称}\" Value=\"&#39;x&#39;\"")));
     PropValue vars;
     vars.tag = PropValue::List;
     vars.items = {category, variable};
@@ -359,7 +377,8 @@ void TestFr3::outlineTellsWhatWasRead() {
     };
     QVERIFY(indexOf("  TfrxPageHeader") < indexOf("  TfrxMasterData"));
     QVERIFY(indexOf("  TfrxMasterData") < indexOf("  TfrxPageFooter"));
-    QVERIFY(lines.contains(QStringLiteral("    TfrxMemoView Memo3 at 2.0,0.0 mm, 186.0 x 7.0 mm: [SCSYDW]检验报告单")));
+    QVERIFY(lines.contains(
+        QStringLiteral("    TfrxMemoView Memo3 at 2.0,0.0 mm, 186.0 x 7.0 mm: [SCSYDW]检验报告单")));
     QVERIFY(lines.contains(QStringLiteral("  [alarm symbol]")));
     QVERIFY(lines.contains(QStringLiteral("    SymbolHigh = ↑")));
     QVERIFY(lines.contains(QStringLiteral("Warnings: 1")));

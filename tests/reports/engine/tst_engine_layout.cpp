@@ -38,7 +38,8 @@ QList<QVariantList> numberedRows(int n) {
 // Items of an order: the detail dataset follows the current order, as a host's linked query would.
 class LinkedDataset : public ReportDataset {
 public:
-    LinkedDataset(MemoryDataset& master, QList<QVariantList> rows) : m_master(master), m_all(std::move(rows)) {}
+    LinkedDataset(MemoryDataset& master, QList<QVariantList> rows)
+        : m_master(master), m_all(std::move(rows)) {}
     void first() override {
         m_rows.clear();
         const QVariant key = m_master.value(QStringLiteral("Id"));
@@ -66,8 +67,8 @@ public:
     QStringList fieldNames() const override { return {"OrderId", "Qty", "Price"}; }
     bool hasField(const QString& n) const override { return fieldNames().contains(n, Qt::CaseInsensitive); }
     QVariant value(const QString& n) const override {
-        const int col = int(fieldNames().indexOf(QRegularExpression(QStringLiteral("^%1$").arg(n),
-                                                                    QRegularExpression::CaseInsensitiveOption)));
+        const int col = int(fieldNames().indexOf(
+            QRegularExpression(QStringLiteral("^%1$").arg(n), QRegularExpression::CaseInsensitiveOption)));
         return m_rows.isEmpty() ? QVariant() : m_rows.at(m_pos).value(col);
     }
 
@@ -124,10 +125,12 @@ void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage_data() {
 void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage() {
     QFETCH(int, rows);
     QFETCH(QList<int>, rowsPerPage);
-    const QByteArray data = report(
-        band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 100, 10, "Page [Page#] of [TotalPages#]")) +
-        band("TfrxMasterData", "MasterData1", 20, 10, "DataSetName=\"D\"", memo("Row", 0, 0, 50, 10, "[D.\"N\"]")) +
-        band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 100, 10, "- [Page#] -")));
+    const QByteArray data =
+        report(band("TfrxPageHeader", "PH", 0, 10, "",
+                    memo("Head", 0, 0, 100, 10, "Page [Page#] of [TotalPages#]")) +
+               band("TfrxMasterData", "MasterData1", 20, 10, "DataSetName=\"D\"",
+                    memo("Row", 0, 0, 50, 10, "[D.\"N\"]")) +
+               band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 100, 10, "- [Page#] -")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N"}, numberedRows(rows));
@@ -137,7 +140,8 @@ void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage() {
     int expectedRow = 1;
     for (int p = 0; p < engine.pageCount(); ++p) {
         const PreparedPage& page = engine.pages().at(p);
-        QCOMPARE(textsOf(page, "Head"), QStringList{QStringLiteral("Page %1 of %2").arg(p + 1).arg(engine.pageCount())});
+        QCOMPARE(textsOf(page, "Head"),
+                 QStringList{QStringLiteral("Page %1 of %2").arg(p + 1).arg(engine.pageCount())});
         QCOMPARE(textsOf(page, "Foot"), QStringList{QStringLiteral("- %1 -").arg(p + 1)});
         QCOMPARE(itemOf(page, "Head")->rect.top(), 10.0);
         QVERIFY(qAbs(itemOf(page, "Foot")->rect.top() - 277.0) < 0.01);
@@ -154,15 +158,18 @@ void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage() {
 }
 
 void TestLayout::groupsPrintSumsPerGroup() {
-    const QByteArray data = report(
-        band("TfrxGroupHeader", "GH", 10, 8, "Condition=\"D.&#34;Who&#34;\"", memo("GroupName", 0, 0, 50, 8, "Group [D.\"Who\"]")) +
-        band("TfrxMasterData", "MasterData1", 20, 6, "DataSetName=\"D\"",
-             memo("Line", 0, 0, 50, 6, "[Line#]. [D.\"Amount\"]")) +
-        band("TfrxGroupFooter", "GF", 30, 8, "",
-             memo("GroupSum", 0, 0, 150, 8,
-                  "[D.\"Who\"]: [SUM(<D.\"Amount\">, MasterData1)] in [COUNT(MasterData1)], max [MAX(<D.\"Amount\">, MasterData1)]")) +
-        band("TfrxReportSummary", "Total", 40, 8, "",
-             memo("GrandSum", 0, 0, 100, 8, "[SUM(<D.\"Amount\">, MasterData1) #n%2.2f] / [AVG(<D.\"Amount\">, MasterData1)]")));
+    const QByteArray data =
+        report(band("TfrxGroupHeader", "GH", 10, 8, "Condition=\"D.&#34;Who&#34;\"",
+                    memo("GroupName", 0, 0, 50, 8, "Group [D.\"Who\"]")) +
+               band("TfrxMasterData", "MasterData1", 20, 6, "DataSetName=\"D\"",
+                    memo("Line", 0, 0, 50, 6, "[Line#]. [D.\"Amount\"]")) +
+               band("TfrxGroupFooter", "GF", 30, 8, "",
+                    memo("GroupSum", 0, 0, 150, 8,
+                         "[D.\"Who\"]: [SUM(<D.\"Amount\">, MasterData1)] in [COUNT(MasterData1)], max "
+                         "[MAX(<D.\"Amount\">, MasterData1)]")) +
+               band("TfrxReportSummary", "Total", 40, 8, "",
+                    memo("GrandSum", 0, 0, 100, 8,
+                         "[SUM(<D.\"Amount\">, MasterData1) #n%2.2f] / [AVG(<D.\"Amount\">, MasterData1)]")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"Who", "Amount"}, {{"A", 1}, {"A", 2}, {"B", 10}, {"C", 5}, {"C", 5}, {"C", 6}});
@@ -171,25 +178,29 @@ void TestLayout::groupsPrintSumsPerGroup() {
     QCOMPARE(engine.pageCount(), 1);
     const PreparedPage& page = engine.pages().first();
     QCOMPARE(textsOf(page, "GroupName"), QStringList({"Group A", "Group B", "Group C"}));
-    QCOMPARE(textsOf(page, "GroupSum"), QStringList({"A: 3 in 2, max 2", "B: 10 in 1, max 10", "C: 16 in 3, max 6"}));
+    QCOMPARE(textsOf(page, "GroupSum"),
+             QStringList({"A: 3 in 2, max 2", "B: 10 in 1, max 10", "C: 16 in 3, max 6"}));
     QCOMPARE(textsOf(page, "GrandSum"), QStringList{"29.00 / 4.833333333333333"});
     QCOMPARE(textsOf(page, "Line"), QStringList({"1. 1", "2. 2", "3. 10", "4. 5", "5. 5", "6. 6"}));
     // Each footer follows its group's last row and precedes the next group's header.
     QStringList order;
     for (const DrawItem& d : page.items)
         order << d.objectName;
-    QCOMPARE(order.join(','), QStringLiteral("GroupName,Line,Line,GroupSum,GroupName,Line,GroupSum,GroupName,Line,Line,Line,"
-                                             "GroupSum,GrandSum"));
+    QCOMPARE(order.join(','),
+             QStringLiteral("GroupName,Line,Line,GroupSum,GroupName,Line,GroupSum,GroupName,Line,Line,Line,"
+                            "GroupSum,GrandSum"));
 }
 
 void TestLayout::masterDetailWithHeadersAndFooters() {
     const QByteArray data = report(
-        band("TfrxMasterData", "Orders", 10, 8, "DataSetName=\"O\"", memo("OrderNo", 0, 0, 50, 8, "Order [O.\"Id\"]")) +
+        band("TfrxMasterData", "Orders", 10, 8, "DataSetName=\"O\"",
+             memo("OrderNo", 0, 0, 50, 8, "Order [O.\"Id\"]")) +
         band("TfrxHeader", "ItemsHead", 20, 6, "", memo("ItemsCaption", 0, 0, 50, 6, "Qty x Price")) +
         band("TfrxDetailData", "Items", 30, 6, "DataSetName=\"I\"",
              memo("Item", 0, 0, 80, 6, "[I.\"Qty\"] x [I.\"Price\"] = [<I.\"Qty\"> * <I.\"Price\">]")) +
         band("TfrxFooter", "ItemsFoot", 40, 6, "",
-             memo("OrderTotal", 0, 0, 80, 6, "Order total [SUM(<I.\"Qty\"> * <I.\"Price\">, Items) #n%2.2f]")) +
+             memo("OrderTotal", 0, 0, 80, 6,
+                  "Order total [SUM(<I.\"Qty\"> * <I.\"Price\">, Items) #n%2.2f]")) +
         band("TfrxFooter", "OrdersFoot", 50, 6, "", memo("Orders", 0, 0, 80, 6, "[COUNT(Orders)] orders")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
@@ -203,8 +214,9 @@ void TestLayout::masterDetailWithHeadersAndFooters() {
     for (const DrawItem& d : page.items)
         lines << d.plainText();
     // Order 2 has no items: no header, no footer for its empty detail list.
-    QCOMPARE(lines, QStringList({"Order 1", "Qty x Price", "2 x 1.5 = 3", "1 x 10 = 10", "Order total 13.00", "Order 2",
-                                 "Order 3", "Qty x Price", "4 x 0.25 = 1", "Order total 1.00", "3 orders"}));
+    QCOMPARE(lines, QStringList({"Order 1", "Qty x Price", "2 x 1.5 = 3", "1 x 10 = 10", "Order total 13.00",
+                                 "Order 2", "Order 3", "Qty x Price", "4 x 0.25 = 1", "Order total 1.00",
+                                 "3 orders"}));
     // Bands stack without gaps from the top margin.
     double y = 10;
     for (const DrawItem& d : page.items) {
@@ -215,12 +227,13 @@ void TestLayout::masterDetailWithHeadersAndFooters() {
 
 void TestLayout::stretchedMemoGrowsBandAndShiftsBelow() {
     const QString longText = QString(QStringLiteral("word ")).repeated(80);
-    const QByteArray data = report(
-        band("TfrxMasterData", "M", 10, 12, "DataSetName=\"D\" Stretched=\"True\"",
-             memo("Body", 0, 0, 40, 6, "[D.\"Text\"]", "StretchMode=\"smActualHeight\"") +
-                 memo("Below", 0, 6, 40, 6, "below") + memo("Side", 60, 0, 30, 12, "side", "StretchMode=\"smMaxHeight\"") +
-                 memo("Fixed", 100, 0, 30, 6, "[D.\"Text\"]")) +
-        band("TfrxReportSummary", "S", 30, 5, "", memo("End", 0, 0, 30, 5, "end")));
+    const QByteArray data =
+        report(band("TfrxMasterData", "M", 10, 12, "DataSetName=\"D\" Stretched=\"True\"",
+                    memo("Body", 0, 0, 40, 6, "[D.\"Text\"]", "StretchMode=\"smActualHeight\"") +
+                        memo("Below", 0, 6, 40, 6, "below") +
+                        memo("Side", 60, 0, 30, 12, "side", "StretchMode=\"smMaxHeight\"") +
+                        memo("Fixed", 100, 0, 30, 6, "[D.\"Text\"]")) +
+               band("TfrxReportSummary", "S", 30, 5, "", memo("End", 0, 0, 30, 5, "end")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"Text"}, {{longText}, {QStringLiteral("short")}});
@@ -243,7 +256,7 @@ void TestLayout::stretchedMemoGrowsBandAndShiftsBelow() {
     QVERIFY2(bodies[0]->rect.height() > 40, qPrintable(QString::number(bodies[0]->rect.height())));
     QCOMPARE(belows[0]->rect.top(), bodies[0]->rect.bottom());
     QCOMPARE(sides[0]->rect.bottom(), belows[0]->rect.bottom()); // stretched to the band's new bottom
-    QVERIFY(qAbs(fixeds[0]->rect.height() - 6.0) < 0.001); // no StretchMode: keeps its size
+    QVERIFY(qAbs(fixeds[0]->rect.height() - 6.0) < 0.001);       // no StretchMode: keeps its size
     // The second record starts where the first one's grown band ended, and keeps the design size.
     QCOMPARE(bodies[1]->rect.top(), belows[0]->rect.bottom());
     QVERIFY(qAbs(bodies[1]->rect.height() - 6.0) < 0.001);
@@ -253,9 +266,10 @@ void TestLayout::stretchedMemoGrowsBandAndShiftsBelow() {
 void TestLayout::startNewPageAndKeepTogether() {
     // Each order on its own page; the first stays with the title.
     {
-        const QByteArray data = report(
-            band("TfrxReportTitle", "T", 0, 10, "", memo("Title", 0, 0, 20, 10, "Orders")) +
-            band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\" StartNewPage=\"True\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+        const QByteArray data =
+            report(band("TfrxReportTitle", "T", 0, 10, "", memo("Title", 0, 0, 20, 10, "Orders")) +
+                   band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\" StartNewPage=\"True\"",
+                        memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
         ReportEngine engine;
         QVERIFY(engine.loadFromData(data));
         MemoryDataset ds({"N"}, numberedRows(3));
@@ -268,10 +282,12 @@ void TestLayout::startNewPageAndKeepTogether() {
     }
     // An order with its items moves whole to the next page instead of splitting.
     for (const bool keep : {false, true}) {
-        const QByteArray data = report(
-            band("TfrxMasterData", "Orders", 10, 100, QStringLiteral("DataSetName=\"O\" KeepTogether=\"%1\"").arg(keep ? "True" : "False"),
-                 memo("OrderNo", 0, 0, 50, 10, "Order [O.\"Id\"]")) +
-            band("TfrxDetailData", "Items", 30, 20, "DataSetName=\"I\"", memo("Item", 0, 0, 50, 10, "item [I.\"Qty\"]")));
+        const QByteArray data =
+            report(band("TfrxMasterData", "Orders", 10, 100,
+                        QStringLiteral("DataSetName=\"O\" KeepTogether=\"%1\"").arg(keep ? "True" : "False"),
+                        memo("OrderNo", 0, 0, 50, 10, "Order [O.\"Id\"]")) +
+                   band("TfrxDetailData", "Items", 30, 20, "DataSetName=\"I\"",
+                        memo("Item", 0, 0, 50, 10, "item [I.\"Qty\"]")));
         ReportEngine engine;
         QVERIFY(engine.loadFromData(data));
         MemoryDataset orders({"Id"}, {{1}, {2}});
@@ -293,10 +309,11 @@ void TestLayout::startNewPageAndKeepTogether() {
 }
 
 void TestLayout::pageObjectsAndChildBands() {
-    const QByteArray data = report(
-        memo("Stamp", 150, 5, 30, 6, "STAMP [Page#]") +
-        band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\" Child=\"C\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")) +
-        band("TfrxChild", "C", 200, 20, "", memo("Note", 0, 0, 40, 10, "note [D.\"N\"]")));
+    const QByteArray data =
+        report(memo("Stamp", 150, 5, 30, 6, "STAMP [Page#]") +
+               band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\" Child=\"C\"",
+                    memo("N", 0, 0, 20, 10, "[D.\"N\"]")) +
+               band("TfrxChild", "C", 200, 20, "", memo("Note", 0, 0, 40, 10, "note [D.\"N\"]")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N"}, numberedRows(3));
@@ -317,7 +334,8 @@ void TestLayout::pageObjectsAndChildBands() {
 void TestLayout::repeatedBandsOnEveryPage() {
     const QByteArray data = report(
         band("TfrxReportTitle", "RT", 0, 20, "", memo("Title", 0, 0, 100, 20, "TITLE")) +
-        band("TfrxPageHeader", "PH", 10, 10, "PrintOnFirstPage=\"False\"", memo("PageHead", 0, 0, 100, 10, "head [Page#]")) +
+        band("TfrxPageHeader", "PH", 10, 10, "PrintOnFirstPage=\"False\"",
+             memo("PageHead", 0, 0, 100, 10, "head [Page#]")) +
         band("TfrxColumnHeader", "CH", 15, 5, "", memo("Columns", 0, 0, 100, 5, "No. | Name")) +
         band("TfrxHeader", "H", 20, 5, "ReprintOnNewPage=\"True\"", memo("ListHead", 0, 0, 100, 5, "list")) +
         band("TfrxMasterData", "M", 30, 30, "DataSetName=\"D\"", memo("N", 0, 0, 20, 30, "[D.\"N\"]")) +
@@ -340,8 +358,9 @@ void TestLayout::repeatedBandsOnEveryPage() {
     for (int p = 0; p < 3; ++p) {
         QCOMPARE(textsOf(pages[p], "Columns").size(), 1);
         QCOMPARE(textsOf(pages[p], "Draft"), QStringList{"DRAFT"});
-        QVERIFY(qAbs(itemOf(pages[p], "Draft")->rect.top() - 110) < 0.01); // the overlay lies over the page's top
-        QCOMPARE(pages[p].items.last().objectName, QStringLiteral("Draft"));  // and over everything else
+        QVERIFY(qAbs(itemOf(pages[p], "Draft")->rect.top() - 110) <
+                0.01); // the overlay lies over the page's top
+        QCOMPARE(pages[p].items.last().objectName, QStringLiteral("Draft")); // and over everything else
     }
     QCOMPARE(textsOf(pages[0], "ListHead").size(), 1);
     QCOMPARE(textsOf(pages[1], "ListHead").size(), 1); // reprinted with the list it heads
@@ -380,11 +399,12 @@ void TestLayout::pageFooterFirstAndLastPage() {
 
 void TestLayout::columnsFillRowsOfCells() {
     // Labels three across, 60 mm wide with 5 mm between, 100 mm tall: two rows a page.
-    const QByteArray data = report(
-        band("TfrxMasterData", "Labels", 10, 100,
-             QStringLiteral("DataSetName=\"D\" Columns=\"3\" ColumnWidth=\"%1\" ColumnGap=\"%2\"").arg(px(60), px(5)),
-             memo("Label", 0, 0, 60, 100, "[D.\"N\"]")) +
-        band("TfrxFooter", "F", 20, 10, "", memo("Count", 0, 0, 60, 10, "[COUNT(Labels)] labels")));
+    const QByteArray data =
+        report(band("TfrxMasterData", "Labels", 10, 100,
+                    QStringLiteral("DataSetName=\"D\" Columns=\"3\" ColumnWidth=\"%1\" ColumnGap=\"%2\"")
+                        .arg(px(60), px(5)),
+                    memo("Label", 0, 0, 60, 100, "[D.\"N\"]")) +
+               band("TfrxFooter", "F", 20, 10, "", memo("Count", 0, 0, 60, 10, "[COUNT(Labels)] labels")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N"}, numberedRows(7));
@@ -396,7 +416,8 @@ void TestLayout::columnsFillRowsOfCells() {
         for (const DrawItem& d : engine.pages()[p].items)
             if (d.objectName == QLatin1String("Label"))
                 places << QPointF(std::round(d.rect.left()), std::round(d.rect.top()) + p * 1000);
-    QCOMPARE(places, QList<QPointF>({{10, 10}, {75, 10}, {140, 10}, {10, 110}, {75, 110}, {140, 110}, {10, 1010}}));
+    QCOMPARE(places,
+             QList<QPointF>({{10, 10}, {75, 10}, {140, 10}, {10, 110}, {75, 110}, {140, 110}, {10, 1010}}));
     // The footer starts below the unfinished last row.
     QCOMPARE(textsOf(engine.pages()[1], "Count"), QStringList{"7 labels"});
     QVERIFY(qAbs(itemOf(engine.pages()[1], "Count")->rect.top() - 110) < 0.01);
@@ -443,9 +464,13 @@ void TestLayout::longMemoSplitsAcrossPages() {
             if (d.bandName != QLatin1String("M"))
                 continue;
             // Nothing of the band runs into the footer.
-            QVERIFY2(d.rect.bottom() <= 277.001, qPrintable(QStringLiteral("%1 on page %2 ends at %3").arg(d.objectName).arg(p + 1).arg(d.rect.bottom())));
+            QVERIFY2(d.rect.bottom() <= 277.001, qPrintable(QStringLiteral("%1 on page %2 ends at %3")
+                                                                .arg(d.objectName)
+                                                                .arg(p + 1)
+                                                                .arg(d.rect.bottom())));
             if (d.objectName == QLatin1String("Long")) {
-                QVERIFY(MemoTextLayout(d).requiredHeight() <= d.rect.height() + 0.01); // each part shows all its lines
+                QVERIFY(MemoTextLayout(d).requiredHeight() <=
+                        d.rect.height() + 0.01); // each part shows all its lines
                 parts << d.text;
             }
         }
@@ -453,16 +478,19 @@ void TestLayout::longMemoSplitsAcrossPages() {
     QVERIFY(parts.size() >= 2);
     QCOMPARE(parts.join('\n'), text); // every line once, in order
     QCOMPARE(textsOf(engine.pages().last(), "After"), QStringList{"after"});
-    QCOMPARE(itemOf(engine.pages().last(), "After")->rect.top(), itemOf(engine.pages().last(), "Long")->rect.bottom());
+    QCOMPARE(itemOf(engine.pages().last(), "After")->rect.top(),
+             itemOf(engine.pages().last(), "Long")->rect.bottom());
 }
 
 void TestLayout::pageRepeatsPerRecordOfItsDataset() {
     // One letter per record of the page's dataset; each letter's own page count restarts.
-    const QByteArray data = report(
-        band("TfrxReportTitle", "T", 0, 10, "", memo("Name", 0, 0, 80, 10, "To [L.\"Name\"]")) +
-            band("TfrxMasterData", "Lines", 10, 100, "DataSetName=\"X\"", memo("Line", 0, 0, 80, 10, "[X.\"N\"]")) +
-            band("TfrxPageFooter", "PF", 20, 10, "", memo("Foot", 0, 0, 80, 10, "[Page] [Page#]/[TotalPages#]")),
-        "DataSetName=\"L\"");
+    const QByteArray data =
+        report(band("TfrxReportTitle", "T", 0, 10, "", memo("Name", 0, 0, 80, 10, "To [L.\"Name\"]")) +
+                   band("TfrxMasterData", "Lines", 10, 100, "DataSetName=\"X\"",
+                        memo("Line", 0, 0, 80, 10, "[X.\"N\"]")) +
+                   band("TfrxPageFooter", "PF", 20, 10, "",
+                        memo("Foot", 0, 0, 80, 10, "[Page] [Page#]/[TotalPages#]")),
+               "DataSetName=\"L\"");
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset letters({"Name"}, {{"Zhang"}, {"Li"}});
@@ -484,12 +512,14 @@ void TestLayout::pageRepeatsPerRecordOfItsDataset() {
 void TestLayout::hostValuesVariablesAndErrors() {
     const QByteArray data = report(
         band("TfrxReportTitle", "T", 0, 10, "",
-             memo("Project", 0, 0, 100, 10, "工程：[{工程名称}]") + memo("Combined", 0, 0, 100, 10, "[Greeting]") +
+             memo("Project", 0, 0, 100, 10, "工程：[{工程名称}]") +
+                 memo("Combined", 0, 0, 100, 10, "[Greeting]") +
                  memo("Year", 0, 0, 100, 10, "[<{帐套年度}> + 1]") +
                  memo("EmptyField", 0, 0, 100, 10, "技术负责人：[{技术负责人}]") +
                  memo("Fallback", 0, 0, 100, 10, "[{公司名称}]")),
         QString(),
-        "<Variables><item Name=\" 介络信报表变量\"/><item Name=\"Greeting\" Value=\"'致' + &#60;{工程名称}&#62;\"/>"
+        "<Variables><item Name=\" 介络信报表变量\"/><item Name=\"Greeting\" Value=\"'致' + "
+        "&#60;{工程名称}&#62;\"/>"
         "<item Name=\"{工程名称}\" Value=\"\"/><item Name=\"{公司名称}\" Value=\"'未填写'\"/></Variables>");
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
@@ -510,7 +540,7 @@ void TestLayout::hostValuesVariablesAndErrors() {
     QCOMPARE(textsOf(page, "Combined"), QStringList{"致跨江大桥"});
     QCOMPARE(textsOf(page, "Year"), QStringList{"2011"});
     QCOMPARE(textsOf(page, "EmptyField"), QStringList{"技术负责人："}); // answered empty: not an unknown name
-    QCOMPARE(textsOf(page, "Fallback"), QStringList{"未填写"});      // an empty answer does not win
+    QCOMPARE(textsOf(page, "Fallback"), QStringList{"未填写"});         // an empty answer does not win
     QVERIFY(asked.contains(QStringLiteral("{工程名称}")));
     QVERIFY(asked.contains(QStringLiteral("Greeting"))); // the host is asked before the variables
 
@@ -522,13 +552,15 @@ void TestLayout::hostValuesVariablesAndErrors() {
     });
     QVERIFY(!engine.prepare());
     QCOMPARE(engine.pageCount(), 0);
-    QVERIFY2(engine.errors().first().contains(QStringLiteral("Project")), qPrintable(engine.errors().first()));
+    QVERIFY2(engine.errors().first().contains(QStringLiteral("Project")),
+             qPrintable(engine.errors().first()));
     QVERIFY(engine.errors().first().contains(QStringLiteral("'' is not a valid date")));
 }
 
 void TestLayout::layoutProofTurnsUnknownNamesIntoWarnings() {
-    const QByteArray data = report(band("TfrxReportTitle", "T", 0, 10, "",
-                                        memo("Unknown", 0, 0, 100, 10, "[{没有的宏}]|[Missing.\"F\"]|[1 + 1]")));
+    const QByteArray data =
+        report(band("TfrxReportTitle", "T", 0, 10, "",
+                    memo("Unknown", 0, 0, 100, 10, "[{没有的宏}]|[Missing.\"F\"]|[1 + 1]")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     QVERIFY(!engine.prepare());
@@ -561,8 +593,8 @@ void TestLayout::manyErrorsStopTheRun() {
 }
 
 void TestLayout::progressAndCancel() {
-    const QByteArray data = report(
-        band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"] of [TotalPages#]")));
+    const QByteArray data = report(band("TfrxMasterData", "M", 10, 100, "DataSetName=\"D\"",
+                                        memo("N", 0, 0, 20, 10, "[D.\"N\"] of [TotalPages#]")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N"}, numberedRows(10)); // two records a page: five pages, in two passes
@@ -586,7 +618,8 @@ void TestLayout::progressAndCancel() {
 }
 
 void TestLayout::datasetPositionRestored() {
-    const QByteArray data = report(band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\"", memo("N", 0, 0, 20, 10, "[D.\"N\"]")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N"}, numberedRows(5));
@@ -598,23 +631,28 @@ void TestLayout::datasetPositionRestored() {
 }
 
 void TestLayout::memoPropertiesFromTemplate() {
-    const QByteArray data = report(band(
-        "TfrxMasterData", "M", 10, 6, "DataSetName=\"D\" Filter=\"&#60;D.&#34;Cost&#34;&#62; &#62; 1\"",
-        memo("Money", 0, 0, 30, 6, "[D.\"Cost\"]", "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
-            memo("Day", 30, 0, 30, 6, "[D.\"When\"]", "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"dd.mm.yyyy\"") +
-            memo("Inline", 60, 0, 30, 6, "[D.\"Cost\" #n0.0]", "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
-            memo("Zero", 90, 0, 20, 6, "[D.\"Zero\"]", "HideZeros=\"True\"") +
-            memo("Literal", 110, 0, 20, 6, "[D.\"Cost\"]", "AllowExpressions=\"False\"") +
-            memo("Bound", 130, 0, 20, 6, "ignored", "DataSetName=\"D\" DataField=\"Name\"") +
-            QStringLiteral("<TfrxMemoView Name=\"PerExpression\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" "
-                           "Text=\"[D.&#34;Cost&#34;] on [D.&#34;When&#34;] ([D.&#34;Zero&#34;])\"><Formats>"
-                           "<item FormatStr=\"%2.1f\" Kind=\"fkNumeric\"/><item FormatStr=\"yyyy/mm/dd\" Kind=\"fkDateTime\"/>"
-                           "<item/></Formats></TfrxMemoView>")));
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 10, 6, "DataSetName=\"D\" Filter=\"&#60;D.&#34;Cost&#34;&#62; &#62; 1\"",
+             memo("Money", 0, 0, 30, 6, "[D.\"Cost\"]",
+                  "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
+                 memo("Day", 30, 0, 30, 6, "[D.\"When\"]",
+                      "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"dd.mm.yyyy\"") +
+                 memo("Inline", 60, 0, 30, 6, "[D.\"Cost\" #n0.0]",
+                      "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"") +
+                 memo("Zero", 90, 0, 20, 6, "[D.\"Zero\"]", "HideZeros=\"True\"") +
+                 memo("Literal", 110, 0, 20, 6, "[D.\"Cost\"]", "AllowExpressions=\"False\"") +
+                 memo("Bound", 130, 0, 20, 6, "ignored", "DataSetName=\"D\" DataField=\"Name\"") +
+                 QStringLiteral(
+                     "<TfrxMemoView Name=\"PerExpression\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\" "
+                     "Text=\"[D.&#34;Cost&#34;] on [D.&#34;When&#34;] ([D.&#34;Zero&#34;])\"><Formats>"
+                     "<item FormatStr=\"%2.1f\" Kind=\"fkNumeric\"/><item FormatStr=\"yyyy/mm/dd\" "
+                     "Kind=\"fkDateTime\"/>"
+                     "<item/></Formats></TfrxMemoView>")));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
-    MemoryDataset ds({"Cost", "When", "Zero", "Name"},
-                     {{3, QDate(2011, 3, 25), 0, "first"}, {0.5, QDate(2011, 3, 26), 1, "filtered out"},
-                      {12.345, QDate(2011, 3, 27), 2, "third"}});
+    MemoryDataset ds({"Cost", "When", "Zero", "Name"}, {{3, QDate(2011, 3, 25), 0, "first"},
+                                                        {0.5, QDate(2011, 3, 26), 1, "filtered out"},
+                                                        {12.345, QDate(2011, 3, 27), 2, "third"}});
     engine.setDataset(QStringLiteral("D"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     const PreparedPage& page = engine.pages().first();
@@ -624,24 +662,28 @@ void TestLayout::memoPropertiesFromTemplate() {
     QCOMPARE(textsOf(page, "Zero"), QStringList{"2"}); // the zero of the first row prints nothing
     QCOMPARE(textsOf(page, "Literal"), QStringList({"[D.\"Cost\"]", "[D.\"Cost\"]"}));
     QCOMPARE(textsOf(page, "Bound"), QStringList({"first", "third"}));
-    QCOMPARE(textsOf(page, "PerExpression"), QStringList({"3.0 on 2011/03/25 (0)", "12.3 on 2011/03/27 (2)"}));
+    QCOMPARE(textsOf(page, "PerExpression"),
+             QStringList({"3.0 on 2011/03/25 (0)", "12.3 on 2011/03/27 (2)"}));
 }
 
 void TestLayout::samplesPrepare_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("warningParts");
     QTest::newRow("v4.11") << "atlemarkeng_DELPHI-FastReport_4.fr3" << QStringList();
-    QTest::newRow("v4.7") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3" << QStringList();
+    QTest::newRow("v4.7") << "SLC-Delphi_AlgunsReatoriosFastReport_Delphi_PedidoProdVenda_Agrupa.fr3"
+                          << QStringList();
     QTest::newRow("v5.4 GBK") << "liuying1129_yklis-release_report_Cur.fr3" << QStringList{"SCSYDW"};
     QTest::newRow("label") << "liuying1129_SRC_LIS_TubeLabels.fr3" << QStringList{"BarCode7", "申请科室"};
-    QTest::newRow("v6") << "bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3" << QStringList();
+    QTest::newRow("v6") << "bogdanpolak_fastreport-vcl-demo_02-CustomerSales-MasterDetail.fr3"
+                        << QStringList();
 }
 
 void TestLayout::samplesPrepare() {
     QFETCH(QString, file);
     QFETCH(QStringList, warningParts);
     ReportEngine engine;
-    QVERIFY2(engine.loadFromFile(QStringLiteral(SAMPLES_DIR "/") + file), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.loadFromFile(QStringLiteral(SAMPLES_DIR "/") + file),
+             qPrintable(engine.errors().join('\n')));
     // Every dataset the template lists, empty.
     std::vector<std::unique_ptr<MemoryDataset>> datasets;
     for (const TemplateNode& item : engine.reportTemplate().datasets()) {
@@ -703,7 +745,8 @@ void TestLayout::samplesPrepareWithSmallData() {
         for (int row = 1; row <= 3; ++row) {
             QVariantList values;
             for (const QString& name : it.value()) // the v6 sample prints only Canadian customers
-                values << (name == QLatin1String("COUNTRY") ? QVariant(QStringLiteral("Canada")) : QVariant(40000.0 + row));
+                values << (name == QLatin1String("COUNTRY") ? QVariant(QStringLiteral("Canada"))
+                                                            : QVariant(40000.0 + row));
             datasets.back()->addRow(values);
         }
         engine.setDataset(it.key(), datasets.back().get());

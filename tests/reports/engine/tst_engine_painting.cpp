@@ -19,9 +19,13 @@ namespace {
 
 constexpr double Dpi = 254; // ten pixels per millimetre keeps the arithmetic readable
 
-QPoint at(double xMm, double yMm) { return QPoint(int(xMm * 10), int(yMm * 10)); }
+QPoint at(double xMm, double yMm) {
+    return QPoint(int(xMm * 10), int(yMm * 10));
+}
 
-bool isDark(QRgb c) { return qGray(c) < 128; }
+bool isDark(QRgb c) {
+    return qGray(c) < 128;
+}
 
 // The columns and rows of a rectangle (in mm) that hold dark pixels, as a rectangle in mm.
 QRectF inkBox(const QImage& image, const QRectF& mm) {
@@ -58,7 +62,9 @@ QByteArray pictureHex(const QByteArray& file, const QByteArray& className, bool 
         payload.append(len, 4);
     }
     payload.append(file);
-    QByteArray stream("\x04" "Data\x0A", 6);
+    QByteArray stream("\x04"
+                      "Data\x0A",
+                      6);
     qToLittleEndian(quint32(payload.size()), len);
     stream.append(len, 4);
     stream.append(payload);
@@ -118,11 +124,14 @@ void TestPainting::pdfTextEndToEnd() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\"");
-    const QByteArray data = report(
-        band("TfrxPageHeader", "PH", 0, 12, "", memo("Title", 0, 0, 190, 12, "介绍信登记表", song + " HAlign=\"haCenter\"")) +
-        band("TfrxMasterData", "M", 20, 10, "DataSetName=\"D\"", memo("Row", 0, 0, 190, 10, "第[D.\"N\"]号 [D.\"Project\"]", song)) +
+    const QByteArray data =
+        report(band("TfrxPageHeader", "PH", 0, 12, "",
+                    memo("Title", 0, 0, 190, 12, "介绍信登记表", song + " HAlign=\"haCenter\"")) +
+               band("TfrxMasterData", "M", 20, 10, "DataSetName=\"D\"",
+                    memo("Row", 0, 0, 190, 10, "第[D.\"N\"]号 [D.\"Project\"]", song)) +
 
-        band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 190, 10, "第[Page#]页 共[TotalPages#]页", song)));
+               band("TfrxPageFooter", "PF", 40, 10, "",
+                    memo("Foot", 0, 0, 190, 10, "第[Page#]页 共[TotalPages#]页", song)));
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     MemoryDataset ds({"N", "Project"});
@@ -136,7 +145,8 @@ void TestPainting::pdfTextEndToEnd() {
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     QString error;
     QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
-    QVERIFY(runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), {pdf})
+                .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
     const QString page1 = runTool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", pdf, "-"});
     const QString page2 = runTool(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", pdf, "-"});
     QVERIFY2(page1.contains(QStringLiteral("介绍信登记表")), qPrintable(page1));
@@ -156,9 +166,9 @@ void TestPainting::chineseInWesternFontUsesSong() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty())
         QSKIP("pdffonts (poppler-utils) is not installed");
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "",
-                                            memo("Western", 0, 0, 190, 10, "Arial 中文",
-                                                 "ParentFont=\"False\" Font.Name=\"Arial\"")))));
+    QVERIFY(engine.loadFromData(report(
+        band("TfrxReportTitle", "T", 0, 10, "",
+             memo("Western", 0, 0, 190, 10, "Arial 中文", "ParentFont=\"False\" Font.Name=\"Arial\"")))));
     QVERIFY(engine.prepare());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("western.pdf"));
@@ -168,12 +178,14 @@ void TestPainting::chineseInWesternFontUsesSong() {
     // The Chinese came from the Song face, as on Windows, not from whatever face the system would pick.
     const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
     QVERIFY2(fonts.contains(QStringLiteral("UMing")), qPrintable(fonts));
-    QVERIFY2(!fonts.contains(QStringLiteral("WenQuanYi")) && !fonts.contains(QStringLiteral("Noto")), qPrintable(fonts));
+    QVERIFY2(!fonts.contains(QStringLiteral("WenQuanYi")) && !fonts.contains(QStringLiteral("Noto")),
+             qPrintable(fonts));
 }
 
 void TestPainting::exportRefusesUnwritableTarget() {
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "", memo("M", 0, 0, 50, 10, "x")))));
+    QVERIFY(
+        engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "", memo("M", 0, 0, 50, 10, "x")))));
     QString error;
     QVERIFY(!engine.exportPdf(QStringLiteral("/x.pdf"), &error)); // before prepare there is nothing to export
     QVERIFY(error.contains(QStringLiteral("no pages")));
@@ -197,17 +209,20 @@ void TestPainting::pngPerPage() {
     QTemporaryDir dir;
     QStringList written;
     QString error;
-    QVERIFY2(engine.exportPng(dir.filePath(QStringLiteral("page.png")), 50, &written, &error), qPrintable(error));
-    QCOMPARE(written, QStringList({dir.filePath("page-1.png"), dir.filePath("page-2.png"), dir.filePath("page-3.png")}));
+    QVERIFY2(engine.exportPng(dir.filePath(QStringLiteral("page.png")), 50, &written, &error),
+             qPrintable(error));
+    QCOMPARE(written, QStringList({dir.filePath("page-1.png"), dir.filePath("page-2.png"),
+                                   dir.filePath("page-3.png")}));
     const QImage second(written.at(1));
     QCOMPARE(second.size(), QSize(413, 585)); // A4 at 50 dpi
 }
 
 void TestPainting::fillFrameAndText() {
     // Fill red (0x0000FF is red in BGR), a blue frame of 4 px on all sides, black text in the lower half.
-    const QImage image = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 40, "",
-        memo("Box", 10, 10, 60, 20, "TEXT", "Color=\"255\" Frame.Typ=\"15\" Frame.Width=\"4\" Frame.Color=\"16711680\" VAlign=\"vaBottom\""))));
+    const QImage image = renderFirstPage(report(band("TfrxReportTitle", "T", 0, 40, "",
+                                                     memo("Box", 10, 10, 60, 20, "TEXT",
+                                                          "Color=\"255\" Frame.Typ=\"15\" Frame.Width=\"4\" "
+                                                          "Frame.Color=\"16711680\" VAlign=\"vaBottom\""))));
     QVERIFY(!image.isNull());
     // The box sits at page (20, 20)-(80, 40) mm.
     QCOMPARE(QColor(image.pixel(at(50, 25))), QColor(255, 0, 0));
@@ -222,14 +237,15 @@ void TestPainting::fillFrameAndText() {
 
 void TestPainting::framePerSide() {
     // Left and top only (1 + 4); the left line in its own colour, the top one in the frame's.
-    const QImage image = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 40, "",
-        memo("Box", 10, 10, 60, 20, "", "Frame.Typ=\"5\" Frame.Width=\"4\" Frame.Color=\"16711680\" "
-                                        "Frame.LeftLine.Color=\"32768\""))));
-    QCOMPARE(QColor(image.pixel(at(20, 30))), QColor(0, 128, 0));     // left
-    QCOMPARE(QColor(image.pixel(at(50, 20))), QColor(0, 0, 255));     // top
-    QCOMPARE(QColor(image.pixel(at(79.9, 30))), QColor(Qt::white));   // no right side
-    QCOMPARE(QColor(image.pixel(at(50, 39.9))), QColor(Qt::white));   // no bottom
+    const QImage image =
+        renderFirstPage(report(band("TfrxReportTitle", "T", 0, 40, "",
+                                    memo("Box", 10, 10, 60, 20, "",
+                                         "Frame.Typ=\"5\" Frame.Width=\"4\" Frame.Color=\"16711680\" "
+                                         "Frame.LeftLine.Color=\"32768\""))));
+    QCOMPARE(QColor(image.pixel(at(20, 30))), QColor(0, 128, 0));   // left
+    QCOMPARE(QColor(image.pixel(at(50, 20))), QColor(0, 0, 255));   // top
+    QCOMPARE(QColor(image.pixel(at(79.9, 30))), QColor(Qt::white)); // no right side
+    QCOMPARE(QColor(image.pixel(at(50, 39.9))), QColor(Qt::white)); // no bottom
 }
 
 void TestPainting::lineSpacingAndGaps() {
@@ -279,7 +295,8 @@ void TestPainting::alignment() {
         QVERIFY(rightGap < 1);
         QVERIFY(leftGap > 10);
     } else if (align == QLatin1String("haCenter")) {
-        QVERIFY2(qAbs(leftGap - rightGap) < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+        QVERIFY2(qAbs(leftGap - rightGap) < 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
     } else {
         // Justified: the short words spread over the whole width; the last line stays left.
         QVERIFY2(leftGap < 1 && rightGap < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
@@ -287,22 +304,34 @@ void TestPainting::alignment() {
 }
 
 void TestPainting::rotatedText() {
-    const QImage image = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 80, "", memo("Up", 0, 0, 12, 70, "ROTATED TEXT", "Rotation=\"90\" HAlign=\"haCenter\""))));
+    const QImage image = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 80, "",
+                    memo("Up", 0, 0, 12, 70, "ROTATED TEXT", "Rotation=\"90\" HAlign=\"haCenter\""))));
     const QRectF ink = inkBox(image, QRectF(10, 10, 12, 70));
     QVERIFY(ink.isValid());
-    QVERIFY2(ink.height() > 3 * ink.width(), qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    QVERIFY2(ink.height() > 3 * ink.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
 }
 
 void TestPainting::htmlTags_data() {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("formats");
-    QTest::newRow("bold") << "a<b>bc</b>d" << "abcd" << "1+2:b";
-    QTest::newRow("nested") << "<i>x<u>y</u></i>z" << "xyz" << "0+1:i,1+1:iu";
-    QTest::newRow("font color") << "<font color=\"#ff0000\">red</font> plain" << "red plain" << "0+3:#ff0000";
-    QTest::newRow("entities and break") << "1 &lt; 2<br>3" << "1 < 2\u20283" << "";
-    QTest::newRow("unknown tag kept") << "<q>x" << "<q>x" << "";
+    QTest::newRow("bold") << "a<b>bc</b>d"
+                          << "abcd"
+                          << "1+2:b";
+    QTest::newRow("nested") << "<i>x<u>y</u></i>z"
+                            << "xyz"
+                            << "0+1:i,1+1:iu";
+    QTest::newRow("font color") << "<font color=\"#ff0000\">red</font> plain"
+                                << "red plain"
+                                << "0+3:#ff0000";
+    QTest::newRow("entities and break") << "1 &lt; 2<br>3"
+                                        << "1 < 2\u20283"
+                                        << "";
+    QTest::newRow("unknown tag kept") << "<q>x"
+                                      << "<q>x"
+                                      << "";
 }
 
 void TestPainting::htmlTags() {
@@ -338,13 +367,15 @@ void TestPainting::pictures_data() {
 void TestPainting::pictures() {
     QFETCH(QByteArray, hex);
     QFETCH(QColor, color);
-    const QImage image = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 40, "",
-        QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%2\" Picture.PropData=\"%3\"/>")
-            .arg(px(40), px(20), QString::fromLatin1(hex)))));
+    const QImage image =
+        renderFirstPage(report(band("TfrxReportTitle", "T", 0, 40, "",
+                                    QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" "
+                                                   "Width=\"%1\" Height=\"%2\" Picture.PropData=\"%3\"/>")
+                                        .arg(px(40), px(20), QString::fromLatin1(hex)))));
     QVERIFY(!image.isNull());
     const QColor got(image.pixel(at(30, 20)));
-    QVERIFY2(qAbs(got.red() - color.red()) < 20 && qAbs(got.green() - color.green()) < 20 && qAbs(got.blue() - color.blue()) < 20,
+    QVERIFY2(qAbs(got.red() - color.red()) < 20 && qAbs(got.green() - color.green()) < 20 &&
+                 qAbs(got.blue() - color.blue()) < 20,
              qPrintable(got.name()));
 }
 
@@ -353,8 +384,8 @@ void TestPainting::linkedPictureFiles() {
     QImage seal(40, 40, QImage::Format_RGB32);
     seal.fill(Qt::red);
     QVERIFY(seal.save(dir.filePath(QStringLiteral("seal.png"))));
-    const QString picture =
-        QStringLiteral("<TfrxPictureView Name=\"Seal\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" FileLink=\"%2\"/>");
+    const QString picture = QStringLiteral(
+        "<TfrxPictureView Name=\"Seal\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" FileLink=\"%2\"/>");
     auto write = [&](const QString& name, const QString& link) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -378,33 +409,40 @@ void TestPainting::linkedPictureFiles() {
 }
 
 void TestPainting::linesAndShapes() {
-    const QImage image = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 100, "",
-        QStringLiteral("<TfrxLineView Name=\"H\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"0\" Frame.Width=\"4\" Frame.Color=\"16711680\"/>")
-                .arg(px(5), px(100)) +
-            QStringLiteral("<TfrxLineView Name=\"D\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"%2\" Diagonal=\"True\" Frame.Width=\"4\"/>")
-                .arg(px(10), px(40)) +
-            QStringLiteral("<TfrxShapeView Name=\"E\" Left=\"%1\" Top=\"%2\" Width=\"%3\" Height=\"%3\" Shape=\"skEllipse\" Color=\"65280\"/>")
-                .arg(px(60), px(10), px(40)) +
-            QStringLiteral("<TfrxGradientView Name=\"G\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"%2\" BeginColor=\"16777215\" "
-                           "EndColor=\"255\" Style=\"gsVertical\"/>")
-                .arg(px(60), px(30)))));
+    const QImage image = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 100, "",
+                    QStringLiteral("<TfrxLineView Name=\"H\" Left=\"0\" Top=\"%1\" Width=\"%2\" Height=\"0\" "
+                                   "Frame.Width=\"4\" Frame.Color=\"16711680\"/>")
+                            .arg(px(5), px(100)) +
+                        QStringLiteral("<TfrxLineView Name=\"D\" Left=\"0\" Top=\"%1\" Width=\"%2\" "
+                                       "Height=\"%2\" Diagonal=\"True\" Frame.Width=\"4\"/>")
+                            .arg(px(10), px(40)) +
+                        QStringLiteral("<TfrxShapeView Name=\"E\" Left=\"%1\" Top=\"%2\" Width=\"%3\" "
+                                       "Height=\"%3\" Shape=\"skEllipse\" Color=\"65280\"/>")
+                            .arg(px(60), px(10), px(40)) +
+                        QStringLiteral("<TfrxGradientView Name=\"G\" Left=\"0\" Top=\"%1\" Width=\"%2\" "
+                                       "Height=\"%2\" BeginColor=\"16777215\" "
+                                       "EndColor=\"255\" Style=\"gsVertical\"/>")
+                            .arg(px(60), px(30)))));
     QVERIFY(!image.isNull());
-    QCOMPARE(QColor(image.pixel(at(50, 15))), QColor(0, 0, 255));   // horizontal line at y 10 + 5 mm
-    QVERIFY(isDark(image.pixel(at(30, 40))));                       // the diagonal passes through (30, 40)
-    QCOMPARE(QColor(image.pixel(at(90, 40))), QColor(0, 255, 0));   // inside the ellipse
+    QCOMPARE(QColor(image.pixel(at(50, 15))), QColor(0, 0, 255));     // horizontal line at y 10 + 5 mm
+    QVERIFY(isDark(image.pixel(at(30, 40))));                         // the diagonal passes through (30, 40)
+    QCOMPARE(QColor(image.pixel(at(90, 40))), QColor(0, 255, 0));     // inside the ellipse
     QCOMPARE(QColor(image.pixel(at(71, 21))), QColor(255, 255, 255)); // its bounding box's corner stays blank
     // The gradient runs from white at its top (y 70 mm) to red at its bottom (y 100 mm).
-    const QColor top(image.pixel(at(25, 70.2))), middle(image.pixel(at(25, 85))), bottom(image.pixel(at(25, 99.8)));
-    QVERIFY2(top.green() > 240 && bottom.green() < 15 && bottom.red() > 240, qPrintable(top.name() + bottom.name()));
+    const QColor top(image.pixel(at(25, 70.2))), middle(image.pixel(at(25, 85))),
+        bottom(image.pixel(at(25, 99.8)));
+    QVERIFY2(top.green() > 240 && bottom.green() < 15 && bottom.red() > 240,
+             qPrintable(top.name() + bottom.name()));
     QVERIFY(qAbs(middle.green() - 128) < 20);
 }
 
 void TestPainting::unknownObjectsDrawNothing() {
     ReportEngine engine;
-    const QImage image = renderFirstPage(
-        report(QStringLiteral("<TfrxBarCodeView Name=\"Code\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"80\" Text=\"123\"/>")),
-        &engine);
+    const QImage image =
+        renderFirstPage(report(QStringLiteral("<TfrxBarCodeView Name=\"Code\" Left=\"0\" Top=\"0\" "
+                                              "Width=\"200\" Height=\"80\" Text=\"123\"/>")),
+                        &engine);
     QVERIFY(!image.isNull());
     QCOMPARE(inkBox(image, QRectF(0, 0, 210, 297)), QRectF());
     QCOMPARE(engine.warnings().size(), 1);

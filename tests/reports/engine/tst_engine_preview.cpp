@@ -12,10 +12,10 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace reports::engine;
@@ -26,8 +26,12 @@ namespace {
 class RecordingActions : public PreviewActions {
 public:
     QStringList calls;
-    void print(const ReportEngine& report) override { calls << QStringLiteral("print %1").arg(report.pageCount()); }
-    void exportPdf(const ReportEngine& report) override { calls << QStringLiteral("pdf %1").arg(report.pageCount()); }
+    void print(const ReportEngine& report) override {
+        calls << QStringLiteral("print %1").arg(report.pageCount());
+    }
+    void exportPdf(const ReportEngine& report) override {
+        calls << QStringLiteral("pdf %1").arg(report.pageCount());
+    }
 };
 
 } // namespace
@@ -55,8 +59,8 @@ void TestPreview::init() {
     m_data = new MemoryDataset({"N"});
     for (int i = 1; i <= 60; ++i)
         m_data->addRow({QStringLiteral("row %1").arg(i)});
-    QVERIFY(m_engine->loadFromData(
-        report(band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\"", memo("N", 0, 0, 50, 10, "[D.\"N\"].")))));
+    QVERIFY(m_engine->loadFromData(report(
+        band("TfrxMasterData", "M", 10, 10, "DataSetName=\"D\"", memo("N", 0, 0, 50, 10, "[D.\"N\"].")))));
     m_engine->setDataset(QStringLiteral("D"), m_data);
     QVERIFY(m_engine->prepare());
     QCOMPARE(m_engine->pageCount(), 3); // 27 rows a page
@@ -109,7 +113,8 @@ void TestPreview::zoomLevels() {
     const QRect whole = view->pageRect(0);
     QVERIFY(whole.height() <= scroll->viewport()->height());
     QVERIFY(whole.width() <= scroll->viewport()->width());
-    QVERIFY(whole.height() > scroll->viewport()->height() * 0.8); // fills the height: A4 is taller than the room
+    QVERIFY(whole.height() >
+            scroll->viewport()->height() * 0.8); // fills the height: A4 is taller than the room
     // It follows the window.
     window.resize(800, 900);
     QTRY_VERIFY(view->pageRect(0).height() > whole.height() * 1.3);
@@ -191,7 +196,8 @@ void TestPreview::printerGetsTheChosenPages() {
     QString error;
     QVERIFY2(ReportPrinter::print(*m_engine, printer, &error, 2, 3), qPrintable(error));
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("printed.pdf")), QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               {dir.filePath(QStringLiteral("printed.pdf")), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(20000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY(!printed.contains(QStringLiteral("row 27.")));

@@ -2,8 +2,8 @@
 
 #include "reports/engine/ReportEngine.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 namespace reports::engine {
@@ -12,7 +12,8 @@ namespace {
 constexpr int Margin = 12; // pixels of desk around and between pages
 }
 
-PreviewPagesView::PreviewPagesView(const ReportEngine& report, QWidget* parent) : QWidget(parent), m_report(report) {
+PreviewPagesView::PreviewPagesView(const ReportEngine& report, QWidget* parent)
+    : QWidget(parent), m_report(report) {
     setObjectName(QStringLiteral("PreviewPages"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -32,7 +33,8 @@ void PreviewPagesView::relayout() {
     int width = 0;
     for (int i = 0; i < m_report.pageCount(); ++i) {
         const QSizeF mm = m_report.pageSize(i);
-        const QSize px(int(std::lround(mm.width() * m_pixelsPerMm)), int(std::lround(mm.height() * m_pixelsPerMm)));
+        const QSize px(int(std::lround(mm.width() * m_pixelsPerMm)),
+                       int(std::lround(mm.height() * m_pixelsPerMm)));
         m_pageRects.append(QRect(QPoint(Margin, y), px));
         y += px.height() + Margin;
         width = std::max(width, px.width());
@@ -44,7 +46,9 @@ void PreviewPagesView::relayout() {
     update();
 }
 
-QSize PreviewPagesView::sizeHint() const { return size(); }
+QSize PreviewPagesView::sizeHint() const {
+    return size();
+}
 
 QRect PreviewPagesView::pageRect(int index) const {
     return index >= 0 && index < m_pageRects.size() ? m_pageRects.at(index) : QRect();

@@ -43,8 +43,10 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("PreviewToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_print = makeAction(bar, QStringLiteral("ActPrint"), QStringLiteral("打印"), QStringLiteral("document-print"));
-    m_exportPdf = makeAction(bar, QStringLiteral("ActExportPdf"), QStringLiteral("导出PDF"), QStringLiteral("document-export"));
+    m_print =
+        makeAction(bar, QStringLiteral("ActPrint"), QStringLiteral("打印"), QStringLiteral("document-print"));
+    m_exportPdf = makeAction(bar, QStringLiteral("ActExportPdf"), QStringLiteral("导出PDF"),
+                             QStringLiteral("document-export"));
     bar->addSeparator();
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("CbxZoom"));
@@ -53,11 +55,15 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     for (int p : ZoomSteps)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(p), p);
     bar->addWidget(m_zoomBox);
-    QAction* zoomOut = makeAction(bar, QStringLiteral("ActZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"));
-    QAction* zoomIn = makeAction(bar, QStringLiteral("ActZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"));
+    QAction* zoomOut =
+        makeAction(bar, QStringLiteral("ActZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"));
+    QAction* zoomIn =
+        makeAction(bar, QStringLiteral("ActZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"));
     bar->addSeparator();
-    m_first = makeAction(bar, QStringLiteral("ActFirstPage"), QStringLiteral("首页"), QStringLiteral("go-first"));
-    m_prior = makeAction(bar, QStringLiteral("ActPriorPage"), QStringLiteral("上页"), QStringLiteral("go-previous"));
+    m_first =
+        makeAction(bar, QStringLiteral("ActFirstPage"), QStringLiteral("首页"), QStringLiteral("go-first"));
+    m_prior = makeAction(bar, QStringLiteral("ActPriorPage"), QStringLiteral("上页"),
+                         QStringLiteral("go-previous"));
     m_pageSpin = new QSpinBox(bar);
     m_pageSpin->setObjectName(QStringLiteral("SpinPage"));
     m_pageSpin->setMinimum(1);
@@ -65,17 +71,21 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     m_pageCount = new QLabel(bar);
     m_pageCount->setObjectName(QStringLiteral("LblPageCount"));
     bar->addWidget(m_pageCount);
-    m_next = makeAction(bar, QStringLiteral("ActNextPage"), QStringLiteral("下页"), QStringLiteral("go-next"));
-    m_last = makeAction(bar, QStringLiteral("ActLastPage"), QStringLiteral("末页"), QStringLiteral("go-last"));
+    m_next =
+        makeAction(bar, QStringLiteral("ActNextPage"), QStringLiteral("下页"), QStringLiteral("go-next"));
+    m_last =
+        makeAction(bar, QStringLiteral("ActLastPage"), QStringLiteral("末页"), QStringLiteral("go-last"));
     bar->addSeparator();
     m_findText = new QLineEdit(bar);
     m_findText->setObjectName(QStringLiteral("TxtFind"));
     m_findText->setPlaceholderText(QStringLiteral("查找文字"));
     m_findText->setMaximumWidth(160);
     bar->addWidget(m_findText);
-    QAction* find = makeAction(bar, QStringLiteral("ActFindNext"), QStringLiteral("查找"), QStringLiteral("edit-find"));
+    QAction* find =
+        makeAction(bar, QStringLiteral("ActFindNext"), QStringLiteral("查找"), QStringLiteral("edit-find"));
     bar->addSeparator();
-    QAction* close = makeAction(bar, QStringLiteral("ActClose"), QStringLiteral("关闭"), QStringLiteral("window-close"));
+    QAction* close =
+        makeAction(bar, QStringLiteral("ActClose"), QStringLiteral("关闭"), QStringLiteral("window-close"));
 
     m_view = new PreviewPagesView(report);
     m_scroll = new QScrollArea(this);
@@ -138,7 +148,9 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     reload();
 }
 
-double ReportPreviewWindow::screenPixelsPerMm() const { return logicalDpiX() / 25.4; }
+double ReportPreviewWindow::screenPixelsPerMm() const {
+    return logicalDpiX() / 25.4;
+}
 
 void ReportPreviewWindow::reload() {
     m_foundPage = m_foundItem = -1;
@@ -158,8 +170,9 @@ void ReportPreviewWindow::setZoom(ZoomMode mode, int percent) {
 
 void ReportPreviewWindow::zoomBy(int steps) {
     // From a fitted zoom, step from the percentage it shows now.
-    int current = m_zoomMode == ZoomMode::Percent ? m_percent
-                                                  : int(std::lround(m_view->pixelsPerMm() / screenPixelsPerMm() * 100));
+    int current = m_zoomMode == ZoomMode::Percent
+                      ? m_percent
+                      : int(std::lround(m_view->pixelsPerMm() / screenPixelsPerMm() * 100));
     int index = 0;
     while (index + 1 < int(std::size(ZoomSteps)) && ZoomSteps[index] < current)
         ++index;
@@ -173,8 +186,9 @@ void ReportPreviewWindow::zoomBy(int steps) {
 }
 
 void ReportPreviewWindow::applyZoom() {
-    const QSizeF page = m_report.pageCount() > 0 ? m_report.pageSize(std::clamp(m_currentPage, 0, m_report.pageCount() - 1))
-                                                 : QSizeF(210, 297);
+    const QSizeF page = m_report.pageCount() > 0
+                            ? m_report.pageSize(std::clamp(m_currentPage, 0, m_report.pageCount() - 1))
+                            : QSizeF(210, 297);
     const QSize room = m_scroll->viewport()->size() - QSize(2 * 12 + 4, 2 * 12 + 4);
     double ppm = screenPixelsPerMm() * m_percent / 100.0;
     if (m_zoomMode == ZoomMode::WholePage)
@@ -182,7 +196,7 @@ void ReportPreviewWindow::applyZoom() {
     else if (m_zoomMode == ZoomMode::PageWidth)
         ppm = (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / page.width();
     m_view->setPixelsPerMm(ppm);
-    const int index = m_zoomMode == ZoomMode::WholePage ? 0
+    const int index = m_zoomMode == ZoomMode::WholePage   ? 0
                       : m_zoomMode == ZoomMode::PageWidth ? 1
                                                           : m_zoomBox->findData(m_percent);
     if (index >= 0)
@@ -194,8 +208,8 @@ void ReportPreviewWindow::applyZoom() {
 bool ReportPreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     // A fitted zoom follows the room the pages get; the guard stops the loop that scroll bars appearing
     // and disappearing would start.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Percent &&
-        !m_fitting) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
+        m_zoomMode != ZoomMode::Percent && !m_fitting) {
         m_fitting = true;
         applyZoom();
         goToPage(m_currentPage);

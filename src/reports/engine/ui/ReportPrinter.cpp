@@ -7,7 +7,8 @@
 
 namespace reports::engine {
 
-bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString* error, int fromPage, int toPage) {
+bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString* error, int fromPage,
+                          int toPage) {
     const int count = report.pageCount();
     const int first = fromPage > 0 ? fromPage - 1 : 0;
     const int last = toPage > 0 ? std::min(toPage, count) - 1 : count - 1;
@@ -17,18 +18,22 @@ bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString
         return false;
     }
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(report.pageSize(first), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
-    printer.setPageOrientation(report.pageSize(first).width() > report.pageSize(first).height() ? QPageLayout::Landscape
-                                                                                                : QPageLayout::Portrait);
+    printer.setPageSize(
+        QPageSize(report.pageSize(first), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(report.pageSize(first).width() > report.pageSize(first).height()
+                                   ? QPageLayout::Landscape
+                                   : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error)
-            *error = QStringLiteral("The printer \"%1\" could not start printing.").arg(printer.printerName());
+            *error =
+                QStringLiteral("The printer \"%1\" could not start printing.").arg(printer.printerName());
         return false;
     }
     for (int i = first; i <= last; ++i) {
         if (i > first) {
-            printer.setPageSize(QPageSize(report.pageSize(i), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+            printer.setPageSize(
+                QPageSize(report.pageSize(i), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
             if (!printer.newPage()) {
                 painter.end();
                 if (error)

@@ -14,7 +14,8 @@ class ReportPrinter {
 public:
     // fromPage and toPage count from 1; 0 means the first or the last page. False, with a message, when the
     // printer cannot start or there is nothing to print.
-    static bool print(const ReportEngine& report, QPrinter& printer, QString* error, int fromPage = 0, int toPage = 0);
+    static bool print(const ReportEngine& report, QPrinter& printer, QString* error, int fromPage = 0,
+                      int toPage = 0);
 };
 
 } // namespace reports::engine
