@@ -250,10 +250,13 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
     const qsizetype n = data.size();
     qsizetype p = 0;
 
-    // Files whose header lacks standalone= keep the ANSI code page (GBK) in every attribute but Text; such
-    // bytes are almost never valid UTF-8, so one rule reads both kinds of file.
-    auto decode = [](const QByteArray& bytes) {
-        return TextCodec::resolveEntities(TextCodec::decodeLegacy(bytes));
+    // Files whose header lacks standalone= keep the writer's ANSI code page (GBK) in every attribute but the
+    // memo text; files with it are UTF-8 throughout.
+    bool ansiAttributes = false;
+    auto decode = [&ansiAttributes](const QString& name, const QByteArray& bytes) {
+        const bool isText = name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
+                            name.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0;
+        return TextCodec::resolveEntities(TextCodec::decodeLegacy(bytes, ansiAttributes && !isText));
     };
 
     while (p < n) {
@@ -274,6 +277,9 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             const qsizetype end = data.indexOf('>', p);
             if (end < 0)
                 return fail(QStringLiteral("a declaration on line %1 is never closed.").arg(lineAt(data, p)));
+            const QByteArray declaration = data.mid(p, end - p);
+            if (declaration.startsWith("<?xml"))
+                ansiAttributes = !declaration.contains("standalone");
             p = end + 1;
             continue;
         }
@@ -367,7 +373,7 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
                     QStringLiteral("the value of %1 on line %2 is never closed; the file is incomplete.")
                         .arg(attrName)
                         .arg(lineAt(data, q)));
-            const QString value = decode(data.mid(valueStart, valueEnd - valueStart));
+            const QString value = decode(attrName, data.mid(valueStart, valueEnd - valueStart));
             node.attributes().append({attrName, normaliseDecimal(attrName, value)});
             q = valueEnd + 1;
         }

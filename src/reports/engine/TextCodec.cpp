@@ -4,7 +4,19 @@
 
 namespace reports::engine {
 
-QString TextCodec::decodeLegacy(const QByteArray& bytes) {
+namespace {
+
+int chineseCount(const QString& s) {
+    int n = 0;
+    for (const QChar c : s)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+QString TextCodec::decodeLegacy(const QByteArray& bytes, bool preferAnsi) {
     bool ascii = true;
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -15,8 +27,15 @@ QString TextCodec::decodeLegacy(const QByteArray& bytes) {
         return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (!utf8.hasError()) {
+        if (preferAnsi && chineseCount(s) == 0) {
+            QStringDecoder gbk("GBK");
+            const QString g = gbk.isValid() ? gbk.decode(bytes) : QString();
+            if (gbk.isValid() && !gbk.hasError() && chineseCount(g) > 0)
+                return g;
+        }
         return s;
+    }
     QStringDecoder gbk("GBK");
     if (gbk.isValid()) {
         s = gbk.decode(bytes);

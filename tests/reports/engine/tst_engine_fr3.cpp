@@ -148,6 +148,19 @@ void TestFr3::gbkAttributesBesideUtf8Text() {
     QCOMPARE(memo->value(QStringLiteral("Text")), QStringLiteral("工程名称：[{工程名称}]"));
     QCOMPARE(h.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Filter")),
              QStringLiteral("<D.\"状态\">='正常'"));
+    // GBK that happens to be valid UTF-8 ("卢" is C2 AC, "¬" in UTF-8) is still GBK outside the text; the
+    // text attribute, and every attribute of a standalone file, stay UTF-8.
+    const QByteArray lu = QByteArray(gbk.encode(QStringLiteral("卢")));
+    QCOMPARE(lu, QByteArray("\xC2\xAC"));
+    const QByteArray ambiguous = "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Hint=\"" + lu +
+                                 "\" Text=\"" + lu + "\"/></TfrxReportPage></TfrxReport>";
+    ReportTemplate a;
+    QVERIFY(reader.readData(Header + ambiguous, &a));
+    QCOMPARE(a.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Hint")), QStringLiteral("卢"));
+    QCOMPARE(a.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")), QStringLiteral("¬"));
+    QVERIFY(reader.readData("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>" + ambiguous, &a));
+    QCOMPARE(a.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Hint")), QStringLiteral("¬"));
+
     // After a save the whole file is UTF-8 and reads back the same.
     ReportTemplate again;
     QVERIFY(reader.readData(Fr3Writer::write(h), &again));
