@@ -17,14 +17,16 @@ namespace reports::engine {
 
 // What a host holds to run a report: load a template, register its datasets and the value callback,
 // prepare, then show, print or export the prepared pages. Nothing here opens a window or a message box;
-// failures are returned as values and collected in errors().
+// failures are returned as values and collected in errors(). Preparing measures text and painting draws
+// it, so a QGuiApplication must exist; everything runs on the thread that owns it.
 //
 //     ReportEngine engine;
 //     if (!engine.loadFromFile(path)) show(engine.errors());
 //     engine.reportTemplate().clearVariables(); … addCategory / addVariable …
 //     engine.setDataset("frxDBDatasetRef", &refDataset);
 //     engine.setValueCallback([&](const QString& name, QString* error) { return answer(name, error); });
-//     if (!engine.prepare()) show(engine.errors()); else preview(engine);
+//     if (!engine.prepare()) show(engine.errors());
+//     else ReportPreviewWindow(engine, &hostActions).exec();   // or ReportPrinter::print, exportPdf, exportPng
 class ReportEngine {
 public:
     ReportEngine() = default;
