@@ -38,6 +38,7 @@ struct DrawItem {
     double lineSpacing = 0.53; // millimetres between lines (2 px)
     double gapX = 0.53;
     double gapY = 0.26;
+    double charSpacing = 0; // millimetres added after every character, as forms spread out short labels
 
     // Text, shapes and pictures
     QColor fill; // invalid: transparent

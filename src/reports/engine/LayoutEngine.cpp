@@ -283,6 +283,7 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.lineSpacing = TemplateStyle::toMm(node.number(QStringLiteral("LineSpacing"), 2));
         d.gapX = TemplateStyle::toMm(node.number(QStringLiteral("GapX"), 2));
         d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
+        d.charSpacing = TemplateStyle::toMm(node.number(QStringLiteral("CharSpacing"), 0));
         d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
         o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
         o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);

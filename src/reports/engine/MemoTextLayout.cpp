@@ -210,7 +210,10 @@ void MemoTextLayout::layout(double widthUnits) {
         break;
     }
     m_layout.setText(text);
-    m_layout.setFont(unitFont(m_item.font));
+    QFont font = unitFont(m_item.font);
+    if (m_item.charSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_item.charSpacing * Units);
+    m_layout.setFont(font);
     m_layout.setTextOption(option);
     m_layout.setFormats(formats);
     m_layout.setCacheEnabled(true);

@@ -104,6 +104,7 @@ private slots:
     void lineSpacingAndGaps();
     void alignment_data();
     void alignment();
+    void charSpacing();
     void rotatedText();
     void htmlTags_data();
     void htmlTags();
@@ -301,6 +302,18 @@ void TestPainting::alignment() {
         // Justified: the short words spread over the whole width; the last line stays left.
         QVERIFY2(leftGap < 1 && rightGap < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
     }
+}
+
+void TestPainting::charSpacing() {
+    // Five characters with 4 px (1.06 mm) after each are about 4 * 1.06 mm wider than without.
+    const auto inkWidth = [](const QString& attrs) {
+        const QImage image = renderFirstPage(report(band("TfrxReportTitle", "T", 0, 20, "",
+                                                         memo("Spread", 0, 0, 150, 10, "介绍信编号", attrs))));
+        return inkBox(image, QRectF(10, 10, 150, 10)).width();
+    };
+    const double plain = inkWidth(QString());
+    const double spread = inkWidth(QStringLiteral("CharSpacing=\"4\""));
+    QVERIFY2(qAbs(spread - plain - 4 * 4 / 3.7795) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(plain).arg(spread)));
 }
 
 void TestPainting::rotatedText() {
