@@ -38,7 +38,8 @@ struct DrawItem {
     double lineSpacing = 0.53; // millimetres between lines (2 px)
     double gapX = 0.53;
     double gapY = 0.26;
-    double charSpacing = 0; // millimetres added after every character, as forms spread out short labels
+    double charSpacing = 0;  // millimetres added after every character, as forms spread out short labels
+    bool underlines = false; // ruled lines under every line of the memo's height, as on a form to fill in
 
     // Text, shapes and pictures
     QColor fill; // invalid: transparent

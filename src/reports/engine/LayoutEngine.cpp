@@ -284,6 +284,7 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.gapX = TemplateStyle::toMm(node.number(QStringLiteral("GapX"), 2));
         d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
         d.charSpacing = TemplateStyle::toMm(node.number(QStringLiteral("CharSpacing"), 0));
+        d.underlines = node.flag(QStringLiteral("Underlines"), false);
         d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
         o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
         o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);
@@ -1102,7 +1103,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
         const DrawItem& d = p.item;
         const bool framed =
             std::any_of(d.frame.begin(), d.frame.end(), [](const FrameLine& f) { return f.visible; });
-        if (d.kind == DrawItem::Kind::Text && d.text.isEmpty() && !framed && !d.fill.isValid())
+        if (d.kind == DrawItem::Kind::Text && d.text.isEmpty() && !framed && !d.fill.isValid() &&
+            !d.underlines)
             continue; // nothing to see
         items->append(d);
     }

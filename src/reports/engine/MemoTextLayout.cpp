@@ -1,6 +1,7 @@
 #include "MemoTextLayout.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -261,11 +262,30 @@ bool MemoTextLayout::split(double heightMm, QString* head, QString* tail) const 
     return true;
 }
 
+void MemoTextLayout::drawUnderlines(QPainter& painter) const {
+    if (m_item.rotation % 360 != 0)
+        return;
+    const QFontMetricsF metrics(m_layout.font());
+    const double pitch = (metrics.height() + m_item.lineSpacing * Units) / Units;
+    const double first = m_item.gapY + metrics.height() / Units;
+    const FrameLine& line = m_item.frame[DrawItem::BottomSide];
+    QPen pen(line.color.isValid() ? line.color : QColor(Qt::black));
+    pen.setWidthF(std::max(0.05, line.width));
+    painter.save();
+    painter.setPen(pen);
+    const QRectF r = m_item.rect;
+    for (double y = r.top() + first; y <= r.bottom() + 0.001 && pitch > 0.1; y += pitch)
+        painter.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    painter.restore();
+}
+
 double MemoTextLayout::requiredHeight() const {
     return (m_textHeight + 2 * m_item.gapY * Units) / Units;
 }
 
 void MemoTextLayout::draw(QPainter& painter) const {
+    if (m_item.underlines)
+        drawUnderlines(painter);
     if (m_layout.text().isEmpty())
         return;
     painter.save();

@@ -33,6 +33,7 @@ public:
 
 private:
     void layout(double widthUnits);
+    void drawUnderlines(QPainter& painter) const;
     static QString resolvedFamily(const QString& family);
 
     const DrawItem& m_item;

@@ -26,7 +26,8 @@ namespace reports::engine {
 //     engine.setDataset("frxDBDatasetRef", &refDataset);
 //     engine.setValueCallback([&](const QString& name, QString* error) { return answer(name, error); });
 //     if (!engine.prepare()) show(engine.errors());
-//     else ReportPreviewWindow(engine, &hostActions).exec();   // or ReportPrinter::print, exportPdf, exportPng
+//     else ReportPreviewWindow(engine, &hostActions).exec();   // or ReportPrinter::print, exportPdf,
+//     exportPng
 class ReportEngine {
 public:
     ReportEngine() = default;

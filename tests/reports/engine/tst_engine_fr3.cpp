@@ -152,8 +152,8 @@ void TestFr3::gbkAttributesBesideUtf8Text() {
     // text attribute, and every attribute of a standalone file, stay UTF-8.
     const QByteArray lu = QByteArray(gbk.encode(QStringLiteral("卢")));
     QCOMPARE(lu, QByteArray("\xC2\xAC"));
-    const QByteArray ambiguous = "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Hint=\"" + lu +
-                                 "\" Text=\"" + lu + "\"/></TfrxReportPage></TfrxReport>";
+    const QByteArray ambiguous = "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"M\" Hint=\"" +
+                                 lu + "\" Text=\"" + lu + "\"/></TfrxReportPage></TfrxReport>";
     ReportTemplate a;
     QVERIFY(reader.readData(Header + ambiguous, &a));
     QCOMPARE(a.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Hint")), QStringLiteral("卢"));

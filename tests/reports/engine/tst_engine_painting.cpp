@@ -105,6 +105,7 @@ private slots:
     void alignment_data();
     void alignment();
     void charSpacing();
+    void underlines();
     void rotatedText();
     void htmlTags_data();
     void htmlTags();
@@ -307,13 +308,31 @@ void TestPainting::alignment() {
 void TestPainting::charSpacing() {
     // Five characters with 4 px (1.06 mm) after each are about 4 * 1.06 mm wider than without.
     const auto inkWidth = [](const QString& attrs) {
-        const QImage image = renderFirstPage(report(band("TfrxReportTitle", "T", 0, 20, "",
-                                                         memo("Spread", 0, 0, 150, 10, "介绍信编号", attrs))));
+        const QImage image = renderFirstPage(report(
+            band("TfrxReportTitle", "T", 0, 20, "", memo("Spread", 0, 0, 150, 10, "介绍信编号", attrs))));
         return inkBox(image, QRectF(10, 10, 150, 10)).width();
     };
     const double plain = inkWidth(QString());
     const double spread = inkWidth(QStringLiteral("CharSpacing=\"4\""));
-    QVERIFY2(qAbs(spread - plain - 4 * 4 / 3.7795) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(plain).arg(spread)));
+    QVERIFY2(qAbs(spread - plain - 4 * 4 / 3.7795) < 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(plain).arg(spread)));
+}
+
+void TestPainting::underlines() {
+    // An empty 30 mm memo of 10 pt lines (about 4.4 mm with 2 px spacing) is ruled six times.
+    const QImage image = renderFirstPage(report(
+        band("TfrxReportTitle", "T", 0, 40, "", memo("Blank", 0, 0, 60, 30, "", "Underlines=\"True\""))));
+    int rules = 0;
+    bool inRule = false;
+    for (int y = 100; y < 400; ++y) {
+        const bool dark = isDark(image.pixel(at(40, 0).x(), y));
+        rules += dark && !inRule;
+        inRule = dark;
+    }
+    QCOMPARE(rules, 6);
+    QVERIFY(!isDark(image.pixel(at(40, 11)))); // nothing above the first line
+    const QRectF ink = inkBox(image, QRectF(0, 0, 100, 60));
+    QVERIFY(qAbs(ink.left() - 10) < 0.3 && qAbs(ink.right() - 70) < 0.3); // across the memo, no further
 }
 
 void TestPainting::rotatedText() {
