@@ -10,12 +10,14 @@
 #include "letters/RefItem.h"
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
+#include "reports/ReportRunner.h"
 #include "reports/VarConst.h"
 #include "ui/BlankOutRule.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Ribbon.h"
 #include "ui/RibbonGroup.h"
+#include "ui/RibbonIcons.h"
 #include "ui/Skin.h"
 
 #include <QApplication>
@@ -68,6 +70,8 @@ void TFrmMain::FormCreate() {
     m_groupQuery = std::make_unique<TADOClass>(db, m_ctx.prompt);
     m_corpQuery = std::make_unique<TADOClass>(db, m_ctx.prompt);
     m_wonBidQuery = std::make_unique<TADOClass>(db, m_ctx.prompt);
+    m_reportRunner = std::make_unique<ReportRunner>(
+        m_ctx, ReportRunner::Queries{*m_refListQuery, *m_reportListQuery, *m_groupQuery, *m_corpQuery, *m_wonBidQuery});
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -79,6 +83,11 @@ void TFrmMain::FormCreate() {
     bsSkinPopupMenuPreview->setObjectName(QStringLiteral("bsSkinPopupMenuPreview"));
     bsSkinPopupMenuWt = new QMenu(this);
     bsSkinPopupMenuWt->setObjectName(QStringLiteral("bsSkinPopupMenuWt"));
+    // Each menu drops from its page's 预览 and 打印 buttons; the button that is down decides what the items do.
+    connect(bsSkinPopupMenuPreview, &QMenu::aboutToShow, this,
+            [this] { setReportMenuMode(bsSkinPopupMenuPreview, "bsSkinMenuPrivew", "bsSkinMenuPrint"); });
+    connect(bsSkinPopupMenuWt, &QMenu::aboutToShow, this,
+            [this] { setReportMenuMode(bsSkinPopupMenuWt, "bsSkinMenuBtnWTPreview", "bsSkinMenuBtnWTPrint"); });
     buildRibbon();
     layout->addWidget(bsRibbonMain);
     buildGrids();
@@ -108,9 +117,7 @@ void TFrmMain::buildRibbon() {
     // The print buttons only drop their page's template menu; which of the two dropped it decides between
     // preview and print.
     auto menuButton = [&](RibbonGroup* g, const char* name, const char* caption, const char* hint, QMenu* menu) {
-        QToolButton* b = r.addMenuButton(g, QLatin1String(name), QString::fromUtf8(caption), QString::fromUtf8(hint), menu);
-        connect(b, &QToolButton::pressed, this, [this, b] { m_menuOpener = b; });
-        return b;
+        return r.addMenuButton(g, QLatin1String(name), QString::fromUtf8(caption), QString::fromUtf8(hint), menu);
     };
 
     const int letters = r.addPage(QStringLiteral("bsRibbonPageRAZ"), QStringLiteral("介绍信"));
@@ -299,6 +306,14 @@ void TFrmMain::LoadColumnLayout() {
     }
 }
 
+namespace {
+const char* const kModeProperty = "ImageIndex"; // 0 preview, 1 print
+
+QIcon reportModeIcon(int mode) {
+    return RibbonIcons::themed(mode == 1 ? QStringLiteral("document-print") : QStringLiteral("document-print-preview"));
+}
+} // namespace
+
 void TFrmMain::BuildReportMenu(int kind) {
     QMenu* menu = kind == 1 ? bsSkinPopupMenuPreview : kind == 2 ? bsSkinPopupMenuWt : nullptr;
     if (!menu)
@@ -309,21 +324,47 @@ void TFrmMain::BuildReportMenu(int kind) {
         return;
     RecordSet& rs = m_reportListQuery->Query();
     for (bool more = rs.first(); more; more = rs.next()) {
-        const int id = int(rs.fieldByName(QStringLiteral("ID")).asInteger());
         QAction* a = menu->addAction(rs.fieldByName(QStringLiteral("ReportName")).asString());
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, kind, id] { ReportMenuItemClick(kind, id); });
+        a->setData(int(rs.fieldByName(QStringLiteral("ID")).asInteger()));
+        a->setProperty(kModeProperty, 0);
+        a->setIcon(reportModeIcon(0));
+        connect(a, &QAction::triggered, this, [this, a] { ReportMenuItemClick(a); });
     }
 }
 
-void TFrmMain::ReportMenuItemClick(int kind, int templateId) {
-    Q_UNUSED(kind);
-    Q_UNUSED(templateId);
-    // The right follows the ribbon page the template was chosen on.
-    const bool attorneyPage = bsRibbonMain->currentPage() == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageWT"));
-    if (!m_ctx.CheckRight(attorneyPage ? QStringLiteral("P8") : QStringLiteral("P2"), this))
+void TFrmMain::setReportMenuMode(QMenu* menu, const char* previewButton, const char* printButton) {
+    int mode = -1;
+    if (QToolButton* b = bsRibbonMain->button(QLatin1String(previewButton)); b && b->isDown())
+        mode = 0;
+    else if (QToolButton* p = bsRibbonMain->button(QLatin1String(printButton)); p && p->isDown())
+        mode = 1;
+    if (mode < 0)
         return;
-    // Running the template comes with the report engine's host.
+    for (QAction* a : menu->actions()) {
+        a->setProperty(kModeProperty, mode);
+        a->setIcon(reportModeIcon(mode));
+    }
+}
+
+void TFrmMain::ReportMenuItemClick(QAction* item) {
+    const int templateId = item->data().toInt();
+    const int mode = item->property(kModeProperty).toInt();
+    m_reportRunner->PrepareReportData();
+    // The right and the register follow the ribbon page the template was chosen on.
+    const int page = bsRibbonMain->currentPage();
+    ReportRunner::Register reg;
+    if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageRAZ"))) {
+        if (!m_ctx.CheckRight(QStringLiteral("P2"), this))
+            return;
+        reg = ReportRunner::Letters;
+    } else if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageWT"))) {
+        if (!m_ctx.CheckRight(QStringLiteral("P8"), this))
+            return;
+        reg = ReportRunner::Attorney;
+    } else {
+        return;
+    }
+    m_reportRunner->run(reg, templateId, mode, this);
 }
 
 void TFrmMain::OpenRefList(const QString& sql, const QVariantList& params) {

@@ -12,6 +12,7 @@ class DataGrid;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
+class ReportRunner;
 class Ribbon;
 
 // The main window: the shell through which every command is reached. It holds the ribbon, the two grids on
@@ -44,6 +45,7 @@ public:
     TADOClass& GroupQuery() { return *m_groupQuery; }
     TADOClass& CorpQuery() { return *m_corpQuery; }
     TADOClass& WonBidQuery() { return *m_wonBidQuery; }
+    ReportRunner& reportRunner() { return *m_reportRunner; }
 
     // The eleven commands that need an open account set, in the order they are switched.
     static QStringList refCommandNames();
@@ -95,8 +97,8 @@ public slots:
     void PMenuBlankoutClick();
     void PMenuUnBlankoutClick();
     void cxGridTableRefListCellDblClick(int row);
-    // A template chosen in a print menu: kind 1 letters, 2 powers of attorney.
-    void ReportMenuItemClick(int kind, int templateId);
+    // A template chosen in a print menu; the item carries the template's ID and the mode of the run.
+    void ReportMenuItemClick(QAction* item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +113,7 @@ private:
     void buildGrids();
     void buildStatusBar();
     void setBlankOut(int value);
+    void setReportMenuMode(QMenu* menu, const char* previewButton, const char* printButton);
     void ShowAddEditRef(int mode);
 
     AppContext& m_ctx;
@@ -119,7 +122,7 @@ private:
     std::unique_ptr<TADOClass> m_groupQuery;
     std::unique_ptr<TADOClass> m_corpQuery;
     std::unique_ptr<TADOClass> m_wonBidQuery;
-    QToolButton* m_menuOpener = nullptr; // which print button dropped the menu: preview or print
+    std::unique_ptr<ReportRunner> m_reportRunner;
     bool m_leaving = false;
 };
 

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 
@@ -56,6 +58,11 @@ public:
         return {};
     }
 
+    bool choosePrinter(QPrinter& printer, QWidget* parent) override {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
     bool startDetached(const QString& program, const QStringList& arguments) override {
@@ -95,6 +102,8 @@ QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const Q
 QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     return backend()->fileName({FileRequest::Directory, caption, dir, QString(), parent});
 }
+
+bool Prompt::choosePrinter(QPrinter& printer, QWidget* parent) { return backend()->choosePrinter(printer, parent); }
 
 bool Prompt::openUrl(const QUrl& url) { return backend()->openUrl(url); }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QPrinter;
 class QWidget;
 class PromptBackend;
 
@@ -49,6 +50,9 @@ public:
                             const QString& filter);
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
+    // The print dialog: the user picks a printer and pages for printer. False when cancelled.
+    bool choosePrinter(QPrinter& printer, QWidget* parent);
+
     // The shell's default action on an address or file, and starting a program of ours apart from this one.
     bool openUrl(const QUrl& url);
     bool openFile(const QString& path);
@@ -66,6 +70,7 @@ public:
     virtual ~PromptBackend() = default;
     virtual Prompt::Button message(const Prompt::Message& message) = 0;
     virtual QString fileName(const Prompt::FileRequest& request) = 0;
+    virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
 };

@@ -1,5 +1,7 @@
 #include "PromptScript.h"
 
+#include <QPrinter>
+
 QStringList PromptScript::texts() const {
     QStringList t;
     for (const Shown& s : shown)
@@ -13,6 +15,7 @@ void PromptScript::clear() {
     files.clear();
     fileRequests.clear();
     openedUrls.clear();
+    printDialogs = 0;
     started.clear();
     unanswered = 0;
 }
@@ -30,6 +33,15 @@ Prompt::Button PromptScript::message(const Prompt::Message& m) {
 QString PromptScript::fileName(const Prompt::FileRequest& request) {
     fileRequests.append(request);
     return files.isEmpty() ? QString() : files.dequeue();
+}
+
+bool PromptScript::choosePrinter(QPrinter& printer, QWidget*) {
+    ++printDialogs;
+    if (printToPdf.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printToPdf);
+    return true;
 }
 
 bool PromptScript::openUrl(const QUrl& url) {

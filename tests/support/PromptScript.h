@@ -24,6 +24,9 @@ public:
     QQueue<QString> files; // answers for file dialogs; empty means cancelled
     QList<Prompt::FileRequest> fileRequests;
     QList<QUrl> openedUrls;
+    // The print dialog: when set, it is accepted with the printer writing a PDF to this file.
+    QString printToPdf;
+    int printDialogs = 0;
     QList<QStringList> started; // program followed by its arguments
     bool startSucceeds = true;
     bool openSucceeds = true;
@@ -37,6 +40,7 @@ public:
 
     Prompt::Button message(const Prompt::Message& m) override;
     QString fileName(const Prompt::FileRequest& request) override;
+    bool choosePrinter(QPrinter& printer, QWidget* parent) override;
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
 };

@@ -15,6 +15,7 @@ public:
         return m.defaultButton != Prompt::NoButton ? m.defaultButton : Prompt::Ok;
     }
     QString fileName(const Prompt::FileRequest&) override { return {}; }
+    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
     bool openUrl(const QUrl&) override { return false; }
     bool startDetached(const QString&, const QStringList&) override { return false; }
 };

@@ -1,0 +1,129 @@
+#include "ReportRunner.h"
+
+#include "ReportMacros.h"
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "reports/engine/ui/ReportPreviewWindow.h"
+#include "reports/engine/ui/ReportPrinter.h"
+#include "ui/Prompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+
+ReportRunner::ReportRunner(AppContext& ctx, Queries queries)
+    : m_ctx(ctx), m_q(queries), m_refDataset(queries.refList.Query()), m_groupDataset(queries.group.Query()),
+      m_wonBidDataset(queries.wonBid.Query()) {
+    m_engine.setDataset(QStringLiteral("frxDBDatasetRef"), &m_refDataset);
+    m_engine.setDataset(QStringLiteral("frxDBDatasetGroup"), &m_groupDataset);
+    m_engine.setDataset(QStringLiteral("frxDBDatasetZB"), &m_wonBidDataset);
+    m_engine.setValueCallback([this](const QString& name, QString* error) { return frxReportRefGetValue(name, error); });
+}
+
+void ReportRunner::PrepareReportData() {
+    m_q.corp.Search(QStringLiteral("Select * From R_Corp"));
+    m_q.group.Search(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor,DateStart"),
+                     {m_ctx.CurrentItemID});
+    m_q.wonBid.Search(QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?"),
+                      {m_ctx.CurrentItemID, QStringLiteral("中标")});
+    m_refDataset.setRecordSet(m_q.refList.Query());
+    m_groupDataset.setRecordSet(m_q.group.Query());
+    m_wonBidDataset.setRecordSet(m_q.wonBid.Query());
+}
+
+QVariant ReportRunner::frxReportRefGetValue(const QString& name, QString* error) const {
+    if (!m_layoutProof)
+        return ReportMacros::frxReportRefGetValue(name, &m_q.corp.Query(), &m_q.refList.Query(),
+                                                  m_ctx.CurrentItemYear, error);
+    QString why;
+    const QVariant v = ReportMacros::frxReportRefGetValue(name, &m_q.corp.Query(), &m_q.refList.Query(),
+                                                          m_ctx.CurrentItemYear, &why);
+    if (why.isEmpty())
+        return v;
+    if (!m_proofWarnings.contains(why))
+        m_proofWarnings << why;
+    return QString();
+}
+
+void ReportRunner::setLayoutProof(bool on) {
+    m_layoutProof = on;
+    m_engine.setUnresolvedNamesAreWarnings(on);
+}
+
+bool ReportRunner::prepareTemplate(const QString& path) {
+    m_engine.clear();
+    m_proofWarnings.clear();
+    // A register row that names no file gives an empty report, without a word, as it always has.
+    if (QFileInfo::exists(path) && !m_engine.loadFromFile(path))
+        return false;
+    ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_engine.prepare();
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+bool ReportRunner::run(Register reg, int templateId, int mode, QWidget* parent) {
+    if (mode != Preview && mode != Print)
+        return false;
+    m_parent = parent;
+    m_q.reportList.Search(reg == Letters ? QStringLiteral("Select * From R_Report") : QStringLiteral("Select * From W_Report"));
+    m_engine.clear();
+    RecordSet& templates = m_q.reportList.Query();
+    if (!templates.locate(QStringLiteral("ID"), templateId))
+        return false;
+    const QString relative = templates.fieldByName(QStringLiteral("ReportPath")).asString();
+    const QString path = QDir(m_ctx.programFolder).filePath(QDir::fromNativeSeparators(relative));
+    if (!prepareTemplate(path)) {
+        showErrors(parent);
+        return false;
+    }
+    if (mode == Print)
+        return printPrepared(parent);
+    if (m_previewHandler) {
+        m_previewHandler(m_engine);
+    } else {
+        reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
+        preview.exec();
+    }
+    return true;
+}
+
+bool ReportRunner::printPrepared(QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_ctx.prompt.choosePrinter(printer, parent))
+        return false;
+    QString error;
+    const int from = printer.fromPage();
+    const int to = printer.toPage();
+    if (!reports::engine::ReportPrinter::print(m_engine, printer, &error, from, to)) {
+        m_ctx.prompt.information(QStringLiteral("打印没有完成：") + error, QStringLiteral("提示"), parent);
+        return false;
+    }
+    return true;
+}
+
+void ReportRunner::print(const reports::engine::ReportEngine&) { printPrepared(m_parent); }
+
+void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.pdf"));
+    const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 PDF"), proposed,
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!report.exportPdf(path, &error))
+        m_ctx.prompt.information(QStringLiteral("导出 PDF 失败：") + error, QStringLiteral("提示"), m_parent);
+}
+
+void ReportRunner::showErrors(QWidget* parent) const {
+    QStringList lines = m_engine.errors();
+    if (lines.size() > 20) {
+        const int more = int(lines.size()) - 20;
+        lines = lines.mid(0, 20);
+        lines << QStringLiteral("……另有 %1 条错误").arg(more);
+    }
+    m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("报表不能生成：\n\n") + lines.join(QLatin1Char('\n')),
+                       Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
+}
