@@ -104,6 +104,7 @@ private slots:
     void lineSpacingAndGaps();
     void alignment_data();
     void alignment();
+    void justifiedChinese();
     void charSpacing();
     void underlines();
     void rotatedText();
@@ -302,6 +303,26 @@ void TestPainting::alignment() {
     } else {
         // Justified: the short words spread over the whole width; the last line stays left.
         QVERIFY2(leftGap < 1 && rightGap < 1, qPrintable(QStringLiteral("%1 %2").arg(leftGap).arg(rightGap)));
+    }
+}
+
+void TestPainting::justifiedChinese() {
+    // Chinese breaks between any two characters; justified, each full line still reaches the right edge
+    // although the width is no multiple of a character's.
+    const QString text = QString(QStringLiteral("兹介绍我单位同志前往贵处联系工程报名事宜请予接洽为盼")).repeated(2);
+    for (const QString& align : {QStringLiteral("haLeft"), QStringLiteral("haBlock")}) {
+        const QImage image = renderFirstPage(report(band(
+            "TfrxReportTitle", "T", 0, 40, "",
+            memo("Body", 0, 0, 61.5, 30, text,
+                 QStringLiteral("HAlign=\"%1\" GapX=\"0\" GapY=\"0\" ParentFont=\"False\" Font.Name=\"宋体\" "
+                                "Font.Height=\"-16\"")
+                     .arg(align)))));
+        const QRectF first = inkBox(image, QRectF(10, 10.3, 61.5, 3.5));
+        const double rightGap = 71.5 - first.right();
+        if (align == QLatin1String("haBlock"))
+            QVERIFY2(rightGap < 0.5, qPrintable(QString::number(rightGap)));
+        else
+            QVERIFY2(rightGap > 1, qPrintable(QString::number(rightGap)));
     }
 }
 
