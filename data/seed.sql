@@ -34,3 +34,12 @@ INSERT INTO S_ColConfig ("Index", ColName, ColWidth, IsShow) VALUES
     (26, '中标造价(元)', 78, 1),
     (27, '备注', 150, 1),
     (28, '作废', 30, 0);
+
+-- The delivered report templates, below the program folder's Report folder.
+INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES
+    (1, '介绍信', 'Report/介绍信.fr3'),
+    (2, '介绍信登记表', 'Report/介绍信登记表.fr3'),
+    (3, '业务主办人统计表', 'Report/业务主办人统计表.fr3'),
+    (4, '中标统计表', 'Report/中标统计表.fr3');
+INSERT INTO W_Report (ID, ReportName, ReportPath) VALUES
+    (1, '法人委托书', 'Report/法人委托书.fr3');
