@@ -38,8 +38,10 @@ struct DrawItem {
     double lineSpacing = 0.53; // millimetres between lines (2 px)
     double gapX = 0.53;
     double gapY = 0.26;
-    double charSpacing = 0;  // millimetres added after every character, as forms spread out short labels
-    bool underlines = false; // ruled lines under every line of the memo's height, as on a form to fill in
+    double charSpacing = 0;     // millimetres added after every character, as forms spread out short labels
+    double firstLineIndent = 0; // millimetres, at the start of every paragraph
+    double paragraphGap = 0;    // millimetres between paragraphs, beside the line spacing
+    bool underlines = false;    // ruled lines under every line of the memo's height, as on a form to fill in
 
     // Text, shapes and pictures
     QColor fill; // invalid: transparent

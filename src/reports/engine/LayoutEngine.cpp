@@ -285,6 +285,8 @@ LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, cons
         d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
         d.charSpacing = TemplateStyle::toMm(node.number(QStringLiteral("CharSpacing"), 0));
         d.underlines = node.flag(QStringLiteral("Underlines"), false);
+        d.firstLineIndent = TemplateStyle::toMm(node.number(QStringLiteral("FirstParagraphOffset"), 0));
+        d.paragraphGap = TemplateStyle::toMm(node.number(QStringLiteral("ParagraphGap"), 0));
         d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
         o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
         o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);

@@ -221,19 +221,24 @@ void MemoTextLayout::layout(double widthUnits) {
 
     const double spacing = m_item.lineSpacing * Units;
     const double width = std::max(1.0, widthUnits);
+    const double indent = std::clamp(m_item.firstLineIndent * Units, 0.0, width - 1);
     double y = 0;
     int lines = 0;
+    bool paragraphStart = true;
     m_layout.beginLayout();
     for (;;) {
         QTextLine line = m_layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
+        const double x = paragraphStart ? indent : 0;
+        line.setLineWidth(width - x);
         if (lines > 0)
-            y += spacing;
-        line.setPosition(QPointF(0, y));
+            y += spacing + (paragraphStart ? m_item.paragraphGap * Units : 0);
+        line.setPosition(QPointF(x, y));
         y += line.height();
         ++lines;
+        const int end = line.textStart() + line.textLength();
+        paragraphStart = end > 0 && end <= text.size() && text.at(end - 1) == QChar::LineSeparator;
     }
     m_layout.endLayout();
     m_textHeight = text.isEmpty() ? 0 : y;

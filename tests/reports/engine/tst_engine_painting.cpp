@@ -105,6 +105,7 @@ private slots:
     void alignment_data();
     void alignment();
     void justifiedChinese();
+    void firstLineIndent();
     void charSpacing();
     void underlines();
     void rotatedText();
@@ -267,6 +268,9 @@ void TestPainting::lineSpacingAndGaps() {
     QVERIFY(qAbs(spaced - tight - 2 * 5) < 0.01); // two gaps between three lines
     QVERIFY(qAbs(gapped - spaced - 2 * 1.5) < 0.01);
     QVERIFY(tight > 3 * 3.5); // three lines of a 10 pt font
+    item.paragraphGap = 2;
+    QVERIFY(qAbs(MemoTextLayout(item).requiredHeight() - gapped - 2 * 2) < 0.01); // two paragraph breaks
+    item.paragraphGap = 0;
     item.text.clear();
     QCOMPARE(MemoTextLayout(item).requiredHeight(), 3.0); // an empty memo needs only its gaps
 }
@@ -309,7 +313,8 @@ void TestPainting::alignment() {
 void TestPainting::justifiedChinese() {
     // Chinese breaks between any two characters; justified, each full line still reaches the right edge
     // although the width is no multiple of a character's.
-    const QString text = QString(QStringLiteral("兹介绍我单位同志前往贵处联系工程报名事宜请予接洽为盼")).repeated(2);
+    const QString text =
+        QString(QStringLiteral("兹介绍我单位同志前往贵处联系工程报名事宜请予接洽为盼")).repeated(2);
     for (const QString& align : {QStringLiteral("haLeft"), QStringLiteral("haBlock")}) {
         const QImage image = renderFirstPage(report(band(
             "TfrxReportTitle", "T", 0, 40, "",
@@ -324,6 +329,37 @@ void TestPainting::justifiedChinese() {
         else
             QVERIFY2(rightGap > 1, qPrintable(QString::number(rightGap)));
     }
+}
+
+void TestPainting::firstLineIndent() {
+    // Two paragraphs, each wrapping: only their first lines start 8 mm in.
+    const QString para = QString(QStringLiteral("工")).repeated(40); // one glyph: one side bearing
+    const QImage image = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 60, "",
+                    memo("Body", 0, 0, 60, 50, para + "\n" + para,
+                         QStringLiteral("GapX=\"0\" GapY=\"0\" FirstParagraphOffset=\"%1\" LineSpacing=\"0\"")
+                             .arg(px(8))))));
+    QList<double> starts;
+    for (double y = 10.2; y < 60; y += 0.2) {
+        const QRectF row = inkBox(image, QRectF(10, y, 60, 0.2));
+        if (row.isValid() && (starts.isEmpty() || y - starts.last() > 3)) // one sample per text line
+            starts << y;
+    }
+    QList<double> lefts;
+    for (double y : starts)
+        lefts << inkBox(image, QRectF(10, y, 60, 2.5)).left();
+    QVERIFY2(lefts.size() >= 4, qPrintable(QString::number(lefts.size())));
+    // The glyph's own side bearing is in every line alike.
+    const double bearing = lefts.at(1) - 10;
+    QVERIFY(bearing >= 0 && bearing < 1.5);
+    int indented = 0;
+    for (double left : lefts) {
+        const double offset = left - 10 - bearing;
+        QVERIFY2(qAbs(offset) < 0.3 || qAbs(offset - 8) < 0.3, qPrintable(QString::number(offset)));
+        indented += qAbs(offset - 8) < 0.3;
+    }
+    QVERIFY(qAbs(lefts.first() - 10 - bearing - 8) < 0.3);
+    QCOMPARE(indented, 2);
 }
 
 void TestPainting::charSpacing() {
