@@ -255,7 +255,11 @@ bool ReportPreviewWindow::findNext(const QString& text) {
     if (needle.isEmpty())
         return false;
     const QList<PreparedPage>& pages = m_report.pages();
-    int page = m_foundPage >= 0 ? m_foundPage : m_currentPage;
+    if (pages.isEmpty())
+        return false;
+    if (m_foundPage >= pages.size()) // prepared again since the last search
+        m_foundPage = -1;
+    int page = std::clamp(m_foundPage >= 0 ? m_foundPage : m_currentPage, 0, int(pages.size()) - 1);
     int item = m_foundPage >= 0 ? m_foundItem + 1 : 0;
     // Every item once, starting after the last hit and wrapping to the first page.
     qsizetype total = 0;
