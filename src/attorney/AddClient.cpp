@@ -1,0 +1,80 @@
+#include "AddClient.h"
+
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "core/PubModule.h"
+#include "ui/Prompt.h"
+#include "ui/Skin.h"
+#include "ui_AddClient.h"
+
+TFrmAddClient::TFrmAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), m_clientQuery(clientQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddClient>()) {
+    ui->setupUi(this);
+    setFont(Skin::songFont(12));
+    setFixedSize(size());
+    connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddClient::BtnOKClick);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormShow();
+}
+
+TFrmAddClient::~TFrmAddClient() = default;
+
+void TFrmAddClient::FormShow() {
+    ui->CBXA_Sex->setCurrentIndex(-1);
+    ui->CBXA_Sex->setEditText(QString());
+    if (m_mode != 2) {
+        setWindowTitle(QStringLiteral("新增委托代理人"));
+        return;
+    }
+    setWindowTitle(QStringLiteral("修改委托代理人资料"));
+    const RecordSet& rows = m_clientQuery.Query();
+    // An empty list has no row to show: the fields stay empty and saving adds the agent.
+    if (rows.recordCount() == 0 || rows.currentRow() < 0)
+        return;
+    const auto text = [&rows](const char* field) { return rows.fieldByName(QString::fromLatin1(field)).asString(); };
+    ui->TxtAtrPerson->setText(text("Name"));
+    ui->CBXA_Sex->setEditText(text("Sex"));
+    ui->TxtA_age->setText(text("Age"));
+    ui->TxtA_Bumen->setText(text("Branch"));
+    ui->TxtA_ZhiWu->setText(text("Duty"));
+    ui->TxtA_DW->setText(text("Company"));
+    ui->TxtCardCode->setText(text("CardID"));
+}
+
+void TFrmAddClient::BtnOKClick() {
+    if (TrimBlanks(ui->TxtAtrPerson->text()).isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("错误：姓名不能为空。请重新输入姓名？"), QStringLiteral("提示"),
+                                 this);
+        ui->TxtAtrPerson->setFocus();
+        return;
+    }
+    RecordSet& rows = m_clientQuery.Query();
+    // Editing an empty data set has always added a row; that is what 修改 on an empty list does.
+    const bool adding = m_mode != 2 || rows.recordCount() == 0 || rows.currentRow() < 0;
+    const bool written = (adding ? rows.append() : rows.edit()) &&
+                         rows.setText(QStringLiteral("Name"), ui->TxtAtrPerson->text()) &&
+                         rows.setText(QStringLiteral("Sex"), ui->CBXA_Sex->currentText()) &&
+                         rows.setText(QStringLiteral("Age"), ui->TxtA_age->text()) &&
+                         rows.setText(QStringLiteral("Branch"), ui->TxtA_Bumen->text()) &&
+                         rows.setText(QStringLiteral("Duty"), ui->TxtA_ZhiWu->text()) &&
+                         rows.setText(QStringLiteral("Company"), ui->TxtA_DW->text()) &&
+                         rows.setText(QStringLiteral("CardID"), ui->TxtCardCode->text()) && rows.post();
+    if (!written) {
+        const QString reason = rows.lastError();
+        // The typed texts stay in the fields; the list goes back to what the database holds.
+        rows.cancel();
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("委托代理人资料没有保存：") + reason,
+                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+        return;
+    }
+    accept();
+}
+
+bool ShowAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, QWidget* parent) {
+    if (mode != 1 && mode != 2)
+        return false;
+    TFrmAddClient dialog(ctx, clientQuery, mode, parent);
+    return dialog.exec() == QDialog::Accepted;
+}

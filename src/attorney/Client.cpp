@@ -1,0 +1,174 @@
+#include "Client.h"
+
+#include "AddClient.h"
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "ui/DataGrid.h"
+#include "ui/Prompt.h"
+#include "ui/RibbonIcons.h"
+#include "ui/Skin.h"
+#include "ui_Client.h"
+
+#include <QMenu>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace {
+
+struct ClientColumn {
+    const char* field;
+    const char* caption;
+    int width; // relative: the grid spreads the columns over its width in these proportions
+};
+
+constexpr ClientColumn ClientColumns[] = {
+    {"Name", "姓名", 50},     {"Sex", "性别", 30},     {"Age", "年龄", 30},           {"Branch", "部门", 60},
+    {"Duty", "职务", 50},     {"Company", "所属单位", 65}, {"CardID", "身份证号码", 65},
+};
+
+} // namespace
+
+TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), m_mode(mode), ui(std::make_unique<Ui::TFrmClient>()) {
+    ui->setupUi(this);
+    setFont(Skin::songFont(12));
+
+    QPalette band = ui->PanelHeader->palette();
+    band.setColor(QPalette::Window, Qt::white);
+    ui->PanelHeader->setPalette(band);
+    ui->ImgHeader->setPixmap(RibbonIcons::themed(QStringLiteral("system-users"), QStringLiteral("委托代理人"))
+                                 .pixmap(ui->ImgHeader->size()));
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->addAction(ui->A2);
+    m_popup->addAction(ui->M2);
+    m_popup->addAction(ui->D2);
+    connect(ui->A2, &QAction::triggered, this, &TFrmClient::A2Click);
+    connect(ui->M2, &QAction::triggered, this, &TFrmClient::M2Click);
+    connect(ui->D2, &QAction::triggered, this, &TFrmClient::D2Click);
+    connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmClient::BtnOKClick);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    DataGrid* table = ui->cxGridTableClient;
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            [this, table](const QPoint& pos) { m_popup->popup(table->viewport()->mapToGlobal(pos)); });
+    // cxGridTableClientCellDblClick: a double-click chooses, in either mode.
+    connect(table, &DataGrid::rowDoubleClicked, this, &TFrmClient::BtnOKClick);
+
+    FormCreate();
+    FormShow();
+}
+
+TFrmClient::~TFrmClient() = default;
+
+DataGrid* TFrmClient::grid() const {
+    return ui->cxGridTableClient;
+}
+
+void TFrmClient::FormCreate() {
+    m_clientQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+}
+
+void TFrmClient::FormShow() {
+    m_clientQuery->SetSQL(QStringLiteral("Select * From E_Client"));
+    m_clientQuery->Execute(m_clientQuery->GetSQL(), QStringLiteral("Search"));
+
+    QList<GridColumn> columns;
+    for (const ClientColumn& c : ClientColumns) {
+        GridColumn column;
+        column.field = QString::fromLatin1(c.field);
+        column.caption = QString::fromUtf8(c.caption);
+        column.width = c.width;
+        columns << column;
+    }
+    DataGrid* table = ui->cxGridTableClient;
+    table->setIndicator(DataGrid::Indicator::Plain);
+    table->setEmptyText(QStringLiteral("<无数据>"));
+    table->setColumnsFitWidth(true);
+    table->bind(m_clientQuery->Query(), columns);
+
+    applyModeHeight();
+}
+
+// The buttons sit at the same place in both modes; only the window's height decides whether they can be seen.
+// The picking height is the whole window's, so the client area is what is left once the frame is known.
+void TFrmClient::applyModeHeight() {
+    int clientHeight = ClientHeight;
+    if (m_mode == 1) {
+        const int frame = std::max(0, frameGeometry().height() - geometry().height());
+        const int buttonsBottom = std::max(ui->BtnOK->geometry().bottom(), ui->BtnCancel->geometry().bottom()) + 1;
+        // A title bar taller than the one the height was chosen for must not cover the buttons again.
+        clientHeight = std::max(PickingOuterHeight - frame, buttonsBottom + 4);
+    }
+    setFixedSize(ClientWidth, clientHeight);
+}
+
+void TFrmClient::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        applyModeHeight();
+}
+
+ClientAgentFields TFrmClient::currentFields() const {
+    const RecordSet& rows = m_clientQuery->Query();
+    ClientAgentFields f;
+    if (rows.recordCount() == 0 || rows.currentRow() < 0)
+        return f;
+    const auto text = [&rows](const char* field) { return rows.fieldByName(QString::fromLatin1(field)).asString(); };
+    f.name = text("Name");
+    f.sex = text("Sex");
+    f.age = text("Age");
+    f.branch = text("Branch");
+    f.duty = text("Duty");
+    f.company = text("Company");
+    f.cardId = text("CardID");
+    return f;
+}
+
+void TFrmClient::BtnOKClick() {
+    const RecordSet& rows = m_clientQuery->Query();
+    if (rows.recordCount() == 0 || rows.currentRow() < 0)
+        return;
+    // Only a pick hands the row on; managing closes all the same, as choosing always has.
+    if (m_mode == 1) {
+        m_fields = currentFields();
+        m_chosen = true;
+    }
+    accept();
+}
+
+void TFrmClient::A2Click() {
+    ShowAddClient(m_ctx, *m_clientQuery, 1, this);
+}
+
+void TFrmClient::M2Click() {
+    ShowAddClient(m_ctx, *m_clientQuery, 2, this);
+}
+
+void TFrmClient::D2Click() {
+    RecordSet& rows = m_clientQuery->Query();
+    if (rows.recordCount() == 0 || rows.currentRow() < 0)
+        return;
+    const QString question = QStringLiteral("你真的要删除委托代理人:\"") + currentFields().name +
+                             QStringLiteral("\"吗？") + QChar(13) + QChar(13) +
+                             QStringLiteral("删除后将不能恢复此信息。");
+    if (!m_ctx.prompt.askYesNo(question, QStringLiteral("提示"), this))
+        return;
+    if (!rows.deleteCurrent())
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("委托代理人没有删除：") + rows.lastError(),
+                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+}
+
+bool ShowClient(AppContext& ctx, int mode, ClientAgentFields* picked, QWidget* parent) {
+    TFrmClient dialog(ctx, mode, parent);
+    dialog.exec();
+    if (!dialog.hasChosen())
+        return false;
+    if (picked)
+        *picked = dialog.chosen();
+    return true;
+}
