@@ -97,9 +97,9 @@ bool toDate(const QString& text, const QString& macro, QDate* date, QString* err
 
 QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, const RecordSet* letter,
                               int currentItemYear, QString* error) {
-    if (name == QLatin1String("{软件名称}"))
+    if (name == QStringLiteral("{软件名称}"))
         return QStringLiteral("栎川介绍信管理系统");
-    if (name == QLatin1String("{帐套年度}"))
+    if (name == QStringLiteral("{帐套年度}"))
         return currentItemYear;
     const auto it = macroTable().constFind(name);
     if (it == macroTable().constEnd())

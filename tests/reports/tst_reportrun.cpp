@@ -1,0 +1,225 @@
+// A template chosen in a print menu: right by ribbon page, the three datasets, macros following a data band,
+// preview, print, a missing file, and the error list.
+#include "support/TestEnv.h"
+
+#include "core/Main.h"
+#include "reports/ReportRunner.h"
+#include "ui/Ribbon.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <QTemporaryDir>
+
+using reports::engine::ReportEngine;
+
+class TestReportRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menusFromRegisters();
+    void previewFollowsDataBandAndRestoresRow();
+    void groupDatasetOrderedByTransactor();
+    void rightFollowsRibbonPage_data();
+    void rightFollowsRibbonPage();
+    void missingFileGivesEmptyReportSilently();
+    void printGoesThroughPrintDialog();
+    void errorsShowListAndNoReport();
+
+private:
+    struct World {
+        TestEnv env;
+        std::unique_ptr<TFrmMain> main;
+        QList<QStringList> previews; // the texts of each page of every preview
+        World() {
+            env.exec(QStringLiteral("INSERT INTO R_Corp (CorpName, RefCodeShort) VALUES ('甲建设公司', '甲介')"));
+            env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (4, 2012, '2012年', '甲')"));
+            const QList<std::tuple<const char*, const char*, const char*, const char*, const char*>> letters = {
+                {"2012001", "一号工程", "王五", "2012-03-01", "未中标"},
+                {"2012002", "二号工程", "李四", "2012-01-05", "中标"},
+                {"2012003", "三号工程", "王五", "2012-02-01", "中标"}};
+            for (const auto& [number, project, transactor, date, result] : letters)
+                env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, Transactor, DateStart, "
+                                        "DateEnd, ISZhongbiao) VALUES (4, ?, ?, ?, ?, ?, ?)"),
+                         {QString::fromUtf8(number), QString::fromUtf8(project), QString::fromUtf8(transactor),
+                          QString::fromUtf8(date), QStringLiteral("2012-12-31"), QString::fromUtf8(result)});
+            env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES "
+                                    "(5, '清单', 'Report/list.fr3'), (6, '分组', 'Report/group.fr3'), "
+                                    "(7, '缺失', 'Report/none.fr3'), (8, '错误', 'Report/bad.fr3'), (9, '清单', 'Report/list.fr3')"));
+            env.exec(QStringLiteral("INSERT INTO W_Report (ID, ReportName, ReportPath) VALUES (5, '委托书', 'Report/list.fr3')"));
+            writeTemplate(QStringLiteral("list.fr3"), QStringLiteral("frxDBDatasetRef"),
+                          QStringLiteral("[{工程名称}]|[frxDBDatasetRef.&#34;RefNumber&#34;]|[{帐套年度}]"));
+            writeTemplate(QStringLiteral("group.fr3"), QStringLiteral("frxDBDatasetGroup"),
+                          QStringLiteral("[frxDBDatasetGroup.&#34;Transactor&#34;]|[frxDBDatasetGroup.&#34;ProjectName&#34;]"));
+            writeTemplate(QStringLiteral("bad.fr3"), QStringLiteral("frxDBDatasetRef"), QStringLiteral("[{作废日期大写}]"));
+            main = std::make_unique<TFrmMain>(env.ctx());
+            main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+            env.ctx().CurrentItemID = 4;
+            env.ctx().CurrentItemYear = 2012;
+            main->SetRefCommandsEnabled(1);
+            main->reportRunner().setPreviewHandler([this](ReportEngine& engine) {
+                QStringList texts;
+                for (const auto& page : engine.pages())
+                    for (const auto& item : page.items)
+                        if (!item.text.isEmpty())
+                            texts << item.text;
+                previews << texts;
+            });
+        }
+        void writeTemplate(const QString& file, const QString& dataset, const QString& memo) {
+            QFile f(env.folder() + QStringLiteral("/Report/") + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(
+                        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                        "<TfrxReport Version=\"4.7\" ScriptLanguage=\"PascalScript\">\r\n"
+                        "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
+                        "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\r\n"
+                        "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\" Top=\"20\" Width=\"718\" "
+                        "DataSet=\"%1\" DataSetName=\"%1\" RowCount=\"0\">\r\n"
+                        "      <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"18\" Text=\"%2\"/>\r\n"
+                        "    </TfrxMasterData>\r\n"
+                        "  </TfrxReportPage>\r\n"
+                        "</TfrxReport>\r\n")
+                        .arg(dataset, memo)
+                        .toUtf8());
+        }
+        QAction* item(QMenu* menu, int id, int occurrence = 0) {
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == id && occurrence-- == 0)
+                    return a;
+            return nullptr;
+        }
+    };
+};
+
+void TestReportRun::menusFromRegisters() {
+    World w;
+    QVERIFY(w.env.ok());
+    // The menus were built when the window was made, from the rows as they were then.
+    TFrmMain fresh(w.env.ctx());
+    QStringList captions;
+    QList<int> ids;
+    for (QAction* a : fresh.bsSkinPopupMenuPreview->actions()) {
+        if (a->data().toInt() < 5)
+            continue; // the delivered templates
+        captions << a->text();
+        ids << a->data().toInt();
+        QVERIFY(!a->icon().isNull());
+    }
+    QCOMPARE(captions, (QStringList{"清单", "分组", "缺失", "错误", "清单"}));
+    QCOMPARE(ids, (QList<int>{5, 6, 7, 8, 9}));
+    QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->text(), QStringLiteral("委托书"));
+    QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->data().toInt(), 5);
+}
+
+void TestReportRun::previewFollowsDataBandAndRestoresRow() {
+    World w;
+    QVERIFY(w.env.ok());
+    TFrmMain main(w.env.ctx());
+    w.main.reset();
+    main.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    main.reportRunner().setPreviewHandler([&w](ReportEngine& engine) {
+        QStringList texts;
+        for (const auto& page : engine.pages())
+            for (const auto& item : page.items)
+                texts << item.text;
+        w.previews << texts;
+    });
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    main.RefListQuery().Query().moveTo(1);
+    main.ReportMenuItemClick(w.item(main.bsSkinPopupMenuPreview, 5));
+    QCOMPARE(w.previews.size(), 1);
+    QCOMPARE(w.previews.first(), (QStringList{"一号工程|2012001|2012", "二号工程|2012002|2012", "三号工程|2012003|2012"}));
+    QCOMPARE(main.RefListQuery().Query().currentRow(), 1);
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestReportRun::groupDatasetOrderedByTransactor() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 6));
+    QCOMPARE(w.previews.size(), 1);
+    // Transactors in text order (李 before 王 in code points), then by date within each.
+    QCOMPARE(w.previews.first(), (QStringList{"李四|二号工程", "王五|三号工程", "王五|一号工程"}));
+}
+
+void TestReportRun::rightFollowsRibbonPage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("letters page with P2") << 0 << "P2=1" << true;
+    QTest::newRow("letters page with P8 only") << 0 << "P8=1" << false;
+    QTest::newRow("attorney page with P8") << 1 << "P8=1" << true;
+    QTest::newRow("attorney page with P2 only") << 1 << "P2=1" << false;
+}
+
+void TestReportRun::rightFollowsRibbonPage() {
+    QFETCH(int, page);
+    QFETCH(QString, rights);
+    QFETCH(bool, runs);
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.loginAs(QStringLiteral("乙"), rights);
+    w.main->bsRibbonMain->setCurrentPage(page);
+    QMenu* menu = page == 0 ? w.main->bsSkinPopupMenuPreview : w.main->bsSkinPopupMenuWt;
+    w.main->ReportMenuItemClick(w.item(menu, 5));
+    QCOMPARE(w.previews.size(), runs ? 1 : 0);
+    QCOMPARE(w.env.script.texts(), runs ? QStringList() : QStringList{QStringLiteral("当前操作员：“乙”  您没有操作此功能的权限?")});
+}
+
+void TestReportRun::missingFileGivesEmptyReportSilently() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 7));
+    QCOMPARE(w.previews.size(), 1);
+    QVERIFY(w.previews.first().isEmpty());
+    QVERIFY(w.env.script.shown.isEmpty());
+    // A register row deleted since the menu was built: nothing after the right check.
+    w.env.exec(QStringLiteral("DELETE FROM R_Report WHERE ID = 7"));
+    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 7));
+    QCOMPARE(w.previews.size(), 1);
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestReportRun::printGoesThroughPrintDialog() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    QAction* item = w.item(w.main->bsSkinPopupMenuPreview, 9);
+    item->setProperty("ImageIndex", 1); // dropped from 打印
+    QTemporaryDir dir;
+    w.env.script.printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+    w.main->ReportMenuItemClick(item);
+    QCOMPARE(w.env.script.printDialogs, 1);
+    QVERIFY(w.previews.isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {w.env.script.printToPdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("二号工程|2012002|2012")), qPrintable(printed));
+    // Cancelling the print dialog prints nothing.
+    w.env.script.printToPdf.clear();
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("printed.pdf"))));
+    w.main->ReportMenuItemClick(item);
+    QCOMPARE(w.env.script.printDialogs, 2);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("printed.pdf"))));
+}
+
+void TestReportRun::errorsShowListAndNoReport() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd = NULL WHERE RefNumber = '2012002'"));
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 8));
+    QVERIFY(w.previews.isEmpty());
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QVERIFY2(w.env.script.shown.first().text.contains(QStringLiteral("{作废日期大写}")),
+             qPrintable(w.env.script.shown.first().text));
+}
+
+QTEST_MAIN(TestReportRun)
+#include "tst_reportrun.moc"
