@@ -1,0 +1,413 @@
+#include "AddEditRef.h"
+
+#include "attorney/ClientPick.h"
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "core/PubModule.h"
+#include "db/Database.h"
+#include "db/FieldValue.h"
+#include "ui/Prompt.h"
+#include "ui/Skin.h"
+#include "ui_AddEditRef.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScreen>
+#include <limits>
+
+namespace {
+
+const QString RefListTable = QStringLiteral("R_RefList");
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QString Title = QStringLiteral("提示");
+
+// Backspace, the point and the digits reach an amount field. Everything else that types a character is
+// dropped, the control characters of the copy, cut and paste shortcuts among them; keys that type nothing
+// (arrows, Home, Delete) and the dialog's own keys pass.
+bool amountKeyAllowed(const QKeyEvent* e) {
+    const int key = e->key();
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && key >= Qt::Key_Space &&
+        key <= Qt::Key_AsciiTilde)
+        return false;
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        break;
+    }
+    for (const QChar ch : e->text()) {
+        if (ch != QLatin1Char('.') && (ch < QLatin1Char('0') || ch > QLatin1Char('9')))
+            return false;
+    }
+    return true;
+}
+
+// A fee as the total reads it: a decimal number, or 0 for anything else.
+double amountOf(const QString& text) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// A stored memo back into lines: the line break that ends the last line is not an empty line of its own.
+QString memoLines(const QString& stored) {
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddEditRef>()) {
+    ui->setupUi(this);
+    setFont(Skin::songFont(12));
+    setFixedSize(size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    ui->DateRefStart->setMaximumDate(QDate(9999, 12, 31));
+    ui->DateRefEnd->setMaximumDate(QDate(9999, 12, 31));
+    for (QLineEdit* amount : {ui->TxtSignUpCost, ui->TxtElseCost, ui->TxtZBCost})
+        amount->installEventFilter(this);
+
+    connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddEditRef::BtnOKClick);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->DateRefStart, &QDateEdit::dateChanged, this, &TFrmAddEditRef::cxSpinDateDayPropertiesChange);
+    connect(ui->cxSpinDateDay, &QSpinBox::valueChanged, this, &TFrmAddEditRef::cxSpinDateDayPropertiesChange);
+    // Text pasted or dropped with the mouse changes the fee as much as typed text does, so it moves the
+    // total too; a stale total would be stored beside the fees it no longer matches.
+    connect(ui->TxtSignUpCost, &QLineEdit::textEdited, this, &TFrmAddEditRef::TxtSignUpCostKeyUp);
+    connect(ui->TxtElseCost, &QLineEdit::textEdited, this, &TFrmAddEditRef::TxtSignUpCostKeyUp);
+    connect(ui->TxtAtrPersonButton, &QToolButton::clicked, this, &TFrmAddEditRef::TxtAtrPersonButtonClick);
+
+    FormCreate();
+    FormShow();
+}
+
+TFrmAddEditRef::~TFrmAddEditRef() = default;
+
+void TFrmAddEditRef::FormCreate() {
+    // Designer files cannot keep a carriage return, and these two hints break their lines with one.
+    ui->TxtNumber->setToolTip(QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，"
+                                             "如：2010001,以后软件将自动累加编号"));
+    const QString agentHint = QStringLiteral("代理人姓名\r\n\r\n点击按钮，可以选择所有委托代理人资料");
+    ui->TxtAtrPerson->setToolTip(agentHint);
+    ui->TxtAtrPersonButton->setToolTip(agentHint);
+    DupCheckQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    const std::pair<QComboBox*, const char*> staff[] = {
+        {ui->CBXAuditing, "E_Auditing"}, {ui->CBXXMJL, "E_XMJL"}, {ui->CBXTransactor, "E_Transactor"},
+        {ui->CBXJSFZR, "E_JSFZR"},       {ui->CBXSGR, "E_SGR"},   {ui->CBXZJR, "E_ZJR"},
+        {ui->CBXAQR, "E_AQR"}};
+    for (const auto& [combo, table] : staff) {
+        FillComboFromTable(m_ctx, combo, QString::fromLatin1(table), QStringLiteral("Name"));
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void TFrmAddEditRef::FormShow() {
+    if (m_mode == 2) {
+        setWindowTitle(QStringLiteral("修改介绍信"));
+        loadCurrentLetter();
+        return;
+    }
+    setWindowTitle(QStringLiteral("新增介绍信"));
+    bool ok = false;
+    const QString next = GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"), QStringLiteral("RefNumber"),
+                                       QString::number(m_ctx.CurrentItemID), &ok);
+    if (!ok) {
+        m_ready = false;
+        return;
+    }
+    ui->DateRefStart->setDate(QDate::currentDate());
+    cxSpinDateDayPropertiesChange();
+    if (!next.isEmpty()) {
+        ui->TxtNumber->setText(next);
+        return;
+    }
+    // The account set's first letter: the operator may start the numbering anywhere.
+    ui->LblCreateNum->setVisible(true);
+    ui->TxtNumber->setEnabled(true);
+    ui->TxtNumber->setText(QString::number(m_ctx.CurrentItemYear) + QStringLiteral("001"));
+}
+
+void TFrmAddEditRef::loadCurrentLetter() {
+    const RecordSet& letters = m_refListQuery.Query();
+    auto text = [&letters](const char* column) {
+        return letters.fieldByName(QString::fromLatin1(column)).asString();
+    };
+    ui->TxtNumber->setText(text("RefNumber"));
+    ui->TxtName->setText(text("ProjectName"));
+    ui->TxtUnit->setText(text("BuildUnits"));
+    ui->TxtMan->setText(text("Introducer"));
+    ui->CBXManCount->setCurrentText(text("IntUserCount"));
+    ui->TxtManTel->setText(text("IntContact"));
+    ui->CBXAuditing->setCurrentText(text("Auditing"));
+    ui->TxtAppUnit->setText(text("AppUnit"));
+    ui->TxtSupply->setText(text("Supply"));
+    ui->TxtSignUpAddres->setText(text("SignUpAddres"));
+    ui->CBXType->setCurrentText(text("BuildType"));
+    ui->CBXXMJL->setCurrentText(text("XMJL"));
+    ui->CBXAffiche->setCurrentText(text("Affiche"));
+    ui->ComBoxStatus->setCurrentText(text("Status"));
+    ui->CBXISZhongbiao->setCurrentText(text("ISZhongbiao"));
+    ui->TxtZBCost->setText(text("ZBCost"));
+    ui->CBXTransactor->setCurrentText(text("Transactor"));
+    ui->TxtTraTel->setText(text("TraTel"));
+    ui->CBXJSFZR->setCurrentText(text("JSFZR"));
+    ui->CBXSGR->setCurrentText(text("SGR"));
+    ui->CBXZJR->setCurrentText(text("ZJR"));
+    ui->CBXAQR->setCurrentText(text("AQR"));
+    ui->TxtSignUpCost->setText(text("SignUpCost"));
+    ui->TxtElseCost->setText(text("ElseCost"));
+    ui->TxtCountCost->setText(text("CountCost"));
+    ui->RefMemo->setPlainText(memoLines(text("Memo")));
+    ui->TxtAtrPerson->setText(text("ArtName"));
+    ui->CBXA_Sex->setCurrentText(text("A_Sex"));
+    ui->TxtA_age->setText(text("A_age"));
+    ui->TxtA_Bumen->setText(text("A_Bumen"));
+    ui->TxtA_ZhiWu->setText(text("A_ZhiWu"));
+    ui->TxtA_DW->setText(text("A_DW"));
+    ui->TxtCardCode->setText(text("A_CardCode"));
+    ui->TxtA_Memo->setText(text("A_Memo"));
+
+    // A letter without dates (typed in elsewhere) opens on today and the usual period rather than on a date
+    // that cannot be shown; saving then stores what the operator sees.
+    QDate start = FieldValue::parseDate(text("DateStart"));
+    if (!start.isValid())
+        start = QDate::currentDate();
+    QDate end = FieldValue::parseDate(text("DateEnd"));
+    const QSignalBlocker blockStart(ui->DateRefStart);
+    const QSignalBlocker blockDays(ui->cxSpinDateDay);
+    ui->DateRefStart->setDate(start);
+    if (end.isValid()) {
+        const qint64 days = start.daysTo(end);
+        ui->cxSpinDateDay->setValue(int(std::clamp<qint64>(days, std::numeric_limits<int>::min(),
+                                                           std::numeric_limits<int>::max())));
+        ui->DateRefEnd->setDate(end);
+    } else {
+        cxSpinDateDayPropertiesChange();
+    }
+}
+
+QString TFrmAddEditRef::GetNextNumber(AppContext& ctx, const QString& table, const QString& keyField,
+                                      const QString& valueField, const QString& keyValue, bool* ok) {
+    if (ok)
+        *ok = false;
+    Database& db = ctx.connection();
+    const QString exactTable = db.tableName(table);
+    const QString exactKey = exactTable.isEmpty() ? QString() : db.columnName(exactTable, keyField);
+    const QString exactValue = exactTable.isEmpty() ? QString() : db.columnName(exactTable, valueField);
+    if (exactKey.isEmpty() || exactValue.isEmpty())
+        return {};
+    TADOClass query(db, ctx.prompt);
+    const QString sql = QStringLiteral("Select %1,%2 from %3 where %1=? Order by %2")
+                            .arg(Database::quoteIdentifier(exactKey), Database::quoteIdentifier(exactValue),
+                                 Database::quoteIdentifier(exactTable));
+    if (!query.Search(sql, {keyValue}))
+        return {};
+    if (ok)
+        *ok = true;
+    // Numbers of different widths sort as text (9 after 10), so the last row is not the highest number; and a
+    // number someone typed as text must not stop the numbering of the whole account set.
+    const RecordSet& rs = query.Query();
+    bool found = false;
+    qint64 highest = 0;
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        bool whole = false;
+        const qint64 n = rs.text(row, 1).trimmed().toLongLong(&whole, 10);
+        if (!whole || n == std::numeric_limits<qint64>::max())
+            continue;
+        if (!found || n > highest)
+            highest = n;
+        found = true;
+    }
+    return found ? QString::number(highest + 1) : QString();
+}
+
+void TFrmAddEditRef::cxSpinDateDayPropertiesChange() {
+    const QDate start = ui->DateRefStart->date();
+    const QDate end = start.addDays(ui->cxSpinDateDay->value());
+    // A period that runs off the calendar leaves the end date as it was.
+    if (!end.isValid() || end < ui->DateRefEnd->minimumDate() || end > ui->DateRefEnd->maximumDate())
+        return;
+    ui->DateRefEnd->setDate(end);
+}
+
+void TFrmAddEditRef::TxtSignUpCostKeyUp() {
+    const double total = amountOf(ui->TxtSignUpCost->text()) + amountOf(ui->TxtElseCost->text());
+    ui->TxtCountCost->setText(QString::number(total, 'f', 2));
+}
+
+bool TFrmAddEditRef::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        if (!amountKeyAllowed(static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (event->type() == QEvent::KeyRelease) {
+        if (watched == ui->TxtSignUpCost || watched == ui->TxtElseCost)
+            TxtSignUpCostKeyUp();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmAddEditRef::TxtAtrPersonButtonClick() {
+    ClientAgentFields agent;
+    if (!ShowClient(m_ctx, 1, &agent, this))
+        return;
+    ui->TxtAtrPerson->setText(agent.name);
+    ui->CBXA_Sex->setCurrentText(agent.sex);
+    ui->TxtA_age->setText(agent.age);
+    ui->TxtA_Bumen->setText(agent.branch);
+    ui->TxtA_ZhiWu->setText(agent.duty);
+    ui->TxtA_DW->setText(agent.company);
+    ui->TxtCardCode->setText(agent.cardId);
+}
+
+bool TFrmAddEditRef::amountsAreNumbers() {
+    const std::pair<QLineEdit*, QString> amounts[] = {
+        {ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
+        {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
+        {ui->TxtCountCost, QStringLiteral("金额合计(元)")},
+        {ui->TxtZBCost, QStringLiteral("中标造价")}};
+    for (const auto& [edit, caption] : amounts) {
+        QVariant stored;
+        if (FieldValue::fromText(edit->text(), FieldKind::Number, caption, &stored, nullptr))
+            continue;
+        m_ctx.prompt.information(QStringLiteral("“%1”中的“%2”不是有效的金额，请改为数字后再保存。")
+                                     .arg(caption, edit->text()),
+                                 Title, this);
+        if (edit->isEnabled()) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAddEditRef::isDuplicateWanted() {
+    const QString name = ui->TxtName->text();
+    if (!DupCheckQuery->Search(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
+                               {m_ctx.CurrentItemID, name}))
+        return false;
+    const RecordSet& found = DupCheckQuery->Query();
+    if (found.recordCount() == 0)
+        return true;
+    const QString question =
+        QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") + found.text(0, found.fieldIndex(QStringLiteral("DateStart"))) +
+        QStringLiteral(" 兹介绍人：") + found.text(0, found.fieldIndex(QStringLiteral("Introducer"))) +
+        QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
+    return m_ctx.prompt.show({QStringLiteral("提示：您所开具的介绍信重复"), question, Prompt::Information,
+                              Prompt::Yes | Prompt::No, Prompt::NoButton, this}) == Prompt::Yes;
+}
+
+QString TFrmAddEditRef::memoText() const {
+    const QString text = ui->RefMemo->toPlainText();
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    QString stored;
+    for (const QString& line : lines)
+        stored += line + QStringLiteral("\r\n");
+    return stored;
+}
+
+bool TFrmAddEditRef::writeLetter(QString* error) {
+    RecordSet& letters = m_refListQuery.Query();
+    bool done = m_mode == 1 ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
+                                  letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
+                            : letters.edit();
+    const std::pair<const char*, QString> columns[] = {
+        {"BuildUnits", ui->TxtUnit->text()},
+        {"ProjectName", ui->TxtName->text()},
+        {"Introducer", ui->TxtMan->text()},
+        {"IntUserCount", ui->CBXManCount->currentText()},
+        {"IntContact", ui->TxtManTel->text()},
+        {"Auditing", ui->CBXAuditing->currentText()},
+        {"Status", ui->ComBoxStatus->currentText()},
+        {"DateStart", ui->DateRefStart->date().toString(DateFormat)},
+        {"DateEnd", ui->DateRefEnd->date().toString(DateFormat)},
+        {"BuildType", ui->CBXType->currentText()},
+        {"XMJL", ui->CBXXMJL->currentText()},
+        {"Affiche", ui->CBXAffiche->currentText()},
+        {"Supply", ui->TxtSupply->text()},
+        {"AppUnit", ui->TxtAppUnit->text()},
+        {"Transactor", ui->CBXTransactor->currentText()},
+        {"TraTel", ui->TxtTraTel->text()},
+        {"SignUpAddres", ui->TxtSignUpAddres->text()},
+        {"SignUpCost", ui->TxtSignUpCost->text()},
+        {"ElseCost", ui->TxtElseCost->text()},
+        {"CountCost", ui->TxtCountCost->text()},
+        {"ISZhongbiao", ui->CBXISZhongbiao->currentText()},
+        {"ZBCost", ui->TxtZBCost->text()},
+        {"JSFZR", ui->CBXJSFZR->currentText()},
+        {"SGR", ui->CBXSGR->currentText()},
+        {"ZJR", ui->CBXZJR->currentText()},
+        {"AQR", ui->CBXAQR->currentText()},
+        {"ArtName", ui->TxtAtrPerson->text()},
+        {"A_Sex", ui->CBXA_Sex->currentText()},
+        {"A_age", ui->TxtA_age->text()},
+        {"A_Bumen", ui->TxtA_Bumen->text()},
+        {"A_ZhiWu", ui->TxtA_ZhiWu->text()},
+        {"A_DW", ui->TxtA_DW->text()},
+        {"A_CardCode", ui->TxtCardCode->text()},
+        {"A_Memo", ui->TxtA_Memo->text()},
+        {"Memo", memoText()}};
+    for (const auto& [column, value] : columns) {
+        if (!done)
+            break;
+        done = letters.setText(QString::fromLatin1(column), value);
+    }
+    done = done && letters.post();
+    if (!done) {
+        *error = letters.lastError();
+        letters.cancel();
+    }
+    return done;
+}
+
+void TFrmAddEditRef::BtnOKClick() {
+    const QString name = ui->TxtName->text();
+    const QString unit = ui->TxtUnit->text();
+    if (name.isEmpty() || unit.isEmpty() || name == unit) {
+        m_ctx.prompt.information(
+            QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。"), Title, this);
+        return;
+    }
+    if (m_mode == 1 && ui->TxtNumber->text().trimmed().isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("请输入介绍信编号，如：2010001。"), Title, this);
+        ui->TxtNumber->setFocus();
+        return;
+    }
+    if (!amountsAreNumbers())
+        return;
+    if (m_mode == 1 && !isDuplicateWanted())
+        return;
+    QString error;
+    if (!writeLetter(&error)) {
+        m_ctx.prompt.show({Title, QStringLiteral("介绍信资料没有保存：") + error, Prompt::Critical, Prompt::Ok,
+                           Prompt::Ok, this});
+        return;
+    }
+    accept();
+}
+
+bool ShowAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent) {
+    TFrmAddEditRef dialog(ctx, refListQuery, mode, parent);
+    if (!dialog.isReady())
+        return false;
+    return dialog.exec() == QDialog::Accepted;
+}

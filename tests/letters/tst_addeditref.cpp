@@ -1,0 +1,629 @@
+// The letter editor: numbering, validity dates, fees, the save checks, the duplicate question, modifying
+// without renumbering, the memo's line breaks, refused amounts and picking a client agent.
+#include "support/TestEnv.h"
+
+#include "letters/AddEditRef.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+const QString SaveCheckText = QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。");
+const QString ListSql = QStringLiteral("Select * From R_RefList where ItemID=?");
+
+template <typename T> T* child(QObject* parent, const char* name) {
+    auto* c = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// The open account set 1 of 2010, the letter list on it, and a second set whose letters must never count.
+struct World {
+    TestEnv env;
+    std::unique_ptr<TADOClass> list;
+
+    World() {
+        env.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText, CorpName) Values "
+                                "(1, 2010, '2010年', '甲公司'), (2, 2011, '2011年', '甲公司')"));
+        env.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits) Values "
+                                "(2, '99999999', '别的帐套', '别的单位')"));
+        env.ctx().CurrentItemID = 1;
+        env.ctx().CurrentItemYear = 2010;
+        list = std::make_unique<TADOClass>(env.db(), env.ctx().prompt);
+        reload();
+    }
+    void reload() { QVERIFY(list->Search(ListSql, {1})); }
+    void addLetter(const QString& number, const QString& project = QString()) {
+        env.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, "
+                                "Introducer) Values (1, ?, ?, '建设单位', '2010-03-01', '张三')"),
+                 {number, project.isEmpty() ? QStringLiteral("工程") + number : project});
+    }
+    qint64 letters() { return env.scalar(QStringLiteral("Select Count(*) From R_RefList Where ItemID=1")).toLongLong(); }
+    QVariant column(const QString& col, const QString& number) {
+        return env.scalar(QStringLiteral("Select %1 From R_RefList Where ItemID=1 And RefNumber=?").arg(col),
+                          {number});
+    }
+    std::unique_ptr<TFrmAddEditRef> editor(int mode) {
+        return std::make_unique<TFrmAddEditRef>(env.ctx(), *list, mode);
+    }
+};
+
+// Fills the two required fields so that a save gets past the first check.
+void nameIt(TFrmAddEditRef* e, const QString& name = QStringLiteral("一号楼"),
+            const QString& unit = QStringLiteral("建设局")) {
+    child<QLineEdit>(e, "TxtName")->setText(name);
+    child<QLineEdit>(e, "TxtUnit")->setText(unit);
+}
+
+bool saved(TFrmAddEditRef* e) { return e->result() == QDialog::Accepted; }
+
+} // namespace
+
+class TestAddEditRef : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void addModeInitialState();
+    void staffListsFilled_data();
+    void staffListsFilled();
+    void numbering_data();
+    void numbering();
+    void nextNumberRefusesUnknownNames();
+    void validity_data();
+    void validity();
+    void validityFollowsStartDate();
+    void feeTotals_data();
+    void feeTotals();
+    void amountKeysDropShortcuts();
+    void amountsStoredAsNumbers();
+    void saveChecks_data();
+    void saveChecks();
+    void duplicateQuestion_data();
+    void duplicateQuestion();
+    void modifyKeepsNumberAndSet();
+    void memo_data();
+    void memo();
+    void pastedAmountRefused_data();
+    void pastedAmountRefused();
+    void failedPostKeepsDialog();
+    void cancelWritesNothing();
+    void pickAgent_data();
+    void pickAgent();
+};
+
+void TestAddEditRef::cleanup() {
+    while (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+}
+
+void TestAddEditRef::addModeInitialState() {
+    World w;
+    w.addLetter(QStringLiteral("2010001"));
+    auto e = w.editor(1);
+    QCOMPARE(e->windowTitle(), QStringLiteral("新增介绍信"));
+    QCOMPARE(e->size(), QSize(676, 558));
+    QCOMPARE(e->minimumSize(), e->maximumSize());
+    QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->currentText(), QStringLiteral("贰"));
+    QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->count(), 6);
+    QCOMPARE(child<QComboBox>(e.get(), "CBXType")->currentText(), QStringLiteral("土建"));
+    QCOMPARE(child<QComboBox>(e.get(), "CBXType")->count(), 11);
+    QCOMPARE(child<QComboBox>(e.get(), "ComBoxStatus")->currentText(), QStringLiteral("开具"));
+    for (const char* empty : {"CBXAffiche", "CBXISZhongbiao", "CBXA_Sex", "CBXAuditing"}) {
+        QVERIFY2(child<QComboBox>(e.get(), empty)->currentText().isEmpty(), empty);
+        QVERIFY2(child<QComboBox>(e.get(), empty)->isEditable(), empty);
+    }
+    QCOMPARE(child<QComboBox>(e.get(), "CBXISZhongbiao")->count(), 4);
+    QCOMPARE(child<QSpinBox>(e.get(), "cxSpinDateDay")->value(), 30);
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefStart")->date(), QDate::currentDate());
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate::currentDate().addDays(30));
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->displayFormat(), QStringLiteral("yyyy年MM月dd日"));
+    for (const char* off : {"TxtNumber", "DateRefEnd", "TxtCountCost"})
+        QVERIFY2(!child<QWidget>(e.get(), off)->isEnabled(), off);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtNumber")->toolTip(),
+             QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2010001,以后软件将自动累加编号"));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtAtrPerson")->toolTip(),
+             QStringLiteral("代理人姓名\r\n\r\n点击按钮，可以选择所有委托代理人资料"));
+    QCOMPARE(child<QPushButton>(e.get(), "BtnCancel")->text(), QStringLiteral("关闭"));
+    QCOMPARE(child<QPushButton>(e.get(), "BtnOK")->toolTip(), QStringLiteral("1：点击此处将保存当前介绍信资料。"));
+    QCOMPARE(e->font().pixelSize(), 12);
+}
+
+void TestAddEditRef::staffListsFilled_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("审批人") << "E_Auditing" << "CBXAuditing";
+    QTest::newRow("项目经理") << "E_XMJL" << "CBXXMJL";
+    QTest::newRow("业务主办人") << "E_Transactor" << "CBXTransactor";
+    QTest::newRow("技术负责人") << "E_JSFZR" << "CBXJSFZR";
+    QTest::newRow("施工员") << "E_SGR" << "CBXSGR";
+    QTest::newRow("质检员") << "E_ZJR" << "CBXZJR";
+    QTest::newRow("安全员") << "E_AQR" << "CBXAQR";
+}
+
+void TestAddEditRef::staffListsFilled() {
+    QFETCH(QString, table);
+    QFETCH(QString, combo);
+    World w;
+    // Inserted out of ID order: the list follows ID.
+    w.env.exec(QStringLiteral("Insert Into %1 (ID, Name) Values (2, '李四'), (1, '王五')").arg(table));
+    auto e = w.editor(1);
+    auto* box = e->findChild<QComboBox*>(combo);
+    QVERIFY(box);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(0), QStringLiteral("王五"));
+    QCOMPARE(box->itemText(1), QStringLiteral("李四"));
+    QVERIFY(box->currentText().isEmpty());
+    // A name that is not on the list is taken as typed.
+    box->setCurrentText(QStringLiteral("赵六"));
+    nameIt(e.get());
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    const QString column = combo.mid(3); // CBXAuditing -> Auditing
+    QCOMPARE(w.column(column, QStringLiteral("2010001")).toString(), QStringLiteral("赵六"));
+}
+
+void TestAddEditRef::numbering_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<QString>("following");
+    QTest::newRow("first letter of a 2010 set") << QStringList() << "" << "" << "2010001" << true << "2010002";
+    QTest::newRow("typed start number") << QStringList() << "" << "2010500" << "2010001" << true << "2010501";
+    QTest::newRow("after 2010001") << QStringList{"2010001"} << "" << "" << "2010002" << false << "2010003";
+    QTest::newRow("after deleting the highest")
+        << QStringList{"2010001", "2010002", "2010003"} << "2010003" << "" << "2010003" << false << "2010004";
+    QTest::newRow("mixed widths 9, 10, 11") << QStringList{"8", "9"} << "" << "" << "10" << false << "11";
+    QTest::newRow("non-numeric last number")
+        << QStringList{"2010001", "2010002", "X号"} << "" << "" << "2010003" << false << "2010004";
+    QTest::newRow("fraction ignored") << QStringList{"2010001", "2010007.5"} << "" << "" << "2010002" << false
+                                      << "2010003";
+    QTest::newRow("only non-numeric numbers") << QStringList{"abc"} << "" << "" << "2010001" << true << "2010002";
+}
+
+void TestAddEditRef::numbering() {
+    QFETCH(QStringList, existing);
+    QFETCH(QString, deleted);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, first);
+    QFETCH(QString, following);
+    World w;
+    for (const QString& n : existing)
+        w.addLetter(n);
+    w.reload();
+    if (!deleted.isEmpty()) {
+        RecordSet& rs = w.list->Query();
+        QVERIFY(rs.locate(QStringLiteral("RefNumber"), deleted));
+        QVERIFY(rs.deleteCurrent());
+    }
+
+    auto e = w.editor(1);
+    QVERIFY(e->isReady());
+    auto* number = child<QLineEdit>(e.get(), "TxtNumber");
+    QCOMPARE(number->text(), shown);
+    QCOMPARE(number->isEnabled(), first);
+    QCOMPARE(child<QLabel>(e.get(), "LblCreateNum")->isVisibleTo(e.get()), first);
+    QCOMPARE(child<QLabel>(e.get(), "LblCreateNum")->text(), QStringLiteral("初始编号格式如：2010001"));
+    if (!typed.isEmpty()) {
+        number->selectAll();
+        QTest::keyClicks(number, typed);
+    }
+    nameIt(e.get(), QStringLiteral("新工程"));
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    const QString stored = typed.isEmpty() ? shown : typed;
+    QCOMPARE(w.column(QStringLiteral("ProjectName"), stored).toString(), QStringLiteral("新工程"));
+    // The list shows the new letter at once, as the current row.
+    QCOMPARE(w.list->Query().fieldByName(QStringLiteral("RefNumber")).asString(), stored);
+
+    auto again = w.editor(1);
+    QCOMPARE(child<QLineEdit>(again.get(), "TxtNumber")->text(), following);
+    QVERIFY(!child<QLineEdit>(again.get(), "TxtNumber")->isEnabled());
+    QCOMPARE(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "RefNumber", "1"), following);
+}
+
+void TestAddEditRef::nextNumberRefusesUnknownNames() {
+    World w;
+    w.addLetter(QStringLiteral("5"));
+    bool ok = true;
+    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "RefNumber", "1", &ok) == "6" && ok);
+    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList; drop", "ItemID", "RefNumber", "1", &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "NoSuch", "1", &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void TestAddEditRef::validity_data() {
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QDate>("end");
+    QTest::newRow("30 days") << 30 << QDate(2010, 3, 31);
+    QTest::newRow("0 days") << 0 << QDate(2010, 3, 1);
+    QTest::newRow("negative") << -1 << QDate(2010, 2, 28);
+    QTest::newRow("a year back") << -365 << QDate(2009, 3, 1);
+}
+
+void TestAddEditRef::validity() {
+    QFETCH(int, days);
+    QFETCH(QDate, end);
+    World w;
+    auto e = w.editor(1);
+    child<QDateEdit>(e.get(), "DateRefStart")->setDate(QDate(2010, 3, 1));
+    child<QSpinBox>(e.get(), "cxSpinDateDay")->setValue(days);
+    auto* endEdit = child<QDateEdit>(e.get(), "DateRefEnd");
+    QCOMPARE(endEdit->date(), end);
+    QCOMPARE(endEdit->text(), end.toString(QStringLiteral("yyyy年MM月dd日")));
+    nameIt(e.get());
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.column("DateStart", "2010001").toString(), QStringLiteral("2010-03-01"));
+    QCOMPARE(w.column("DateEnd", "2010001").toString(), end.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TestAddEditRef::validityFollowsStartDate() {
+    World w;
+    auto e = w.editor(1);
+    child<QSpinBox>(e.get(), "cxSpinDateDay")->setValue(10);
+    child<QDateEdit>(e.get(), "DateRefStart")->setDate(QDate(2010, 2, 25));
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate(2010, 3, 7));
+    // A period running off the calendar leaves the end date alone.
+    child<QSpinBox>(e.get(), "cxSpinDateDay")->setValue(std::numeric_limits<int>::max());
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate(2010, 3, 7));
+}
+
+void TestAddEditRef::feeTotals_data() {
+    QTest::addColumn<QString>("signUpKeys");
+    QTest::addColumn<QString>("elseKeys");
+    QTest::addColumn<QString>("signUp");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("12.5 + 3") << "12.5" << "3" << "12.5" << "3" << "15.50";
+    QTest::newRow("letters ignored") << "1a2b" << "x.5" << "12" << ".5" << "12.50";
+    QTest::newRow("other fee only") << "" << "7" << "" << "7" << "7.00";
+    QTest::newRow("typed then erased") << "9\b" << "" << "" << "" << "0.00";
+    QTest::newRow("second point passes") << "1.2.3" << "1" << "1.2.3" << "1" << "1.00";
+}
+
+void TestAddEditRef::feeTotals() {
+    QFETCH(QString, signUpKeys);
+    QFETCH(QString, elseKeys);
+    QFETCH(QString, signUp);
+    QFETCH(QString, other);
+    QFETCH(QString, total);
+    World w;
+    auto e = w.editor(1);
+    auto* a = child<QLineEdit>(e.get(), "TxtSignUpCost");
+    auto* b = child<QLineEdit>(e.get(), "TxtElseCost");
+    QTest::keyClicks(a, signUpKeys);
+    QTest::keyClicks(b, elseKeys);
+    QCOMPARE(a->text(), signUp);
+    QCOMPARE(b->text(), other);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), total);
+}
+
+void TestAddEditRef::amountKeysDropShortcuts() {
+    World w;
+    auto e = w.editor(1);
+    auto* zb = child<QLineEdit>(e.get(), "TxtZBCost");
+    QTest::keyClicks(zb, "8x0");
+    QCOMPARE(zb->text(), QStringLiteral("80"));
+    QApplication::clipboard()->setText(QStringLiteral("55"));
+    QTest::keyClick(zb, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(zb->text(), QStringLiteral("80"));
+    // Moving and deleting still work.
+    QTest::keyClick(zb, Qt::Key_Home);
+    QTest::keyClick(zb, Qt::Key_Delete);
+    QCOMPARE(zb->text(), QStringLiteral("0"));
+    // An ordinary field takes any key.
+    auto* tel = child<QLineEdit>(e.get(), "TxtTraTel");
+    QTest::keyClicks(tel, "a1");
+    QCOMPARE(tel->text(), QStringLiteral("a1"));
+}
+
+void TestAddEditRef::amountsStoredAsNumbers() {
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    QTest::keyClicks(child<QLineEdit>(e.get(), "TxtSignUpCost"), "12.5");
+    QTest::keyClicks(child<QLineEdit>(e.get(), "TxtElseCost"), "3");
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.env.scalar("Select typeof(SignUpCost) || typeof(CountCost) || typeof(ZBCost) From R_RefList "
+                          "Where ItemID=1").toString(),
+             QStringLiteral("realrealnull"));
+    QCOMPARE(w.column("CountCost", "2010001").toDouble(), 15.5);
+}
+
+void TestAddEditRef::saveChecks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no name") << "" << "建设局" << false;
+    QTest::newRow("no unit") << "一号楼" << "" << false;
+    QTest::newRow("both the same") << "一号楼" << "一号楼" << false;
+    QTest::newRow("blanks only") << "   " << "   " << false;
+    QTest::newRow("differ in case") << "Tower" << "tower" << true;
+    QTest::newRow("differ in a blank") << "一号楼 " << "一号楼" << true;
+}
+
+void TestAddEditRef::saveChecks() {
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(bool, accepted);
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get(), name, unit);
+    child<QPushButton>(e.get(), "BtnOK")->click();
+    QCOMPARE(saved(e.get()), accepted);
+    QCOMPARE(w.letters(), accepted ? 1 : 0);
+    if (accepted) {
+        QVERIFY(w.env.script.shown.isEmpty());
+        QCOMPARE(w.column("ProjectName", "2010001").toString(), name);
+    } else {
+        QCOMPARE(w.env.script.texts(), QStringList{SaveCheckText});
+        QCOMPARE(w.env.script.shown.first().title, QStringLiteral("提示"));
+        QCOMPARE(child<QLineEdit>(e.get(), "TxtName")->text(), name);
+    }
+}
+
+void TestAddEditRef::duplicateQuestion_data() {
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes") << "一号楼" << int(Prompt::Yes);
+    QTest::newRow("no") << "一号楼" << int(Prompt::No);
+    QTest::newRow("name with a double quote, yes") << "\"东方\"大厦" << int(Prompt::Yes);
+    QTest::newRow("name with a double quote, no") << "\"东方\"大厦" << int(Prompt::No);
+}
+
+void TestAddEditRef::duplicateQuestion() {
+    QFETCH(QString, project);
+    QFETCH(int, answer);
+    World w;
+    w.addLetter(QStringLiteral("2010001"), project);
+    auto e = w.editor(1);
+    nameIt(e.get(), project);
+    w.env.script.answer(Prompt::Button(answer));
+    e->BtnOKClick();
+    QCOMPARE(w.env.script.shown.size(), 1);
+    const auto& asked = w.env.script.shown.first();
+    QCOMPARE(asked.title, QStringLiteral("提示：您所开具的介绍信重复"));
+    QCOMPARE(asked.text, QStringLiteral("工程名称：") + project +
+                             QStringLiteral("\r\r此介绍信于：2010-03-01 兹介绍人：张三\n\n已经开具？您真的想开具一张重复的介绍信吗？"));
+    QCOMPARE(asked.buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    const bool yes = answer == Prompt::Yes;
+    QCOMPARE(saved(e.get()), yes);
+    QCOMPARE(w.letters(), yes ? 2 : 1);
+
+    // The same project in another account set, and a modified letter, ask nothing.
+    w.env.script.clear();
+    w.env.exec("Update R_RefList Set ProjectName=? Where ItemID=2", {QStringLiteral("二号楼")});
+    auto other = w.editor(1);
+    nameIt(other.get(), QStringLiteral("二号楼"));
+    other->BtnOKClick();
+    QVERIFY(saved(other.get()));
+    w.reload();
+    QVERIFY(w.list->Query().first());
+    auto modify = w.editor(2);
+    modify->BtnOKClick();
+    QVERIFY(saved(modify.get()));
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestAddEditRef::modifyKeepsNumberAndSet() {
+    World w;
+    w.addLetter(QStringLiteral("2010001"));
+    w.env.exec(QStringLiteral(
+        "Insert Into R_RefList Values (1, '2010002', '二号楼', '建设局', '李四', '叁', '13800000000', '王审批', "
+        "'预留', '2010-03-01', '2010-03-16', '装饰', '项经理', '技负责', '施工甲', '质检乙', '安全丙', '有', "
+        "'代理公司', '申请单位', '主办人', '010-1234', '报名地址', 12.5, 3, 15.5, '中标', 1000000, '代理人', '女', "
+        "'35', '经营部', '经理', '甲公司', '110101198001010011', '委托备注', ?, NULL, '委托人', '证号')"),
+        {QStringLiteral("第一行\r\n第二行\r\n")});
+    w.reload();
+    // The letter before it goes away: numbers are never reused for an existing letter.
+    QVERIFY(w.list->Query().locate("RefNumber", "2010001"));
+    QVERIFY(w.list->Query().deleteCurrent());
+    QVERIFY(w.list->Query().locate("RefNumber", "2010002"));
+    const QStringList columns = w.list->Query().fieldNames();
+    QVariantList before;
+    for (int c = 0; c < columns.size(); ++c)
+        before << w.list->Query().value(w.list->Query().currentRow(), c);
+
+    auto e = w.editor(2);
+    QCOMPARE(e->windowTitle(), QStringLiteral("修改介绍信"));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtNumber")->text(), QStringLiteral("2010002"));
+    QVERIFY(!child<QLineEdit>(e.get(), "TxtNumber")->isEnabled());
+    QCOMPARE(child<QSpinBox>(e.get(), "cxSpinDateDay")->value(), 15);
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate(2010, 3, 16));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), QStringLiteral("15.5"));
+    QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->currentText(), QStringLiteral("叁"));
+    QCOMPARE(child<QComboBox>(e.get(), "ComBoxStatus")->currentText(), QStringLiteral("预留"));
+    QCOMPARE(child<QComboBox>(e.get(), "CBXA_Sex")->currentText(), QStringLiteral("女"));
+    QCOMPARE(child<QPlainTextEdit>(e.get(), "RefMemo")->toPlainText(), QStringLiteral("第一行\n第二行"));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_Memo")->text(), QStringLiteral("委托备注"));
+
+    child<QLineEdit>(e.get(), "TxtName")->setText(QStringLiteral("三号楼"));
+    child<QPushButton>(e.get(), "BtnOK")->click();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.letters(), 1);
+    // Everything read back as it was stored, except the one field changed.
+    RecordSet& rs = w.list->Query();
+    QCOMPARE(rs.fieldByName("RefNumber").asString(), QStringLiteral("2010002"));
+    for (int c = 0; c < columns.size(); ++c) {
+        const QVariant now = rs.value(rs.currentRow(), c);
+        if (columns[c] == QStringLiteral("ProjectName"))
+            QCOMPARE(now.toString(), QStringLiteral("三号楼"));
+        else
+            QVERIFY2(now == before[c], qPrintable(columns[c] + ": " + now.toString() + " != " + before[c].toString()));
+    }
+    QCOMPARE(w.env.scalar("Select ItemID || '/' || RefNumber From R_RefList Where ProjectName='三号楼'").toString(),
+             QStringLiteral("1/2010002"));
+}
+
+void TestAddEditRef::memo_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("blank") << "" << "";
+    QTest::newRow("one line") << "abc" << "abc\r\n";
+    QTest::newRow("one line and a break") << "abc\n" << "abc\r\n";
+    QTest::newRow("two lines") << "a\nb" << "a\r\nb\r\n";
+    QTest::newRow("an empty line inside") << "a\n\nb" << "a\r\n\r\nb\r\n";
+}
+
+void TestAddEditRef::memo() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    child<QPlainTextEdit>(e.get(), "RefMemo")->setPlainText(typed);
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    const QVariant memo = w.column("Memo", "2010001");
+    QVERIFY(!memo.isNull());
+    QCOMPARE(memo.toString(), stored);
+    // Opened again and saved unchanged, the memo stays the same.
+    auto again = w.editor(2);
+    again->BtnOKClick();
+    QVERIFY(saved(again.get()));
+    QCOMPARE(w.column("Memo", "2010001").toString(), stored);
+}
+
+void TestAddEditRef::pastedAmountRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("sign-up fee") << "TxtSignUpCost" << "报名费用(元)";
+    QTest::newRow("other fee") << "TxtElseCost" << "其它费用(元)";
+    QTest::newRow("winning bid") << "TxtZBCost" << "中标造价";
+}
+
+void TestAddEditRef::pastedAmountRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    World w;
+    // Added: nothing may reach the database.
+    auto e = w.editor(1);
+    nameIt(e.get());
+    auto* amount = e->findChild<QLineEdit*>(field);
+    QVERIFY(amount);
+    amount->setText(QStringLiteral("12元"));
+    e->BtnOKClick();
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.letters(), 0);
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QVERIFY(w.env.script.lastText().contains(caption));
+    QVERIFY(w.env.script.lastText().contains(QStringLiteral("12元")));
+    QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
+    // Corrected, the same dialog saves.
+    amount->setText(QStringLiteral("12"));
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.letters(), 1);
+
+    // Modified: the stored letter stays as it was.
+    auto m = w.editor(2);
+    child<QLineEdit>(m.get(), "TxtName")->setText(QStringLiteral("改名"));
+    m->findChild<QLineEdit*>(field)->setText(QStringLiteral("abc"));
+    m->BtnOKClick();
+    QVERIFY(!saved(m.get()));
+    QCOMPARE(w.column("ProjectName", "2010001").toString(), QStringLiteral("一号楼"));
+    QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
+}
+
+void TestAddEditRef::failedPostKeepsDialog() {
+    World w;
+    w.env.exec("Create Trigger NoLetters Before Insert On R_RefList Begin Select Raise(Abort, '磁盘已满'); End");
+    auto e = w.editor(1);
+    nameIt(e.get());
+    e->BtnOKClick();
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QVERIFY(w.env.script.lastText().contains(QStringLiteral("没有保存")));
+    QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
+    QCOMPARE(w.list->Query().recordCount(), 0);
+    w.env.exec("Drop Trigger NoLetters");
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.letters(), 1);
+}
+
+void TestAddEditRef::cancelWritesNothing() {
+    World w;
+    bool result = true;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<TFrmAddEditRef*>(QApplication::activeModalWidget());
+        QVERIFY(e);
+        nameIt(e);
+        QTest::keyClick(e, Qt::Key_Escape);
+    });
+    result = ShowAddEditRef(w.env.ctx(), *w.list, 1);
+    QVERIFY(!result);
+    QCOMPARE(w.letters(), 0);
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestAddEditRef::pickAgent_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestAddEditRef::pickAgent() {
+    QFETCH(bool, choose);
+    World w;
+    w.env.exec("Insert Into E_Client (Name, Sex, Age, Branch, Duty, Company, CardID) Values "
+               "('钱七', '男', '41', '工程部', '主任', '乙公司', '110101197901010015')");
+    auto e = w.editor(1);
+    e->show();
+    child<QLineEdit>(e.get(), "TxtAtrPerson")->setText(QStringLiteral("原来的人"));
+    child<QLineEdit>(e.get(), "TxtA_Memo")->setText(QStringLiteral("原备注"));
+    bool pickerOpened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* picker = QApplication::activeModalWidget();
+        pickerOpened = picker && picker != e.get();
+        if (!pickerOpened)
+            return;
+        auto* button = picker->findChild<QPushButton*>(choose ? "BtnOK" : "BtnCancel");
+        if (button)
+            button->click();
+        else
+            picker->close();
+    });
+    child<QToolButton>(e.get(), "TxtAtrPersonButton")->click();
+    QVERIFY(pickerOpened);
+    const QStringList expected = choose ? QStringList{"钱七", "男", "41", "工程部", "主任", "乙公司", "110101197901010015"}
+                                        : QStringList{"原来的人", "", "", "", "", "", ""};
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtAtrPerson")->text(), expected[0]);
+    QCOMPARE(child<QComboBox>(e.get(), "CBXA_Sex")->currentText(), expected[1]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_age")->text(), expected[2]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_Bumen")->text(), expected[3]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_ZhiWu")->text(), expected[4]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_DW")->text(), expected[5]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtCardCode")->text(), expected[6]);
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtA_Memo")->text(), QStringLiteral("原备注"));
+    QVERIFY(e->isVisible());
+    // Picking writes nothing; the letter takes the agent when it is saved.
+    QCOMPARE(w.letters(), 0);
+    nameIt(e.get());
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.column("ArtName", "2010001").toString(), expected[0]);
+    QCOMPARE(w.column("A_CardCode", "2010001").toString(), expected[6]);
+}
+
+QTEST_MAIN(TestAddEditRef)
+#include "tst_addeditref.moc"
