@@ -418,10 +418,29 @@ void LayoutEngine::buildPage(const TemplateNode& pageNode) {
     auto plan = std::make_unique<PagePlan>();
     PagePlan& p = *plan;
     p.node = &pageNode;
-    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), 210),
-                     pageNode.number(QStringLiteral("PaperHeight"), 297));
+    // Width and height are the truth when written; a page that gives only a paper size code is that paper,
+    // turned when landscape.
+    QSizeF standard(210, 297);
+    switch (pageNode.integer(QStringLiteral("PaperSize"), 9)) {
+    case 8:
+        standard = QSizeF(297, 420);
+        break;
+    case 11:
+        standard = QSizeF(148, 210);
+        break;
+    case 13:
+        standard = QSizeF(182, 257);
+        break;
+    default:
+        break;
+    }
+    if (pageNode.value(QStringLiteral("Orientation"))
+            .compare(QLatin1String("poLandscape"), Qt::CaseInsensitive) == 0)
+        standard.transpose();
+    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), standard.width()),
+                     pageNode.number(QStringLiteral("PaperHeight"), standard.height()));
     if (p.paper.width() <= 0 || p.paper.height() <= 0)
-        p.paper = QSizeF(210, 297);
+        p.paper = standard;
     p.leftMargin = pageNode.number(QStringLiteral("LeftMargin"), 10);
     p.rightMargin = pageNode.number(QStringLiteral("RightMargin"), 10);
     p.topMargin = pageNode.number(QStringLiteral("TopMargin"), 10);

@@ -93,6 +93,8 @@ private slots:
     void startNewPageAndKeepTogether();
     void pageObjectsAndChildBands();
     void repeatedBandsOnEveryPage();
+    void paperSizes_data();
+    void paperSizes();
     void oversizedBandsDoNotLoop();
     void columnsFillRowsOfCells();
     void pageFooterFirstAndLastPage_data();
@@ -329,6 +331,31 @@ void TestLayout::pageObjectsAndChildBands() {
     const PreparedPage& first = engine.pages().first();
     QCOMPARE(textsOf(first, "Note"), QStringList({"note 1", "note 2"}));
     QVERIFY(qAbs(itemOf(first, "Note")->rect.top() - (itemOf(first, "N")->rect.top() + 100)) < 0.001);
+}
+
+void TestLayout::paperSizes_data() {
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("written size wins")
+        << "PaperWidth=\"120\" PaperHeight=\"60\" PaperSize=\"9\"" << QSizeF(120, 60);
+    QTest::newRow("landscape written")
+        << "PaperWidth=\"297\" PaperHeight=\"210\" Orientation=\"poLandscape\"" << QSizeF(297, 210);
+    QTest::newRow("A5 by code") << "PaperSize=\"11\"" << QSizeF(148, 210);
+    QTest::newRow("A4 landscape by code")
+        << "PaperSize=\"9\" Orientation=\"poLandscape\"" << QSizeF(297, 210);
+    QTest::newRow("nothing said") << "" << QSizeF(210, 297);
+}
+
+void TestLayout::paperSizes() {
+    QFETCH(QString, attrs);
+    QFETCH(QSizeF, size);
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(
+        QStringLiteral("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\" %1/></TfrxReport>")
+            .arg(attrs)
+            .toUtf8()));
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageSize(0), size);
 }
 
 void TestLayout::repeatedBandsOnEveryPage() {
