@@ -6,7 +6,9 @@
 #include "AppSettings.h"
 #include "Login.h"
 #include "PubModule.h"
+#include "attorney/ClientPick.h"
 #include "attorney/WTListColumns.h"
+#include "letters/AddEditRef.h"
 #include "letters/RefItem.h"
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
@@ -400,10 +402,7 @@ void TFrmMain::bsRibbonMainChangePage(int page) {
 
 void TFrmMain::bsSkinBtnRefItemClick() { ShowRefItem(m_ctx, *this, this); }
 
-void TFrmMain::ShowAddEditRef(int mode) {
-    Q_UNUSED(mode);
-    // The letter editor opens here once it is built.
-}
+void TFrmMain::ShowAddEditRef(int mode) { ::ShowAddEditRef(m_ctx, *m_refListQuery, mode, this); }
 
 void TFrmMain::bsSkinBtnAddRefClick() {
     if (!m_ctx.CheckRight(QStringLiteral("P1"), this))
@@ -497,6 +496,7 @@ void TFrmMain::ShowStaffList(int role) {
 void TFrmMain::bsSkinBtnClientClick() {
     if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
         return;
+    ShowClient(m_ctx, 0, nullptr, this);
 }
 
 void TFrmMain::bsSkinBtnUserMgClick() {

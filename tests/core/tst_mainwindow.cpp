@@ -41,6 +41,7 @@ private slots:
     void deleteLetterAsks();
     void blankOutAndRestore();
     void letterCommandsWithoutAccountSetDoNothing();
+    void editorOpensFromCommands();
     void helpFile();
     void homePage();
     void logOffKeepsAccountSet();
@@ -367,6 +368,48 @@ void TestMainWindow::letterCommandsWithoutAccountSetDoNothing() {
                 a->trigger();
     QVERIFY(env.script.shown.isEmpty());
     QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_RefList WHERE BlankOut IS NULL")).toInt(), 1);
+}
+
+void TestMainWindow::editorOpensFromCommands() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    openSampleSet(env, main, 2);
+    QStringList seen;
+    auto expectEditor = [&seen] {
+        whenModal([&seen](QWidget* w) {
+            seen << w->metaObject()->className();
+            static_cast<QDialog*>(w)->reject();
+        });
+    };
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P1=1"));
+    expectEditor();
+    button(main, "bsSkinBtnAddRef")->click();
+    expectEditor();
+    button(main, "bsSkinBtnUPdate")->click();
+    expectEditor();
+    main.cxGridTableRefListCellDblClick(0);
+    QCOMPARE(seen, QStringList(3, QStringLiteral("TFrmAddEditRef")));
+    // Without the right a double-click does nothing and says nothing.
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P1=0"));
+    whenModal([&seen](QWidget* w) {
+        seen << w->metaObject()->className();
+        static_cast<QDialog*>(w)->reject();
+    }, 5);
+    main.cxGridTableRefListCellDblClick(0);
+    QTest::qWait(100);
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(env.script.shown.isEmpty());
+    // 修改 on an empty list does nothing after its check.
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P1=1"));
+    main.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {999});
+    whenModal([&seen](QWidget* w) {
+        seen << w->metaObject()->className();
+        static_cast<QDialog*>(w)->reject();
+    }, 5);
+    button(main, "bsSkinBtnUPdate")->click();
+    QTest::qWait(100);
+    QCOMPARE(seen.size(), 3);
 }
 
 void TestMainWindow::helpFile() {
