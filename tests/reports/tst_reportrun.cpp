@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 using reports::engine::ReportEngine;
@@ -19,6 +21,7 @@ class TestReportRun : public QObject {
 
 private slots:
     void menusFromRegisters();
+    void menuModeFollowsTheButtonDown();
     void previewFollowsDataBandAndRestoresRow();
     void groupDatasetOrderedByTransactor();
     void rightFollowsRibbonPage_data();
@@ -111,6 +114,34 @@ void TestReportRun::menusFromRegisters() {
     QCOMPARE(ids, (QList<int>{5, 6, 7, 8, 9}));
     QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->text(), QStringLiteral("委托书"));
     QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->data().toInt(), 5);
+}
+
+void TestReportRun::menuModeFollowsTheButtonDown() {
+    World w;
+    QVERIFY(w.env.ok());
+    QMenu* menu = w.main->bsSkinPopupMenuPreview;
+    QToolButton* preview = w.main->bsRibbonMain->button(QStringLiteral("bsSkinMenuPrivew"));
+    QToolButton* print = w.main->bsRibbonMain->button(QStringLiteral("bsSkinMenuPrint"));
+    QCOMPARE(preview->menu(), menu);
+    QCOMPARE(print->menu(), menu);
+    auto modes = [menu] {
+        QSet<int> seen;
+        for (QAction* a : menu->actions())
+            seen << a->property("ImageIndex").toInt();
+        return seen;
+    };
+    QCOMPARE(modes(), QSet<int>{0});
+    print->setDown(true);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    print->setDown(false);
+    QCOMPARE(modes(), QSet<int>{1});
+    // Neither button down: the items keep what they had.
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QCOMPARE(modes(), QSet<int>{1});
+    preview->setDown(true);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    preview->setDown(false);
+    QCOMPARE(modes(), QSet<int>{0});
 }
 
 void TestReportRun::previewFollowsDataBandAndRestoresRow() {
