@@ -38,6 +38,9 @@ TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
     QPalette band = ui->PanelHeader->palette();
     band.setColor(QPalette::Window, Qt::white);
     ui->PanelHeader->setPalette(band);
+    QPalette rule = ui->LineHeader->palette();
+    rule.setColor(QPalette::WindowText, Skin::indicatorEdgeColor());
+    ui->LineHeader->setPalette(rule);
     ui->ImgHeader->setPixmap(RibbonIcons::themed(QStringLiteral("system-users"), QStringLiteral("委托代理人"))
                                  .pixmap(ui->ImgHeader->size()));
 
@@ -50,6 +53,10 @@ TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
     connect(ui->M2, &QAction::triggered, this, &TFrmClient::M2Click);
     connect(ui->D2, &QAction::triggered, this, &TFrmClient::D2Click);
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmClient::BtnOKClick);
+    // Enter chooses the current agent only where choosing is offered; while managing, the hidden button must
+    // not end the dialog on a stray Enter.
+    ui->BtnOK->setDefault(m_mode == 1);
+    ui->BtnOK->setAutoDefault(m_mode == 1);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     DataGrid* table = ui->cxGridTableClient;

@@ -114,6 +114,8 @@ private slots:
     void cancelPicksNothing();
     void chooseOnEmptyListStays();
     void manageDoubleClickCloses();
+    void enterChoosesOnlyWhenPicking_data();
+    void enterChoosesOnlyWhenPicking();
     void editorLayout();
     void addStoresAsTyped();
     void addedWhilePickingCanBeChosen();
@@ -278,6 +280,31 @@ void TestClient::manageDoubleClickCloses() {
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     // Managing hands nothing on.
     QVERIFY(!dialog.hasChosen());
+}
+
+void TestClient::enterChoosesOnlyWhenPicking_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("manage") << 0 << false;
+    QTest::newRow("pick") << 1 << true;
+}
+
+void TestClient::enterChoosesOnlyWhenPicking() {
+    QFETCH(int, mode);
+    QFETCH(bool, closes);
+    TestEnv env;
+    QVERIFY(env.ok());
+    addAgents(env);
+    TFrmClient dialog(env.ctx(), mode);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.grid()->setFocus();
+    QVERIFY(dialog.ClientQuery().Query().moveTo(1));
+    QTest::keyClick(dialog.grid(), Qt::Key_Return);
+    QCOMPARE(dialog.isVisible(), !closes);
+    QCOMPARE(dialog.hasChosen(), closes);
+    if (closes)
+        QCOMPARE(dialog.chosen().name, QStringLiteral("赵六"));
 }
 
 void TestClient::editorLayout() {
