@@ -119,6 +119,11 @@ void TFrmAddEditRef::FormCreate() {
 void TFrmAddEditRef::FormShow() {
     if (m_mode == 2) {
         setWindowTitle(QStringLiteral("修改介绍信"));
+        // An empty list has no letter to change; an editor on nothing would only fail on save.
+        if (m_refListQuery.Query().currentRow() < 0) {
+            m_ready = false;
+            return;
+        }
         loadCurrentLetter();
         return;
     }
@@ -147,6 +152,13 @@ void TFrmAddEditRef::loadCurrentLetter() {
     auto text = [&letters](const char* column) {
         return letters.fieldByName(QString::fromLatin1(column)).asString();
     };
+    // Amounts in plain decimals: a winning bid of a million is typed and read as 1000000, never 1e+06.
+    auto amount = [&letters](const char* column) {
+        const FieldValue v = letters.fieldByName(QString::fromLatin1(column));
+        if (v.value().typeId() == QMetaType::Double)
+            return QString::number(v.asFloat(), 'f', QLocale::FloatingPointShortest);
+        return v.asString();
+    };
     ui->TxtNumber->setText(text("RefNumber"));
     ui->TxtName->setText(text("ProjectName"));
     ui->TxtUnit->setText(text("BuildUnits"));
@@ -162,16 +174,16 @@ void TFrmAddEditRef::loadCurrentLetter() {
     ui->CBXAffiche->setCurrentText(text("Affiche"));
     ui->ComBoxStatus->setCurrentText(text("Status"));
     ui->CBXISZhongbiao->setCurrentText(text("ISZhongbiao"));
-    ui->TxtZBCost->setText(text("ZBCost"));
+    ui->TxtZBCost->setText(amount("ZBCost"));
     ui->CBXTransactor->setCurrentText(text("Transactor"));
     ui->TxtTraTel->setText(text("TraTel"));
     ui->CBXJSFZR->setCurrentText(text("JSFZR"));
     ui->CBXSGR->setCurrentText(text("SGR"));
     ui->CBXZJR->setCurrentText(text("ZJR"));
     ui->CBXAQR->setCurrentText(text("AQR"));
-    ui->TxtSignUpCost->setText(text("SignUpCost"));
-    ui->TxtElseCost->setText(text("ElseCost"));
-    ui->TxtCountCost->setText(text("CountCost"));
+    ui->TxtSignUpCost->setText(amount("SignUpCost"));
+    ui->TxtElseCost->setText(amount("ElseCost"));
+    ui->TxtCountCost->setText(amount("CountCost"));
     ui->RefMemo->setPlainText(memoLines(text("Memo")));
     ui->TxtAtrPerson->setText(text("ArtName"));
     ui->CBXA_Sex->setCurrentText(text("A_Sex"));

@@ -21,7 +21,8 @@ public:
     ~TFrmAddEditRef() override;
 
     int mode() const { return m_mode; }
-    // False when the dialog must not be shown: the numbering query failed (the user has been told).
+    // False when the dialog must not be shown: the numbering query failed (the user has been told), or there
+    // is no current letter to modify.
     bool isReady() const { return m_ready; }
 
     // The number after the numerically highest whole number in valueField among the rows of table whose

@@ -78,11 +78,14 @@ class TestAddEditRef : public QObject {
 private slots:
     void cleanup();
     void addModeInitialState();
+    void tabOrderFollowsPanels();
+    void modifyWithoutLetterDoesNotOpen();
     void staffListsFilled_data();
     void staffListsFilled();
     void numbering_data();
     void numbering();
     void nextNumberRefusesUnknownNames();
+    void clearedStartNumberRefused();
     void validity_data();
     void validity();
     void validityFollowsStartDate();
@@ -140,6 +143,36 @@ void TestAddEditRef::addModeInitialState() {
     QCOMPARE(child<QPushButton>(e.get(), "BtnCancel")->text(), QStringLiteral("关闭"));
     QCOMPARE(child<QPushButton>(e.get(), "BtnOK")->toolTip(), QStringLiteral("1：点击此处将保存当前介绍信资料。"));
     QCOMPARE(e->font().pixelSize(), 12);
+}
+
+void TestAddEditRef::tabOrderFollowsPanels() {
+    World w;
+    auto e = w.editor(1);
+    const QStringList expected{
+        "TxtNumber", "TxtName", "TxtUnit", "TxtMan", "CBXManCount", "TxtManTel", "DateRefStart", "CBXAuditing",
+        "DateRefEnd", "cxSpinDateDay", "TxtAppUnit", "TxtSupply", "TxtSignUpAddres",
+        "CBXType", "CBXXMJL", "CBXAffiche", "ComBoxStatus", "CBXISZhongbiao", "TxtZBCost", "CBXTransactor",
+        "TxtTraTel", "CBXJSFZR", "CBXSGR", "CBXZJR", "CBXAQR",
+        "TxtSignUpCost", "TxtElseCost", "TxtCountCost", "RefMemo",
+        "TxtAtrPerson", "TxtAtrPersonButton", "CBXA_Sex", "TxtA_age", "TxtA_Bumen", "TxtA_ZhiWu", "TxtA_DW",
+        "TxtCardCode", "TxtA_Memo", "BtnOK", "BtnCancel"};
+    QStringList chain;
+    QWidget* start = child<QWidget>(e.get(), "TxtNumber");
+    QWidget* w2 = start;
+    do {
+        if (expected.contains(w2->objectName()) && !chain.contains(w2->objectName()))
+            chain << w2->objectName();
+        w2 = w2->nextInFocusChain();
+    } while (w2 != start);
+    QCOMPARE(chain, expected);
+}
+
+void TestAddEditRef::modifyWithoutLetterDoesNotOpen() {
+    World w;
+    auto e = w.editor(2);
+    QVERIFY(!e->isReady());
+    QVERIFY(!ShowAddEditRef(w.env.ctx(), *w.list, 2));
+    QCOMPARE(w.letters(), 0);
 }
 
 void TestAddEditRef::staffListsFilled_data() {
@@ -247,6 +280,18 @@ void TestAddEditRef::nextNumberRefusesUnknownNames() {
     QVERIFY(!ok);
     QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "NoSuch", "1", &ok).isEmpty());
     QVERIFY(!ok);
+}
+
+void TestAddEditRef::clearedStartNumberRefused() {
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    child<QLineEdit>(e.get(), "TxtNumber")->clear();
+    e->BtnOKClick();
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.letters(), 0);
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QVERIFY(w.env.script.lastText().contains(QStringLiteral("编号")));
 }
 
 void TestAddEditRef::validity_data() {
@@ -450,6 +495,7 @@ void TestAddEditRef::modifyKeepsNumberAndSet() {
     QCOMPARE(child<QSpinBox>(e.get(), "cxSpinDateDay")->value(), 15);
     QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate(2010, 3, 16));
     QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), QStringLiteral("15.5"));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtZBCost")->text(), QStringLiteral("1000000"));
     QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->currentText(), QStringLiteral("叁"));
     QCOMPARE(child<QComboBox>(e.get(), "ComBoxStatus")->currentText(), QStringLiteral("预留"));
     QCOMPARE(child<QComboBox>(e.get(), "CBXA_Sex")->currentText(), QStringLiteral("女"));
