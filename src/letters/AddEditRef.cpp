@@ -100,16 +100,20 @@ TFrmAddEditRef::~TFrmAddEditRef() = default;
 
 void TFrmAddEditRef::FormCreate() {
     // Designer files cannot keep a carriage return, and these two hints break their lines with one.
-    ui->TxtNumber->setToolTip(QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，"
-                                             "如：2010001,以后软件将自动累加编号"));
+    ui->TxtNumber->setToolTip(
+        QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，"
+                       "如：2010001,以后软件将自动累加编号"));
     const QString agentHint = QStringLiteral("代理人姓名\r\n\r\n点击按钮，可以选择所有委托代理人资料");
     ui->TxtAtrPerson->setToolTip(agentHint);
     ui->TxtAtrPersonButton->setToolTip(agentHint);
     DupCheckQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    const std::pair<QComboBox*, const char*> staff[] = {
-        {ui->CBXAuditing, "E_Auditing"}, {ui->CBXXMJL, "E_XMJL"}, {ui->CBXTransactor, "E_Transactor"},
-        {ui->CBXJSFZR, "E_JSFZR"},       {ui->CBXSGR, "E_SGR"},   {ui->CBXZJR, "E_ZJR"},
-        {ui->CBXAQR, "E_AQR"}};
+    const std::pair<QComboBox*, const char*> staff[] = {{ui->CBXAuditing, "E_Auditing"},
+                                                        {ui->CBXXMJL, "E_XMJL"},
+                                                        {ui->CBXTransactor, "E_Transactor"},
+                                                        {ui->CBXJSFZR, "E_JSFZR"},
+                                                        {ui->CBXSGR, "E_SGR"},
+                                                        {ui->CBXZJR, "E_ZJR"},
+                                                        {ui->CBXAQR, "E_AQR"}};
     for (const auto& [combo, table] : staff) {
         FillComboFromTable(m_ctx, combo, QString::fromLatin1(table), QStringLiteral("Name"));
         combo->setCurrentIndex(-1);
@@ -129,8 +133,9 @@ void TFrmAddEditRef::FormShow() {
     }
     setWindowTitle(QStringLiteral("新增介绍信"));
     bool ok = false;
-    const QString next = GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"), QStringLiteral("RefNumber"),
-                                       QString::number(m_ctx.CurrentItemID), &ok);
+    const QString next =
+        GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"), QStringLiteral("RefNumber"),
+                      QString::number(m_ctx.CurrentItemID), &ok);
     if (!ok) {
         m_ready = false;
         return;
@@ -205,8 +210,8 @@ void TFrmAddEditRef::loadCurrentLetter() {
     ui->DateRefStart->setDate(start);
     if (end.isValid()) {
         const qint64 days = start.daysTo(end);
-        ui->cxSpinDateDay->setValue(int(std::clamp<qint64>(days, std::numeric_limits<int>::min(),
-                                                           std::numeric_limits<int>::max())));
+        ui->cxSpinDateDay->setValue(
+            int(std::clamp<qint64>(days, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
         ui->DateRefEnd->setDate(end);
     } else {
         cxSpinDateDayPropertiesChange();
@@ -287,18 +292,17 @@ void TFrmAddEditRef::TxtAtrPersonButtonClick() {
 }
 
 bool TFrmAddEditRef::amountsAreNumbers() {
-    const std::pair<QLineEdit*, QString> amounts[] = {
-        {ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
-        {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
-        {ui->TxtCountCost, QStringLiteral("金额合计(元)")},
-        {ui->TxtZBCost, QStringLiteral("中标造价")}};
+    const std::pair<QLineEdit*, QString> amounts[] = {{ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
+                                                      {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
+                                                      {ui->TxtCountCost, QStringLiteral("金额合计(元)")},
+                                                      {ui->TxtZBCost, QStringLiteral("中标造价")}};
     for (const auto& [edit, caption] : amounts) {
         QVariant stored;
         if (FieldValue::fromText(edit->text(), FieldKind::Number, caption, &stored, nullptr))
             continue;
-        m_ctx.prompt.information(QStringLiteral("“%1”中的“%2”不是有效的金额，请改为数字后再保存。")
-                                     .arg(caption, edit->text()),
-                                 Title, this);
+        m_ctx.prompt.information(
+            QStringLiteral("“%1”中的“%2”不是有效的金额，请改为数字后再保存。").arg(caption, edit->text()),
+            Title, this);
         if (edit->isEnabled()) {
             edit->setFocus();
             edit->selectAll();
@@ -316,10 +320,11 @@ bool TFrmAddEditRef::isDuplicateWanted() {
     const RecordSet& found = DupCheckQuery->Query();
     if (found.recordCount() == 0)
         return true;
-    const QString question =
-        QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") + found.text(0, found.fieldIndex(QStringLiteral("DateStart"))) +
-        QStringLiteral(" 兹介绍人：") + found.text(0, found.fieldIndex(QStringLiteral("Introducer"))) +
-        QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
+    const QString question = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") +
+                             found.text(0, found.fieldIndex(QStringLiteral("DateStart"))) +
+                             QStringLiteral(" 兹介绍人：") +
+                             found.text(0, found.fieldIndex(QStringLiteral("Introducer"))) +
+                             QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
     return m_ctx.prompt.show({QStringLiteral("提示：您所开具的介绍信重复"), question, Prompt::Information,
                               Prompt::Yes | Prompt::No, Prompt::NoButton, this}) == Prompt::Yes;
 }
@@ -339,9 +344,10 @@ QString TFrmAddEditRef::memoText() const {
 
 bool TFrmAddEditRef::writeLetter(QString* error) {
     RecordSet& letters = m_refListQuery.Query();
-    bool done = m_mode == 1 ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
-                                  letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
-                            : letters.edit();
+    bool done = m_mode == 1
+                    ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
+                          letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
+                    : letters.edit();
     const std::pair<const char*, QString> columns[] = {
         {"BuildUnits", ui->TxtUnit->text()},
         {"ProjectName", ui->TxtName->text()},
@@ -396,7 +402,8 @@ void TFrmAddEditRef::BtnOKClick() {
     const QString unit = ui->TxtUnit->text();
     if (name.isEmpty() || unit.isEmpty() || name == unit) {
         m_ctx.prompt.information(
-            QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。"), Title, this);
+            QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。"), Title,
+            this);
         return;
     }
     if (m_mode == 1 && ui->TxtNumber->text().trimmed().isEmpty()) {
@@ -410,8 +417,8 @@ void TFrmAddEditRef::BtnOKClick() {
         return;
     QString error;
     if (!writeLetter(&error)) {
-        m_ctx.prompt.show({Title, QStringLiteral("介绍信资料没有保存：") + error, Prompt::Critical, Prompt::Ok,
-                           Prompt::Ok, this});
+        m_ctx.prompt.show({Title, QStringLiteral("介绍信资料没有保存：") + error, Prompt::Critical,
+                           Prompt::Ok, Prompt::Ok, this});
         return;
     }
     accept();

@@ -20,7 +20,8 @@
 
 namespace {
 
-const QString SaveCheckText = QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。");
+const QString SaveCheckText =
+    QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。");
 const QString ListSql = QStringLiteral("Select * From R_RefList where ItemID=?");
 
 template <typename T> T* child(QObject* parent, const char* name) {
@@ -47,11 +48,14 @@ struct World {
     }
     void reload() { QVERIFY(list->Search(ListSql, {1})); }
     void addLetter(const QString& number, const QString& project = QString()) {
-        env.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, "
-                                "Introducer) Values (1, ?, ?, '建设单位', '2010-03-01', '张三')"),
-                 {number, project.isEmpty() ? QStringLiteral("工程") + number : project});
+        env.exec(
+            QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, "
+                           "Introducer) Values (1, ?, ?, '建设单位', '2010-03-01', '张三')"),
+            {number, project.isEmpty() ? QStringLiteral("工程") + number : project});
     }
-    qint64 letters() { return env.scalar(QStringLiteral("Select Count(*) From R_RefList Where ItemID=1")).toLongLong(); }
+    qint64 letters() {
+        return env.scalar(QStringLiteral("Select Count(*) From R_RefList Where ItemID=1")).toLongLong();
+    }
     QVariant column(const QString& col, const QString& number) {
         return env.scalar(QStringLiteral("Select %1 From R_RefList Where ItemID=1 And RefNumber=?").arg(col),
                           {number});
@@ -68,7 +72,9 @@ void nameIt(TFrmAddEditRef* e, const QString& name = QStringLiteral("一号楼")
     child<QLineEdit>(e, "TxtUnit")->setText(unit);
 }
 
-bool saved(TFrmAddEditRef* e) { return e->result() == QDialog::Accepted; }
+bool saved(TFrmAddEditRef* e) {
+    return e->result() == QDialog::Accepted;
+}
 
 } // namespace
 
@@ -137,25 +143,59 @@ void TestAddEditRef::addModeInitialState() {
     for (const char* off : {"TxtNumber", "DateRefEnd", "TxtCountCost"})
         QVERIFY2(!child<QWidget>(e.get(), off)->isEnabled(), off);
     QCOMPARE(child<QLineEdit>(e.get(), "TxtNumber")->toolTip(),
-             QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    录入初始编号，如：2010001,以后软件将自动累加编号"));
+             QStringLiteral("说明：介绍信编号只有在帐套第一张介绍信输入时需要\r    "
+                            "录入初始编号，如：2010001,以后软件将自动累加编号"));
     QCOMPARE(child<QLineEdit>(e.get(), "TxtAtrPerson")->toolTip(),
              QStringLiteral("代理人姓名\r\n\r\n点击按钮，可以选择所有委托代理人资料"));
     QCOMPARE(child<QPushButton>(e.get(), "BtnCancel")->text(), QStringLiteral("关闭"));
-    QCOMPARE(child<QPushButton>(e.get(), "BtnOK")->toolTip(), QStringLiteral("1：点击此处将保存当前介绍信资料。"));
+    QCOMPARE(child<QPushButton>(e.get(), "BtnOK")->toolTip(),
+             QStringLiteral("1：点击此处将保存当前介绍信资料。"));
     QCOMPARE(e->font().pixelSize(), 12);
 }
 
 void TestAddEditRef::tabOrderFollowsPanels() {
     World w;
     auto e = w.editor(1);
-    const QStringList expected{
-        "TxtNumber", "TxtName", "TxtUnit", "TxtMan", "CBXManCount", "TxtManTel", "DateRefStart", "CBXAuditing",
-        "DateRefEnd", "cxSpinDateDay", "TxtAppUnit", "TxtSupply", "TxtSignUpAddres",
-        "CBXType", "CBXXMJL", "CBXAffiche", "ComBoxStatus", "CBXISZhongbiao", "TxtZBCost", "CBXTransactor",
-        "TxtTraTel", "CBXJSFZR", "CBXSGR", "CBXZJR", "CBXAQR",
-        "TxtSignUpCost", "TxtElseCost", "TxtCountCost", "RefMemo",
-        "TxtAtrPerson", "TxtAtrPersonButton", "CBXA_Sex", "TxtA_age", "TxtA_Bumen", "TxtA_ZhiWu", "TxtA_DW",
-        "TxtCardCode", "TxtA_Memo", "BtnOK", "BtnCancel"};
+    const QStringList expected{"TxtNumber",
+                               "TxtName",
+                               "TxtUnit",
+                               "TxtMan",
+                               "CBXManCount",
+                               "TxtManTel",
+                               "DateRefStart",
+                               "CBXAuditing",
+                               "DateRefEnd",
+                               "cxSpinDateDay",
+                               "TxtAppUnit",
+                               "TxtSupply",
+                               "TxtSignUpAddres",
+                               "CBXType",
+                               "CBXXMJL",
+                               "CBXAffiche",
+                               "ComBoxStatus",
+                               "CBXISZhongbiao",
+                               "TxtZBCost",
+                               "CBXTransactor",
+                               "TxtTraTel",
+                               "CBXJSFZR",
+                               "CBXSGR",
+                               "CBXZJR",
+                               "CBXAQR",
+                               "TxtSignUpCost",
+                               "TxtElseCost",
+                               "TxtCountCost",
+                               "RefMemo",
+                               "TxtAtrPerson",
+                               "TxtAtrPersonButton",
+                               "CBXA_Sex",
+                               "TxtA_age",
+                               "TxtA_Bumen",
+                               "TxtA_ZhiWu",
+                               "TxtA_DW",
+                               "TxtCardCode",
+                               "TxtA_Memo",
+                               "BtnOK",
+                               "BtnCancel"};
     QStringList chain;
     QWidget* start = child<QWidget>(e.get(), "TxtNumber");
     QWidget* w2 = start;
@@ -178,13 +218,20 @@ void TestAddEditRef::modifyWithoutLetterDoesNotOpen() {
 void TestAddEditRef::staffListsFilled_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("combo");
-    QTest::newRow("审批人") << "E_Auditing" << "CBXAuditing";
-    QTest::newRow("项目经理") << "E_XMJL" << "CBXXMJL";
-    QTest::newRow("业务主办人") << "E_Transactor" << "CBXTransactor";
-    QTest::newRow("技术负责人") << "E_JSFZR" << "CBXJSFZR";
-    QTest::newRow("施工员") << "E_SGR" << "CBXSGR";
-    QTest::newRow("质检员") << "E_ZJR" << "CBXZJR";
-    QTest::newRow("安全员") << "E_AQR" << "CBXAQR";
+    QTest::newRow("审批人") << "E_Auditing"
+                            << "CBXAuditing";
+    QTest::newRow("项目经理") << "E_XMJL"
+                              << "CBXXMJL";
+    QTest::newRow("业务主办人") << "E_Transactor"
+                                << "CBXTransactor";
+    QTest::newRow("技术负责人") << "E_JSFZR"
+                                << "CBXJSFZR";
+    QTest::newRow("施工员") << "E_SGR"
+                            << "CBXSGR";
+    QTest::newRow("质检员") << "E_ZJR"
+                            << "CBXZJR";
+    QTest::newRow("安全员") << "E_AQR"
+                            << "CBXAQR";
 }
 
 void TestAddEditRef::staffListsFilled() {
@@ -216,17 +263,30 @@ void TestAddEditRef::numbering_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("first");
     QTest::addColumn<QString>("following");
-    QTest::newRow("first letter of a 2010 set") << QStringList() << "" << "" << "2010001" << true << "2010002";
-    QTest::newRow("typed start number") << QStringList() << "" << "2010500" << "2010001" << true << "2010501";
-    QTest::newRow("after 2010001") << QStringList{"2010001"} << "" << "" << "2010002" << false << "2010003";
-    QTest::newRow("after deleting the highest")
-        << QStringList{"2010001", "2010002", "2010003"} << "2010003" << "" << "2010003" << false << "2010004";
-    QTest::newRow("mixed widths 9, 10, 11") << QStringList{"8", "9"} << "" << "" << "10" << false << "11";
-    QTest::newRow("non-numeric last number")
-        << QStringList{"2010001", "2010002", "X号"} << "" << "" << "2010003" << false << "2010004";
-    QTest::newRow("fraction ignored") << QStringList{"2010001", "2010007.5"} << "" << "" << "2010002" << false
-                                      << "2010003";
-    QTest::newRow("only non-numeric numbers") << QStringList{"abc"} << "" << "" << "2010001" << true << "2010002";
+    QTest::newRow("first letter of a 2010 set") << QStringList() << ""
+                                                << ""
+                                                << "2010001" << true << "2010002";
+    QTest::newRow("typed start number") << QStringList() << ""
+                                        << "2010500"
+                                        << "2010001" << true << "2010501";
+    QTest::newRow("after 2010001") << QStringList{"2010001"} << ""
+                                   << ""
+                                   << "2010002" << false << "2010003";
+    QTest::newRow("after deleting the highest") << QStringList{"2010001", "2010002", "2010003"} << "2010003"
+                                                << ""
+                                                << "2010003" << false << "2010004";
+    QTest::newRow("mixed widths 9, 10, 11") << QStringList{"8", "9"} << ""
+                                            << ""
+                                            << "10" << false << "11";
+    QTest::newRow("non-numeric last number") << QStringList{"2010001", "2010002", "X号"} << ""
+                                             << ""
+                                             << "2010003" << false << "2010004";
+    QTest::newRow("fraction ignored") << QStringList{"2010001", "2010007.5"} << ""
+                                      << ""
+                                      << "2010002" << false << "2010003";
+    QTest::newRow("only non-numeric numbers") << QStringList{"abc"} << ""
+                                              << ""
+                                              << "2010001" << true << "2010002";
 }
 
 void TestAddEditRef::numbering() {
@@ -275,8 +335,10 @@ void TestAddEditRef::nextNumberRefusesUnknownNames() {
     World w;
     w.addLetter(QStringLiteral("5"));
     bool ok = true;
-    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "RefNumber", "1", &ok) == "6" && ok);
-    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList; drop", "ItemID", "RefNumber", "1", &ok).isEmpty());
+    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "RefNumber", "1", &ok) == "6" &&
+            ok);
+    QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList; drop", "ItemID", "RefNumber", "1", &ok)
+                .isEmpty());
     QVERIFY(!ok);
     QVERIFY(TFrmAddEditRef::GetNextNumber(w.env.ctx(), "R_RefList", "ItemID", "NoSuch", "1", &ok).isEmpty());
     QVERIFY(!ok);
@@ -337,11 +399,31 @@ void TestAddEditRef::feeTotals_data() {
     QTest::addColumn<QString>("signUp");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("total");
-    QTest::newRow("12.5 + 3") << "12.5" << "3" << "12.5" << "3" << "15.50";
-    QTest::newRow("letters ignored") << "1a2b" << "x.5" << "12" << ".5" << "12.50";
-    QTest::newRow("other fee only") << "" << "7" << "" << "7" << "7.00";
-    QTest::newRow("typed then erased") << "9\b" << "" << "" << "" << "0.00";
-    QTest::newRow("second point passes") << "1.2.3" << "1" << "1.2.3" << "1" << "1.00";
+    QTest::newRow("12.5 + 3") << "12.5"
+                              << "3"
+                              << "12.5"
+                              << "3"
+                              << "15.50";
+    QTest::newRow("letters ignored") << "1a2b"
+                                     << "x.5"
+                                     << "12"
+                                     << ".5"
+                                     << "12.50";
+    QTest::newRow("other fee only") << ""
+                                    << "7"
+                                    << ""
+                                    << "7"
+                                    << "7.00";
+    QTest::newRow("typed then erased") << "9\b"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "0.00";
+    QTest::newRow("second point passes") << "1.2.3"
+                                         << "1"
+                                         << "1.2.3"
+                                         << "1"
+                                         << "1.00";
 }
 
 void TestAddEditRef::feeTotals() {
@@ -388,8 +470,10 @@ void TestAddEditRef::amountsStoredAsNumbers() {
     QTest::keyClicks(child<QLineEdit>(e.get(), "TxtElseCost"), "3");
     e->BtnOKClick();
     QVERIFY(saved(e.get()));
-    QCOMPARE(w.env.scalar("Select typeof(SignUpCost) || typeof(CountCost) || typeof(ZBCost) From R_RefList "
-                          "Where ItemID=1").toString(),
+    QCOMPARE(w.env
+                 .scalar("Select typeof(SignUpCost) || typeof(CountCost) || typeof(ZBCost) From R_RefList "
+                         "Where ItemID=1")
+                 .toString(),
              QStringLiteral("realrealnull"));
     QCOMPARE(w.column("CountCost", "2010001").toDouble(), 15.5);
 }
@@ -398,12 +482,18 @@ void TestAddEditRef::saveChecks_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("no name") << "" << "建设局" << false;
-    QTest::newRow("no unit") << "一号楼" << "" << false;
-    QTest::newRow("both the same") << "一号楼" << "一号楼" << false;
-    QTest::newRow("blanks only") << "   " << "   " << false;
-    QTest::newRow("differ in case") << "Tower" << "tower" << true;
-    QTest::newRow("differ in a blank") << "一号楼 " << "一号楼" << true;
+    QTest::newRow("no name") << ""
+                             << "建设局" << false;
+    QTest::newRow("no unit") << "一号楼"
+                             << "" << false;
+    QTest::newRow("both the same") << "一号楼"
+                                   << "一号楼" << false;
+    QTest::newRow("blanks only") << "   "
+                                 << "   " << false;
+    QTest::newRow("differ in case") << "Tower"
+                                    << "tower" << true;
+    QTest::newRow("differ in a blank") << "一号楼 "
+                                       << "一号楼" << true;
 }
 
 void TestAddEditRef::saveChecks() {
@@ -447,8 +537,11 @@ void TestAddEditRef::duplicateQuestion() {
     QCOMPARE(w.env.script.shown.size(), 1);
     const auto& asked = w.env.script.shown.first();
     QCOMPARE(asked.title, QStringLiteral("提示：您所开具的介绍信重复"));
-    QCOMPARE(asked.text, QStringLiteral("工程名称：") + project +
-                             QStringLiteral("\r\r此介绍信于：2010-03-01 兹介绍人：张三\n\n已经开具？您真的想开具一张重复的介绍信吗？"));
+    QCOMPARE(
+        asked.text,
+        QStringLiteral("工程名称：") + project +
+            QStringLiteral(
+                "\r\r此介绍信于：2010-03-01 兹介绍人：张三\n\n已经开具？您真的想开具一张重复的介绍信吗？"));
     QCOMPARE(asked.buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     const bool yes = answer == Prompt::Yes;
     QCOMPARE(saved(e.get()), yes);
@@ -472,11 +565,15 @@ void TestAddEditRef::duplicateQuestion() {
 void TestAddEditRef::modifyKeepsNumberAndSet() {
     World w;
     w.addLetter(QStringLiteral("2010001"));
-    w.env.exec(QStringLiteral(
-        "Insert Into R_RefList Values (1, '2010002', '二号楼', '建设局', '李四', '叁', '13800000000', '王审批', "
-        "'预留', '2010-03-01', '2010-03-16', '装饰', '项经理', '技负责', '施工甲', '质检乙', '安全丙', '有', "
-        "'代理公司', '申请单位', '主办人', '010-1234', '报名地址', 12.5, 3, 15.5, '中标', 1000000, '代理人', '女', "
-        "'35', '经营部', '经理', '甲公司', '110101198001010011', '委托备注', ?, NULL, '委托人', '证号')"),
+    w.env.exec(
+        QStringLiteral(
+            "Insert Into R_RefList Values (1, '2010002', '二号楼', '建设局', '李四', '叁', '13800000000', "
+            "'王审批', "
+            "'预留', '2010-03-01', '2010-03-16', '装饰', '项经理', '技负责', '施工甲', '质检乙', '安全丙', "
+            "'有', "
+            "'代理公司', '申请单位', '主办人', '010-1234', '报名地址', 12.5, 3, 15.5, '中标', 1000000, "
+            "'代理人', '女', "
+            "'35', '经营部', '经理', '甲公司', '110101198001010011', '委托备注', ?, NULL, '委托人', '证号')"),
         {QStringLiteral("第一行\r\n第二行\r\n")});
     w.reload();
     // The letter before it goes away: numbers are never reused for an existing letter.
@@ -514,20 +611,27 @@ void TestAddEditRef::modifyKeepsNumberAndSet() {
         if (columns[c] == QStringLiteral("ProjectName"))
             QCOMPARE(now.toString(), QStringLiteral("三号楼"));
         else
-            QVERIFY2(now == before[c], qPrintable(columns[c] + ": " + now.toString() + " != " + before[c].toString()));
+            QVERIFY2(now == before[c],
+                     qPrintable(columns[c] + ": " + now.toString() + " != " + before[c].toString()));
     }
-    QCOMPARE(w.env.scalar("Select ItemID || '/' || RefNumber From R_RefList Where ProjectName='三号楼'").toString(),
+    QCOMPARE(w.env.scalar("Select ItemID || '/' || RefNumber From R_RefList Where ProjectName='三号楼'")
+                 .toString(),
              QStringLiteral("1/2010002"));
 }
 
 void TestAddEditRef::memo_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("blank") << "" << "";
-    QTest::newRow("one line") << "abc" << "abc\r\n";
-    QTest::newRow("one line and a break") << "abc\n" << "abc\r\n";
-    QTest::newRow("two lines") << "a\nb" << "a\r\nb\r\n";
-    QTest::newRow("an empty line inside") << "a\n\nb" << "a\r\n\r\nb\r\n";
+    QTest::newRow("blank") << ""
+                           << "";
+    QTest::newRow("one line") << "abc"
+                              << "abc\r\n";
+    QTest::newRow("one line and a break") << "abc\n"
+                                          << "abc\r\n";
+    QTest::newRow("two lines") << "a\nb"
+                               << "a\r\nb\r\n";
+    QTest::newRow("an empty line inside") << "a\n\nb"
+                                          << "a\r\n\r\nb\r\n";
 }
 
 void TestAddEditRef::memo() {
@@ -552,9 +656,12 @@ void TestAddEditRef::memo() {
 void TestAddEditRef::pastedAmountRefused_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("sign-up fee") << "TxtSignUpCost" << "报名费用(元)";
-    QTest::newRow("other fee") << "TxtElseCost" << "其它费用(元)";
-    QTest::newRow("winning bid") << "TxtZBCost" << "中标造价";
+    QTest::newRow("sign-up fee") << "TxtSignUpCost"
+                                 << "报名费用(元)";
+    QTest::newRow("other fee") << "TxtElseCost"
+                               << "其它费用(元)";
+    QTest::newRow("winning bid") << "TxtZBCost"
+                                 << "中标造价";
 }
 
 void TestAddEditRef::pastedAmountRefused() {
@@ -592,7 +699,8 @@ void TestAddEditRef::pastedAmountRefused() {
 
 void TestAddEditRef::failedPostKeepsDialog() {
     World w;
-    w.env.exec("Create Trigger NoLetters Before Insert On R_RefList Begin Select Raise(Abort, '磁盘已满'); End");
+    w.env.exec(
+        "Create Trigger NoLetters Before Insert On R_RefList Begin Select Raise(Abort, '磁盘已满'); End");
     auto e = w.editor(1);
     nameIt(e.get());
     e->BtnOKClick();
@@ -651,8 +759,9 @@ void TestAddEditRef::pickAgent() {
     });
     child<QToolButton>(e.get(), "TxtAtrPersonButton")->click();
     QVERIFY(pickerOpened);
-    const QStringList expected = choose ? QStringList{"钱七", "男", "41", "工程部", "主任", "乙公司", "110101197901010015"}
-                                        : QStringList{"原来的人", "", "", "", "", "", ""};
+    const QStringList expected =
+        choose ? QStringList{"钱七", "男", "41", "工程部", "主任", "乙公司", "110101197901010015"}
+               : QStringList{"原来的人", "", "", "", "", "", ""};
     QCOMPARE(child<QLineEdit>(e.get(), "TxtAtrPerson")->text(), expected[0]);
     QCOMPARE(child<QComboBox>(e.get(), "CBXA_Sex")->currentText(), expected[1]);
     QCOMPARE(child<QLineEdit>(e.get(), "TxtA_age")->text(), expected[2]);
