@@ -12,6 +12,7 @@
 #include "letters/RefItem.h"
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
+#include "refdata/EmpInfo.h"
 #include "reports/ReportRunner.h"
 #include "reports/VarConst.h"
 #include "ui/BlankOutRule.h"
@@ -488,9 +489,9 @@ void TFrmMain::bsSkinBtnCorpInfoClick() {
 }
 
 void TFrmMain::ShowStaffList(int role) {
-    Q_UNUSED(role);
     if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
         return;
+    ShowEmpInfo(m_ctx, role, this);
 }
 
 void TFrmMain::bsSkinBtnClientClick() {

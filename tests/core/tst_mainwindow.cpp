@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -390,6 +391,21 @@ void TestMainWindow::editorOpensFromCommands() {
     expectEditor();
     main.cxGridTableRefListCellDblClick(0);
     QCOMPARE(seen, QStringList(3, QStringLiteral("TFrmAddEditRef")));
+    // The staff buttons open their role's list, 委托代理人 the register.
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P5=1"));
+    QStringList staff;
+    for (const char* name : {"bsSkinBtnYWZBR", "bsSkinBtnSPR", "bsSkinBtnXMJL", "bsSkinBtnJSFZR", "bsSkinBtnSGR",
+                             "bsSkinBtnZJR", "bsSkinBtnAQR", "bsSkinBtnClient"}) {
+        whenModal([&staff](QWidget* w) {
+            staff << w->windowTitle();
+            static_cast<QDialog*>(w)->reject();
+        });
+        button(main, name)->click();
+    }
+    QCOMPARE(staff.size(), 8);
+    QCOMPARE(staff.last(), QStringLiteral("委托代理人"));
+    QCOMPARE(QSet<QString>(staff.begin(), staff.end()).size(), 8); // seven different lists and the register
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P1=1"));
     // Without the right a double-click does nothing and says nothing.
     env.loginAs(QStringLiteral("x"), QStringLiteral("P1=0"));
     whenModal([&seen](QWidget* w) {
