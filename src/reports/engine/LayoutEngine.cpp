@@ -184,6 +184,7 @@ struct LayoutEngine::Snapshot {
 struct LayoutEngine::Resolution {
     enum class Kind { Field, System, Other } kind = Kind::Other;
     QString alias, field;
+    ReportDataset* dataset = nullptr; // the datasets do not change during a run
     int system = 0;
 };
 
@@ -698,6 +699,7 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             r.kind = Resolution::Kind::Field;
             r.alias = m.captured(1).trimmed();
             r.field = m.captured(2);
+            r.dataset = findDataset(r.alias);
         } else {
             for (int i = 0; i < system.size(); ++i)
                 if (system.at(i).compare(name, Qt::CaseInsensitive) == 0) {
@@ -710,7 +712,7 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
     const Resolution& r = it.value();
 
     if (r.kind == Resolution::Kind::Field) {
-        ReportDataset* ds = findDataset(r.alias);
+        ReportDataset* ds = r.dataset;
         if (!ds) {
             if (m_options.unresolvedNamesAreWarnings) {
                 addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.")
@@ -825,11 +827,16 @@ bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QStrin
     return true;
 }
 
-bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString& where) {
+bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString& owner, const QString& role,
+                            const QString& shown) {
     QString error;
     if (m_evaluator.evaluateText(text, value, &error))
         return true;
     *value = QVariant();
+    // Named only now: evaluations run for every record, failures seldom.
+    const QString what = shown.isEmpty() ? text : shown;
+    const QString where = role.isEmpty() ? QStringLiteral("%1 (%2)").arg(owner, what)
+                                         : QStringLiteral("%1 (%2 %3)").arg(owner, role, what);
     if (m_options.unresolvedNamesAreWarnings && error.startsWith(QLatin1String("unknown name")))
         addWarning(QStringLiteral("%1: %2; it prints empty.").arg(where, error));
     else
@@ -847,7 +854,7 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
         }
         ++expressionIndex;
         QVariant v;
-        if (!evaluate(seg.text, &v, QStringLiteral("%1 (%2)").arg(o.name, o.source)))
+        if (!evaluate(seg.text, &v, o.name, QString(), o.source))
             continue;
         if (o.hideZeros) {
             double d = 0;
@@ -1260,8 +1267,7 @@ bool LayoutEngine::passesFilter(BandPlan* band) {
     QVariant v;
     const BandPlan* saved = m_currentBand;
     m_currentBand = band;
-    const bool ok =
-        evaluate(band->filter, &v, QStringLiteral("%1 (filter %2)").arg(band->name, band->filter));
+    const bool ok = evaluate(band->filter, &v, band->name, QStringLiteral("filter"));
     m_currentBand = saved;
     return !ok || ExpressionEvaluator::truth(v);
 }
@@ -1385,7 +1391,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
                 QVariant v;
                 const BandPlan* saved = m_currentBand;
                 m_currentBand = g;
-                evaluate(g->condition, &v, QStringLiteral("%1 (condition %2)").arg(g->name, g->condition));
+                evaluate(g->condition, &v, g->name, QStringLiteral("condition"));
                 m_currentBand = saved;
                 values.append(v);
             }

@@ -92,7 +92,10 @@ private:
 
     void addError(const QString& message);
     void addWarning(const QString& message);
-    bool evaluate(const QString& text, QVariant* value, const QString& where);
+    // An error names the owner and what was evaluated: its role ("filter", "condition") and the text shown,
+    // which for a memo is the memo's whole text rather than the one bracket that failed.
+    bool evaluate(const QString& text, QVariant* value, const QString& owner, const QString& role = QString(),
+                  const QString& shown = QString());
 
     const ReportTemplate& m_template;
     QHash<QString, ReportDataset*> m_datasets;
