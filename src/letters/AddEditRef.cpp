@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -229,7 +231,7 @@ QString TFrmAddEditRef::GetNextNumber(AppContext& ctx, const QString& table, con
     if (exactKey.isEmpty() || exactValue.isEmpty())
         return {};
     TADOClass query(db, ctx.prompt);
-    const QString sql = QStringLiteral("Select %1,%2 from %3 where %1=? Order by %2")
+    const QString sql = QStringLiteral("Select %1,%2 from %3 where %1=?")
                             .arg(Database::quoteIdentifier(exactKey), Database::quoteIdentifier(exactValue),
                                  Database::quoteIdentifier(exactTable));
     if (!query.Search(sql, {keyValue}))

@@ -452,6 +452,11 @@ void TestAddEditRef::amountKeysDropShortcuts() {
     QApplication::clipboard()->setText(QStringLiteral("55"));
     QTest::keyClick(zb, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(zb->text(), QStringLiteral("80"));
+    // Pasting through the context menu is not filtered, and moves the total like typing.
+    auto* fee = child<QLineEdit>(e.get(), "TxtSignUpCost");
+    fee->paste();
+    QCOMPARE(fee->text(), QStringLiteral("55"));
+    QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), QStringLiteral("55.00"));
     // Moving and deleting still work.
     QTest::keyClick(zb, Qt::Key_Home);
     QTest::keyClick(zb, Qt::Key_Delete);
