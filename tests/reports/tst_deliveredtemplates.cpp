@@ -1,0 +1,459 @@
+// The report templates shipped in data/Report: each must load and round-trip cleanly, and print the
+// values of a real account set where an office expects them.
+#include "support/TestEnv.h"
+
+#include "reports/ReportRunner.h"
+#include "reports/engine/ReportEngine.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using reports::engine::DrawItem;
+using reports::engine::PreparedPage;
+using reports::engine::ReportEngine;
+using reports::engine::ReportTemplate;
+
+class TestDeliveredTemplates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesAreWrittenAsTheProgramWritesThem_data();
+    void filesAreWrittenAsTheProgramWritesThem();
+    void loadsAndRoundTrips_data();
+    void loadsAndRoundTrips();
+    void layoutProofWithoutAccountSet_data();
+    void layoutProofWithoutAccountSet();
+    void pagesStayInsideMarginsWithoutOverlap_data();
+    void pagesStayInsideMarginsWithoutOverlap();
+    void letterPrintsTheCurrentLetter();
+    void attorneyPrintsTheAgent();
+    void registerListsEveryLetterWithTotals();
+    void transactorReportGroupsWithSums();
+    void wonBidReportListsOnlyWonLetters();
+    void letterEndToEndThroughPdf();
+};
+
+namespace {
+
+QString templatePath(const QString& name) {
+    return QStringLiteral(SOURCE_ROOT "/data/Report/") + name + QStringLiteral(".fr3");
+}
+
+const QStringList& deliveredNames() {
+    static const QStringList names = {QStringLiteral("介绍信"), QStringLiteral("法人委托书"),
+                                      QStringLiteral("介绍信登记表"), QStringLiteral("业务主办人统计表"),
+                                      QStringLiteral("中标统计表")};
+    return names;
+}
+
+void addNameRows() {
+    QTest::addColumn<QString>("name");
+    for (const QString& n : deliveredNames())
+        QTest::newRow(qPrintable(n)) << n;
+}
+
+// Amounts as the lists format them ("#,##0.00").
+QString money(double v) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(v, 'f', 2); }
+
+struct Letter {
+    QString number;
+    QString project;
+    QString builder;
+    QString transactor;
+    QString date;
+    double signUp;
+    double other;
+    QString result;
+    double wonPrice;
+    double total() const { return signUp + other; }
+};
+
+// An account set of forty letters, enough for the lists to run over pages, with three named transactors,
+// one letter without a transactor, and some won bids.
+struct Fixture {
+    TestEnv env;
+    TADOClass refList{env.db(), env.prompt};
+    TADOClass reportList{env.db(), env.prompt};
+    TADOClass group{env.db(), env.prompt};
+    TADOClass corp{env.db(), env.prompt};
+    TADOClass wonBid{env.db(), env.prompt};
+    ReportRunner runner{env.ctx(), ReportRunner::Queries{refList, reportList, group, corp, wonBid}};
+    QList<Letter> letters;
+
+    Fixture() {
+        env.exec(QStringLiteral("INSERT INTO R_Corp (CorpName, CorpTel, CorpFax, CorpAddress, LicenceName, RefCodeShort) "
+                                "VALUES ('湖南甲建设集团有限公司', '0731-1', '0731-2', '长沙市五一路1号', '赵德明', '湘甲介字')"));
+        env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', '甲')"));
+        env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (2, 2011, '2011年', '甲')"));
+        const QStringList transactors = {QStringLiteral("王五"), QStringLiteral("李四"), QStringLiteral("赵六")};
+        const QStringList results = {QStringLiteral("中标"), QStringLiteral("未中标"), QStringLiteral("已报名"),
+                                     QStringLiteral("中标"), QString()};
+        for (int i = 1; i <= 40; ++i) {
+            Letter l;
+            l.number = QString::number(2010000 + i);
+            l.project = QStringLiteral("第%1号楼工程").arg(i);
+            l.builder = QStringLiteral("建设单位%1").arg(i);
+            l.transactor = i == 17 ? QString() : transactors.at(i % 3);
+            l.date = QDate(2010, 1, 1).addDays(i * 7).toString(Qt::ISODate);
+            l.signUp = 100 * (i % 4 + 1);
+            l.other = (i % 5) * 12.5;
+            l.result = results.at(i % 5);
+            l.wonPrice = l.result == QStringLiteral("中标") ? 1000000 + i * 1234.5 : 0;
+            letters << l;
+        }
+        // The letter the tests print: a long project name and a total with jiao and fen.
+        Letter& current = letters[1];
+        current.project = QStringLiteral("长沙市岳麓区梅溪湖国际新城二期住宅楼及地下车库工程");
+        current.builder = QStringLiteral("长沙梅溪湖投资有限公司");
+        current.date = QStringLiteral("2010-03-25");
+        current.signUp = 1000;
+        current.other = 234.56;
+        for (const Letter& l : letters)
+            env.exec(QStringLiteral(
+                         "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, "
+                         "IntContact, Status, Auditing, DateStart, DateEnd, Transactor, TraTel, SignUpCost, ElseCost, "
+                         "CountCost, ISZhongbiao, ZBCost, ArtName, A_Sex, A_age, A_Bumen, A_ZhiWu, A_DW, A_CardCode, "
+                         "A_Memo) VALUES (1, ?, ?, ?, '张三', '贰', '13800000000', '开具', '钱审批', ?, ?, ?, '139', ?, "
+                         "?, ?, ?, ?, '孙立平', '男', '42', '经营部', '副经理', '湖南甲建设集团有限公司', "
+                         "'430102196803154512', '仅限本工程报名')"),
+                     {l.number, l.project, l.builder, l.date, QDate::fromString(l.date, Qt::ISODate).addDays(30).toString(Qt::ISODate),
+                      l.transactor, l.signUp, l.other, l.total(), l.result,
+                      l.wonPrice > 0 ? QVariant(l.wonPrice) : QVariant()});
+        // A letter of another account set must appear nowhere.
+        env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd, "
+                                "Transactor, CountCost, ISZhongbiao, ZBCost) VALUES (2, '2011001', '别的帐套工程', '别人', "
+                                "'2011-01-01', '2011-02-01', '王五', 99, '中标', 5)"));
+        env.ctx().CurrentItemID = 1;
+        env.ctx().CurrentItemYear = 2010;
+        refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {1});
+        refList.Query().locate(QStringLiteral("RefNumber"), letters.at(1).number);
+        runner.PrepareReportData();
+    }
+
+    bool prepare(const QString& name) {
+        const bool ok = runner.prepareTemplate(templatePath(name));
+        if (!ok)
+            qWarning() << runner.errors();
+        return ok;
+    }
+    const QList<PreparedPage>& pages() { return runner.engine().pages(); }
+
+    QStringList texts(const QString& band = QString()) {
+        QStringList out;
+        for (const PreparedPage& p : pages())
+            for (const DrawItem& item : p.items)
+                if (item.kind == DrawItem::Kind::Text && (band.isEmpty() || item.bandName == band))
+                    out << item.plainText();
+        return out;
+    }
+    // The cells of each printed row of a band, left to right, in page order.
+    QList<QStringList> rows(const QString& band) {
+        QList<QStringList> out;
+        for (const PreparedPage& p : pages()) {
+            QMap<qint64, QMap<qint64, QString>> byTop;
+            for (const DrawItem& item : p.items)
+                if (item.kind == DrawItem::Kind::Text && item.bandName == band)
+                    byTop[qRound64(item.rect.top() * 100)][qRound64(item.rect.left() * 100)] = item.plainText();
+            for (const auto& cells : byTop)
+                out << cells.values();
+        }
+        return out;
+    }
+};
+
+bool containsText(const QStringList& texts, const QString& part) {
+    for (const QString& t : texts)
+        if (t.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestDeliveredTemplates::filesAreWrittenAsTheProgramWritesThem_data() { addNameRows(); }
+
+void TestDeliveredTemplates::filesAreWrittenAsTheProgramWritesThem() {
+    QFETCH(QString, name);
+    QFile f(templatePath(name));
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+    const QByteArray bytes = f.readAll();
+    // The header that makes every attribute UTF-8, and CRLF throughout.
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QVERIFY(QString::fromUtf8(bytes).toUtf8() == bytes);
+    // Chinese stands as text, the Song face is named, the paper is A4.
+    static const QRegularExpression reference(QStringLiteral("&#(\\d+);"));
+    for (const auto& m : reference.globalMatch(QString::fromUtf8(bytes)))
+        QVERIFY2(QList<int>({10, 13, 34, 38, 60, 62}).contains(m.captured(1).toInt()), qPrintable(m.captured()));
+    QVERIFY(bytes.contains("Font.Name=\"宋体\""));
+    QVERIFY(!bytes.contains("Font.Name=\"Arial\""));
+    QVERIFY(bytes.contains("PaperSize=\"9\""));
+}
+
+void TestDeliveredTemplates::loadsAndRoundTrips_data() { addNameRows(); }
+
+void TestDeliveredTemplates::loadsAndRoundTrips() {
+    QFETCH(QString, name);
+    ReportEngine first;
+    QVERIFY2(first.loadFromFile(templatePath(name)), qPrintable(first.errors().join(QLatin1Char('\n'))));
+    QVERIFY2(first.warnings().isEmpty(), qPrintable(first.warnings().join(QLatin1Char('\n'))));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.fr3"));
+    QString error;
+    QVERIFY2(first.saveToFile(copy, &error), qPrintable(error));
+    ReportEngine second;
+    QVERIFY2(second.loadFromFile(copy), qPrintable(second.errors().join(QLatin1Char('\n'))));
+    QVERIFY(second.reportTemplate() == first.reportTemplate());
+    // Written by hand in the writer's own form, so the writer gives back the very same bytes.
+    QFile a(templatePath(name)), b(copy);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+}
+
+void TestDeliveredTemplates::layoutProofWithoutAccountSet_data() { addNameRows(); }
+
+void TestDeliveredTemplates::layoutProofWithoutAccountSet() {
+    QFETCH(QString, name);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TADOClass refList{env.db(), env.prompt}, reportList{env.db(), env.prompt}, group{env.db(), env.prompt},
+        corp{env.db(), env.prompt}, wonBid{env.db(), env.prompt};
+    ReportRunner runner(env.ctx(), ReportRunner::Queries{refList, reportList, group, corp, wonBid});
+    runner.setLayoutProof(true);
+    QVERIFY2(runner.prepareTemplate(templatePath(name)), qPrintable(runner.errors().join(QLatin1Char('\n'))));
+    QCOMPARE(runner.engine().pageCount(), 1);
+    // Only the letter's dates can be missing in a proof; the engine itself resolves everything.
+    QVERIFY2(runner.engine().warnings().isEmpty(), qPrintable(runner.engine().warnings().join(QLatin1Char('\n'))));
+}
+
+void TestDeliveredTemplates::pagesStayInsideMarginsWithoutOverlap_data() { addNameRows(); }
+
+void TestDeliveredTemplates::pagesStayInsideMarginsWithoutOverlap() {
+    QFETCH(QString, name);
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(name));
+    QVERIFY(!fx.pages().isEmpty());
+    for (int p = 0; p < fx.pages().size(); ++p) {
+        const PreparedPage& page = fx.pages().at(p);
+        QCOMPARE(qRound(qMin(page.size.width(), page.size.height())), 210);
+        QCOMPARE(qRound(qMax(page.size.width(), page.size.height())), 297);
+        const QRectF printable = QRectF(QPointF(0, 0), page.size).adjusted(9.9, 9.9, -9.9, -9.9);
+        QList<const DrawItem*> texts;
+        for (const DrawItem& item : page.items) {
+            const bool inside = item.kind == DrawItem::Kind::Line
+                                    ? printable.contains(item.line.p1()) && printable.contains(item.line.p2())
+                                    : printable.contains(item.rect);
+            QVERIFY2(inside, qPrintable(QStringLiteral("page %1: %2 outside the margins")
+                                                           .arg(p + 1)
+                                                           .arg(item.objectName)));
+            if (item.kind == DrawItem::Kind::Text && !item.plainText().trimmed().isEmpty())
+                texts << &item;
+        }
+        for (int i = 0; i < texts.size(); ++i)
+            for (int j = i + 1; j < texts.size(); ++j) {
+                const QRectF both = texts.at(i)->rect.intersected(texts.at(j)->rect);
+                QVERIFY2(both.width() * both.height() < 0.5,
+                         qPrintable(QStringLiteral("page %1: “%2” overlaps “%3”")
+                                        .arg(p + 1)
+                                        .arg(texts.at(i)->plainText(), texts.at(j)->plainText())));
+            }
+        // Every text is set in the Song face.
+        for (const DrawItem* t : texts)
+            QCOMPARE(t->font.family(), QStringLiteral("宋体"));
+    }
+}
+
+void TestDeliveredTemplates::letterPrintsTheCurrentLetter() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("介绍信")));
+    QCOMPARE(fx.runner.engine().pageCount(), 1);
+    const QStringList t = fx.texts();
+    const Letter& l = fx.letters.at(1);
+    // The letter and its counterfoil both carry the number, the project and the builder.
+    QCOMPARE(t.filter(QStringLiteral("湘甲介字2010002号")).size(), 2);
+    QCOMPARE(t.filter(l.project).size(), 2);
+    QVERIFY(t.contains(l.project));
+    QVERIFY(t.contains(l.builder + QStringLiteral("：")));
+    QVERIFY(containsText(t, QStringLiteral("兹介绍张三等贰人")));
+    QVERIFY(containsText(t, QStringLiteral("前往贵处联系") + l.project + QStringLiteral("投标报名事宜")));
+    QVERIFY(containsText(t, QStringLiteral("有效期30天")));
+    QVERIFY(t.contains(QStringLiteral("二○一○年三月二十五日")));
+    QCOMPARE(t.filter(QStringLiteral("湖南甲建设集团有限公司")).size() >= 2, true);
+    QVERIFY(t.contains(QStringLiteral("（盖章）")));
+    // The counterfoil's fees, in figures and in capitals.
+    QVERIFY(containsText(t, QStringLiteral("￥1234.56元")));
+    QVERIFY(containsText(t, QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")));
+    QVERIFY(t.contains(QStringLiteral("钱审批")));
+    // Only the current letter.
+    QVERIFY(!containsText(t, fx.letters.at(0).project));
+    QVERIFY(!containsText(t, QStringLiteral("2010001")));
+}
+
+void TestDeliveredTemplates::attorneyPrintsTheAgent() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("法人委托书")));
+    QCOMPARE(fx.runner.engine().pageCount(), 1);
+    const QStringList t = fx.texts();
+    const Letter& l = fx.letters.at(1);
+    QVERIFY(containsText(t, QStringLiteral("我赵德明系湖南甲建设集团有限公司的法定代表人")));
+    QVERIFY(containsText(t, QStringLiteral("委托本单位的孙立平为我公司的合法代理人")));
+    QVERIFY(containsText(t, l.builder + QStringLiteral("组织的") + l.project));
+    QVERIFY(containsText(t, QStringLiteral("有效期30天，自2010年03月25日起至2010年04月24日止")));
+    for (const char* value : {"孙立平", "男", "42", "经营部", "副经理", "430102196803154512", "仅限本工程报名",
+                              "二○一○年三月二十五日"})
+        QVERIFY2(t.contains(QString::fromUtf8(value)), value);
+    QVERIFY(t.contains(QStringLiteral("法定代表人（签字）：")));
+    QVERIFY(t.contains(QStringLiteral("委托代理人（签字）：")));
+}
+
+void TestDeliveredTemplates::registerListsEveryLetterWithTotals() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("介绍信登记表")));
+    const int pageCount = fx.runner.engine().pageCount();
+    QVERIFY2(pageCount >= 2, "forty letters run over more than one page");
+
+    const QList<QStringList> rows = fx.rows(QStringLiteral("MasterData1"));
+    QCOMPARE(rows.size(), fx.letters.size());
+    double signUp = 0, other = 0, total = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const Letter& l = fx.letters.at(i);
+        const QStringList expected = {QString::number(i + 1), l.number, l.project, l.builder, l.date,
+                                      l.transactor, money(l.signUp), money(l.other), money(l.total()), l.result};
+        QCOMPARE(rows.at(i), expected);
+        signUp += l.signUp;
+        other += l.other;
+        total += l.total();
+    }
+    // Title, column heads and page numbers on every page.
+    for (int p = 0; p < pageCount; ++p) {
+        QStringList onPage;
+        for (const DrawItem& item : fx.pages().at(p).items)
+            onPage << item.plainText();
+        QVERIFY(onPage.contains(QStringLiteral("湖南甲建设集团有限公司介绍信登记表")));
+        QVERIFY(onPage.contains(QStringLiteral("帐套：2010年度")));
+        QVERIFY(onPage.contains(QStringLiteral("金额合计")));
+        QVERIFY(onPage.contains(QStringLiteral("第%1页  共%2页").arg(p + 1).arg(pageCount)));
+    }
+    const QList<QStringList> summary = fx.rows(QStringLiteral("ReportSummary1"));
+    QCOMPARE(summary.size(), 1);
+    QCOMPARE(summary.first(), (QStringList{QStringLiteral("合　计：共 40 份介绍信"), money(signUp), money(other),
+                                           money(total), QString()}));
+    QVERIFY(!containsText(fx.texts(), QStringLiteral("别的帐套工程")));
+    // The list ran over the letters; the letter chosen before is current again.
+    QCOMPARE(fx.refList.Query().fieldByName(QStringLiteral("RefNumber")).asString(), fx.letters.at(1).number);
+}
+
+void TestDeliveredTemplates::transactorReportGroupsWithSums() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("业务主办人统计表")));
+
+    // Walk the pages in order, as a reader would, gathering each group's rows and footer.
+    QStringList headers;
+    QHash<QString, QStringList> numbers;
+    QHash<QString, QStringList> footers;
+    QString current;
+    static const QRegularExpression number(QStringLiteral("^2010\\d{3}$"));
+    for (const PreparedPage& p : fx.pages())
+        for (const DrawItem& item : p.items) {
+            const QString text = item.plainText();
+            if (item.bandName == QLatin1String("GroupHeader1")) {
+                QVERIFY(text.startsWith(QStringLiteral("业务主办人：")));
+                current = text.mid(6);
+                headers << current;
+            } else if (item.bandName == QLatin1String("MasterData1") && number.match(text).hasMatch()) {
+                numbers[current] << text;
+            } else if (item.bandName == QLatin1String("GroupFooter1") && !text.isEmpty()) {
+                footers[current] << text.trimmed();
+            }
+        }
+
+    QMap<QString, QList<Letter>> byTransactor; // the order SQLite sorts the UTF-8 names in
+    for (const Letter& l : fx.letters)
+        byTransactor[l.transactor] << l;
+    QStringList expectedHeaders;
+    for (auto it = byTransactor.cbegin(); it != byTransactor.cend(); ++it)
+        expectedHeaders << (it.key().isEmpty() ? QStringLiteral("（未填写）") : it.key());
+    std::sort(expectedHeaders.begin() + 1, expectedHeaders.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    QCOMPARE(headers, expectedHeaders);
+
+    for (auto it = byTransactor.cbegin(); it != byTransactor.cend(); ++it) {
+        const QString shown = it.key().isEmpty() ? QStringLiteral("（未填写）") : it.key();
+        // Within a transactor the letters come by issue date.
+        QList<Letter> ordered = it.value();
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Letter& a, const Letter& b) { return a.date < b.date; });
+        QStringList expectedNumbers;
+        double sum = 0;
+        for (const Letter& l : ordered) {
+            expectedNumbers << l.number;
+            sum += l.total();
+        }
+        QCOMPARE(numbers.value(shown), expectedNumbers);
+        QCOMPARE(footers.value(shown),
+                 (QStringList{QStringLiteral("%1 小计：%2 份").arg(it.key()).arg(it.value().size()).trimmed(),
+                              money(sum)}));
+    }
+    double all = 0;
+    for (const Letter& l : fx.letters)
+        all += l.total();
+    QCOMPARE(fx.rows(QStringLiteral("ReportSummary1")),
+             (QList<QStringList>{{QStringLiteral("总　计：共 40 份介绍信"), money(all), QString()}}));
+}
+
+void TestDeliveredTemplates::wonBidReportListsOnlyWonLetters() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("中标统计表")));
+    QStringList expectedNumbers;
+    double sum = 0;
+    for (const Letter& l : fx.letters)
+        if (l.result == QStringLiteral("中标")) {
+            expectedNumbers << l.number;
+            sum += l.wonPrice;
+        }
+    QVERIFY(expectedNumbers.size() > 3);
+    const QList<QStringList> rows = fx.rows(QStringLiteral("MasterData1"));
+    QCOMPARE(rows.size(), expectedNumbers.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const Letter& l = *std::find_if(fx.letters.cbegin(), fx.letters.cend(),
+                                        [&](const Letter& x) { return x.number == expectedNumbers.at(i); });
+        QCOMPARE(rows.at(i), (QStringList{QString::number(i + 1), l.number, l.project, l.builder, l.date,
+                                          money(l.wonPrice)}));
+    }
+    QCOMPARE(fx.rows(QStringLiteral("ReportSummary1")),
+             (QList<QStringList>{{QStringLiteral("合　计：中标 %1 项").arg(expectedNumbers.size()), money(sum)}}));
+}
+
+void TestDeliveredTemplates::letterEndToEndThroughPdf() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.prepare(QStringLiteral("介绍信")));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("letter.pdf"));
+    QString error;
+    QVERIFY2(fx.runner.engine().exportPdf(pdf, &error), qPrintable(error));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const QString& part : {QStringLiteral("介绍信存根"), QStringLiteral("湘甲介字2010002号"),
+                                QStringLiteral("长沙梅溪湖投资有限公司："), QStringLiteral("兹介绍张三等贰人"),
+                                QStringLiteral("二○一○年三月二十五日"), QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")})
+        QVERIFY2(QString(text).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).contains(part),
+                 qPrintable(part + QStringLiteral(" not in:\n") + text));
+}
+
+QTEST_MAIN(TestDeliveredTemplates)
+#include "tst_deliveredtemplates.moc"
