@@ -4,7 +4,10 @@
 #include <cmath>
 
 QString FieldValue::numberText(double v) {
-    // Shortest text that reads back to the same double, without a trailing ".0" (200 -> "200", 12.5 -> "12.5").
+    // Shortest text that reads back to the same double, without a trailing ".0" (200 -> "200", 12.5 -> "12.5"),
+    // in plain digits for every amount an office meets (1000000 -> "1000000", never "1e+06").
+    if (std::fabs(v) < 1e15)
+        return QString::number(v, 'f', QLocale::FloatingPointShortest);
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -189,6 +189,9 @@ void TestRecordSet::numberTextIsShortest_data() {
     QTest::newRow("tenth") << QStringLiteral("0.1") << QStringLiteral("0.1");
     QTest::newRow("blanks around") << QStringLiteral(" 3.25 ") << QStringLiteral("3.25");
     QTest::newRow("negative") << QStringLiteral("-7") << QStringLiteral("-7");
+    QTest::newRow("a million") << QStringLiteral("1000000") << QStringLiteral("1000000");
+    QTest::newRow("winning bid") << QStringLiteral("1250000.5") << QStringLiteral("1250000.5");
+    QTest::newRow("small fraction") << QStringLiteral("0.0001") << QStringLiteral("0.0001");
 }
 
 void TestRecordSet::numberTextIsShortest() {

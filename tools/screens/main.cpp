@@ -2,12 +2,17 @@
 // without running it by hand. Usage: intro-letters-screens DIR
 #include "ScreenWorld.h"
 
+#include "core/ADOClass.h"
 #include "core/About.h"
 #include "core/Login.h"
 #include "core/Main.h"
+#include "attorney/AddClient.h"
+#include "attorney/Client.h"
+#include "letters/AddEditRef.h"
 #include "letters/AddRefItem.h"
 #include "letters/RefItem.h"
 #include "refdata/CorpInfo.h"
+#include "refdata/EmpInfo.h"
 #include "reports/VarConst.h"
 #include "ui/Ribbon.h"
 #include "core/Splash.h"
@@ -82,6 +87,15 @@ int main(int argc, char* argv[]) {
             TFrmAddRefItem change(world.ctx(), items.ItemQuery(), 2);
             save(change, dir, QStringLiteral("account-set-modify"));
         }
+        {
+            world.ctx().CurrentItemID = world.sampleItemId();
+            world.ctx().CurrentItemYear = world.sampleYear();
+            TFrmAddEditRef add(world.ctx(), main.RefListQuery(), 1);
+            save(add, dir, QStringLiteral("letter-new"));
+            main.RefListQuery().Query().moveTo(1); // a letter with every field filled
+            TFrmAddEditRef modify(world.ctx(), main.RefListQuery(), 2);
+            save(modify, dir, QStringLiteral("letter-modify"));
+        }
         main.CloseRefList();
         main.SetRefCommandsEnabled(0);
         main.SetItemStatus(QString());
@@ -90,6 +104,16 @@ int main(int argc, char* argv[]) {
     {
         TFrmCorpInfo corp(world.ctx());
         save(corp, dir, QStringLiteral("company"));
+    }
+    {
+        TFrmEmpInfo staff(world.ctx(), 3);
+        save(staff, dir, QStringLiteral("staff-list"));
+        TFrmClient manage(world.ctx(), 0);
+        save(manage, dir, QStringLiteral("client-agents"));
+        TFrmClient pick(world.ctx(), 1);
+        save(pick, dir, QStringLiteral("client-agents-pick"));
+        TFrmAddClient agent(world.ctx(), manage.ClientQuery(), 2);
+        save(agent, dir, QStringLiteral("client-agent-modify"));
     }
     {
         TFrmVarConst macros(world.ctx());
