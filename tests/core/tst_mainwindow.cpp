@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -43,6 +44,7 @@ private slots:
     void blankOutAndRestore();
     void letterCommandsWithoutAccountSetDoNothing();
     void editorOpensFromCommands();
+    void aboutBox();
     void helpFile();
     void homePage();
     void logOffKeepsAccountSet();
@@ -426,6 +428,30 @@ void TestMainWindow::editorOpensFromCommands() {
     button(main, "bsSkinBtnUPdate")->click();
     QTest::qWait(100);
     QCOMPARE(seen.size(), 3);
+}
+
+void TestMainWindow::aboutBox() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    QString title, product, web;
+    QSize size;
+    QStringList memo;
+    whenModal([&](QWidget* w) {
+        title = w->windowTitle();
+        size = w->size();
+        product = w->findChild<QLabel*>(QStringLiteral("ProductName"))->text();
+        web = w->findChild<QLabel*>(QStringLiteral("LabelWeb"))->text();
+        memo = w->findChild<QPlainTextEdit*>(QStringLiteral("MemoInfo"))->toPlainText().split(QLatin1Char('\n'));
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Btnclose")), Qt::LeftButton);
+    });
+    button(main, "bsSkinBtnAbout")->click();
+    QCOMPARE(title, QStringLiteral("关于 栎川介绍信管理系统"));
+    QCOMPARE(size, QSize(419, 291));
+    QCOMPARE(product, QStringLiteral("栎川介绍信管理系统 2011"));
+    QCOMPARE(web, env.settings.homePage());
+    QCOMPARE(memo, (QStringList{QString(), QStringLiteral("软件版本：2011"), QString()}));
+    QVERIFY(env.script.shown.isEmpty());
 }
 
 void TestMainWindow::helpFile() {
