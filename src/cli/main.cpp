@@ -22,19 +22,6 @@ namespace {
 void err(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 void out(const QString& text) { std::fprintf(stdout, "%s\n", qPrintable(text)); }
 
-// Messages the program would show in a box go to standard error; questions are answered No.
-class ConsolePrompt : public PromptBackend {
-public:
-    Prompt::Button message(const Prompt::Message& m) override {
-        err(QStringLiteral("[%1] %2").arg(m.title, m.text));
-        return m.buttons.testFlag(Prompt::Ok) ? Prompt::Ok : Prompt::No;
-    }
-    QString fileName(const Prompt::FileRequest&) override { return {}; }
-    bool choosePrinter(QPrinter&, QWidget*) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-};
-
 int init(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Creates Data/Data.mdb below the program folder."));
@@ -98,7 +85,7 @@ int render(const QStringList& args) {
 
     const QString folder = ProgramFolder::path();
     AppSettings settings(folder);
-    ConsolePrompt console;
+    ConsolePromptBackend console;
     Prompt prompt;
     prompt.setBackend(&console);
     TDataFrmCon data;

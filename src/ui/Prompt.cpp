@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <cstdio>
 
 namespace {
 
@@ -111,4 +112,11 @@ bool Prompt::openFile(const QString& path) { return backend()->openUrl(QUrl::fro
 
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
     return backend()->startDetached(program, arguments);
+}
+
+Prompt::Button ConsolePromptBackend::message(const Prompt::Message& m) {
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(m.title), qPrintable(m.text));
+    if (m.buttons.testFlag(Prompt::Ok))
+        return Prompt::Ok;
+    return m.buttons.testFlag(Prompt::Cancel) ? Prompt::Cancel : Prompt::No;
 }
