@@ -79,7 +79,6 @@ double paintToImage(const reports::engine::ReportEngine& engine, int page, doubl
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
         engine.paintPage(page, painter);
     }
