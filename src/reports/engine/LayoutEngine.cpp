@@ -927,6 +927,23 @@ void LayoutEngine::resetAggregates(const BandPlan* band) {
 
 // ------------------------------------------------------------------------------------------------ layout
 
+double LayoutEngine::memoHeight(const DrawItem& d) {
+    const QChar sep(0x1f);
+    const QString key = d.text + sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
+                        QString::number(d.rect.height(), 'g', 17) + sep + QString::number(d.gapX, 'g', 17) + sep +
+                        QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
+                        QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) +
+                        sep + QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
+                        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
+                        QString::number(int(d.hAlign));
+    const auto found = m_memoHeights.constFind(key);
+    if (found != m_memoHeights.constEnd())
+        return *found;
+    const double height = MemoTextLayout(d).requiredHeight();
+    m_memoHeights.insert(key, height);
+    return height;
+}
+
 void LayoutEngine::run() {
     buildPlans();
     const bool twoPasses =
@@ -1082,7 +1099,7 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
         if (o.type == ObjectPlan::Type::Memo) {
             d.text = memoText(o);
             if (band->stretched && o.stretchMode != 0) {
-                const double need = MemoTextLayout(d).requiredHeight();
+                const double need = memoHeight(d);
                 if (need > d.rect.height())
                     p.grow = need - d.rect.height();
                 p.toBottom = o.stretchMode == 2;

@@ -50,6 +50,11 @@ public:
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
 
 private:
+    // The height a stretching memo needs. The second pass lays out the same texts again, so the answers are
+    // kept for the run: text layout is most of what preparing a long list costs.
+    double memoHeight(const DrawItem& d);
+    QHash<QString, double> m_memoHeights;
+
     struct ObjectPlan;
     struct BandPlan;
     struct PagePlan;
