@@ -60,9 +60,7 @@ TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     DataGrid* table = ui->cxGridTableClient;
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this,
-            [this, table](const QPoint& pos) { m_popup->popup(table->viewport()->mapToGlobal(pos)); });
+    table->setContextMenu(m_popup);
     // cxGridTableClientCellDblClick: a double-click chooses, in either mode.
     connect(table, &DataGrid::rowDoubleClicked, this, &TFrmClient::BtnOKClick);
 

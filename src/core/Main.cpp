@@ -241,10 +241,7 @@ void TFrmMain::buildGrids() {
     bsSkinPopupMenuRef->addSeparator()->setObjectName(QStringLiteral("N4"));
     item("F2", "查找介绍信(&F)", &TFrmMain::bsSkinBtnFindRefClick);
     item("R1", "图表分析(&R)", &TFrmMain::bsSkinRfeChartClick);
-    cxGridTableRefList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cxGridTableRefList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        bsSkinPopupMenuRef->popup(cxGridTableRefList->viewport()->mapToGlobal(at));
-    });
+    cxGridTableRefList->setContextMenu(bsSkinPopupMenuRef);
     connect(cxGridTableRefList, &DataGrid::rowDoubleClicked, this, &TFrmMain::cxGridTableRefListCellDblClick);
 }
 

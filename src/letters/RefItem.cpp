@@ -46,9 +46,7 @@ TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     DataGrid* table = ui->cxGridTableRefItem;
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this,
-            [this, table](const QPoint& pos) { m_popup->popup(table->viewport()->mapToGlobal(pos)); });
+    table->setContextMenu(m_popup);
     connect(table, &DataGrid::rowDoubleClicked, this, [this] { BtnOKClick(); });
 
     FormCreate();

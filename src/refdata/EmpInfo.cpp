@@ -62,9 +62,7 @@ TFrmEmpInfo::TFrmEmpInfo(AppContext& ctx, int role, QWidget* parent)
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     DataGrid* table = ui->cxGridTableEmp;
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this,
-            [this, table](const QPoint& pos) { m_popup->popup(table->viewport()->mapToGlobal(pos)); });
+    table->setContextMenu(m_popup);
 
     FormCreate();
     FormShow();

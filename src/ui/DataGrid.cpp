@@ -9,6 +9,7 @@
 #include "db/RecordSet.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -310,6 +311,14 @@ void DataGrid::fitColumns() {
         if (columnWidth(c) != w)
             setColumnWidth(c, std::max(1, w));
     }
+}
+
+void DataGrid::setContextMenu(QMenu* menu) {
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    if (menu)
+        connect(this, &QWidget::customContextMenuRequested, menu,
+                [this, menu](const QPoint& at) { menu->popup(viewport()->mapToGlobal(at)); });
 }
 
 void DataGrid::setEmptyText(const QString& text) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class GridFooter;
+class QMenu;
 class GridSummaries;
 class RowNumberHeader;
 
@@ -22,8 +23,7 @@ class RowNumberHeader;
 //
 // The grid's current row and the result set's current row are one: choosing a row moves the result set, and
 // moving the result set (Locate, Next, an append or a delete) selects and shows the row in every grid bound
-// to it. The owner attaches its own context menu (setContextMenuPolicy + customContextMenuRequested,
-// positions in viewport coordinates) and listens to rowDoubleClicked.
+// to it. The owner gives it its context menu (setContextMenu) and listens to rowDoubleClicked.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -66,6 +66,9 @@ public:
     // Spreads the columns over the grid's width in proportion to their given widths instead of keeping them.
     void setColumnsFitWidth(bool on);
     bool columnsFitWidth() const { return m_fitWidth; }
+
+    // The menu a right-click on the grid pops up, where the click was; the owner keeps it.
+    void setContextMenu(QMenu* menu);
 
     // Look
     void setEmptyText(const QString& text);

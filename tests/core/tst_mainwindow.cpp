@@ -113,6 +113,10 @@ void TestMainWindow::shellAndStatusBar() {
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&F)", "取消作废(&C)",
                                 "-", "查找介绍信(&F)", "图表分析(&R)"}));
+    main.show();
+    emit main.cxGridTableRefList->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(main.bsSkinPopupMenuRef->isVisible());
+    main.bsSkinPopupMenuRef->close();
     QCOMPARE(main.cxGridTableRefList->emptyText(), QStringLiteral("<当前无介绍信>"));
     QCOMPARE(main.cxGridTableWT->emptyText(), QStringLiteral("<当前无委托书>"));
 }
