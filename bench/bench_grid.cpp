@@ -4,6 +4,7 @@
 // grid having painted once. Prints the median of each and their ratio, and the cost of scrolling a page.
 //
 //   bench_grid [rows] [rounds] [picture.png]      (defaults 100000 and 5; the picture is the grid as painted)
+#include "BenchData.h"
 #include "attorney/WTListColumns.h"
 #include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
@@ -22,37 +23,6 @@
 namespace {
 
 const QString kLetters = QStringLiteral("SELECT * FROM R_RefList WHERE ItemID = ?");
-
-// Every column of R_RefList, with texts of realistic length; every tenth letter blanked out, every seventh
-// without amounts.
-const QString kFill = QStringLiteral(
-    "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, "
-    "IntContact, "
-    "Auditing, Status, DateStart, DateEnd, BuildType, XMJL, JSFZR, SGR, ZJR, AQR, Affiche, Supply, AppUnit, "
-    "Transactor, TraTel, SignUpAddres, SignUpCost, ElseCost, CountCost, ISZhongbiao, ZBCost, ArtName, A_Sex, "
-    "A_age, A_Bumen, A_ZhiWu, A_DW, A_CardCode, A_Memo, Memo, BlankOut, ArtPerson, ArtCardCode) "
-    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-    "SELECT 1, printf('%06d', x), '某市第' || x || '中学教学楼及附属工程', '某市教育局基建处' || (x % 97), "
-    "'张三、李四', '2', '1390000' || (x % 10000), '王审批', '已报名', "
-    "date('2010-01-01', '+' || (x % 365) || ' days'), NULL, '房建', '项目经理' || (x % 50), '技术' || (x % "
-    "40), "
-    "'施工' || (x % 30), '质检' || (x % 20), '安全' || (x % 10), '某市建设工程交易中心公告第' || x || '号', "
-    "'某某招标代理有限公司', '本公司第' || (x % 5) || '分公司', '主办人' || (x % 25), '0571-8800' || (x % "
-    "1000), "
-    "'某市建设大厦三楼', CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 END, "
-    "CASE WHEN x % 7 = 0 THEN NULL ELSE (x % 100) * 0.5 END, "
-    "CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 + (x % 100) * 0.5 END, CASE WHEN x % 3 = 0 THEN '是' "
-    "ELSE '否' END, "
-    "CASE WHEN x % 3 = 0 THEN 1000000 + x * 13.25 ELSE NULL END, '代理人' || (x % 60), '男', '35', '经营部', "
-    "'经理', "
-    "'本公司', '33010219800101' || printf('%04d', x % 10000), '委托书备注', '备注第' || x || '条', "
-    "CASE WHEN x % 10 = 0 THEN 1 ELSE 0 END, '法人', '330102196001010000' "
-    "FROM n");
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -77,7 +47,7 @@ int main(int argc, char** argv) {
         !db.exec(QStringLiteral(
                      "INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
                  {}, &error) ||
-        !db.exec(kFill, {rows}, &error) || !db.commit(&error)) {
+        !fillLetters(db, 1, rows, &error) || !db.commit(&error)) {
         std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
         return 1;
     }

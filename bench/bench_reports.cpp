@@ -11,6 +11,7 @@
 //
 //   bench_reports [letters] [rounds] [letter.png]
 //   (defaults 10000 and 5; the letter's account set has 200 letters; the picture is the letter at 96 dpi)
+#include "BenchData.h"
 #include "support/TestEnv.h"
 
 #include "reports/ReportRunner.h"
@@ -36,36 +37,7 @@ QString templatePath(const QString& name) {
     return QStringLiteral(BENCH_SOURCE_ROOT "/data/Report/") + name + QStringLiteral(".fr3");
 }
 
-// Every column of R_RefList, texts of realistic length (the grid benchmark's rows, with an end date so that
-// the letter's validity macro has both dates); every tenth letter blanked out, every seventh without amounts.
-const QString kFill = QStringLiteral(
-    "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, "
-    "IntContact, Auditing, Status, DateStart, DateEnd, BuildType, XMJL, JSFZR, SGR, ZJR, AQR, Affiche, "
-    "Supply, AppUnit, Transactor, TraTel, SignUpAddres, SignUpCost, ElseCost, CountCost, ISZhongbiao, "
-    "ZBCost, ArtName, A_Sex, A_age, A_Bumen, A_ZhiWu, A_DW, A_CardCode, A_Memo, Memo, BlankOut, ArtPerson, "
-    "ArtCardCode) "
-    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-    "SELECT ?, printf('%06d', x), '某市第' || x || '中学教学楼及附属工程', '某市教育局基建处' || (x % 97), "
-    "'张三、李四', '2', '1390000' || (x % 10000), '王审批', '已报名', "
-    "date('2010-01-01', '+' || (x % 365) || ' days'), date('2010-01-31', '+' || (x % 365) || ' days'), "
-    "'房建', '项目经理' || (x % 50), '技术' || (x % 40), '施工' || (x % 30), '质检' || (x % 20), "
-    "'安全' || (x % 10), '某市建设工程交易中心公告第' || x || '号', '某某招标代理有限公司', "
-    "'本公司第' || (x % 5) || '分公司', '主办人' || (x % 25), '0571-8800' || (x % 1000), '某市建设大厦三楼', "
-    "CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 END, "
-    "CASE WHEN x % 7 = 0 THEN NULL ELSE (x % 100) * 0.5 END, "
-    "CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 + (x % 100) * 0.5 END, "
-    "CASE WHEN x % 3 = 0 THEN '中标' ELSE '未中标' END, "
-    "CASE WHEN x % 3 = 0 THEN 1000000 + x * 13.25 ELSE NULL END, '代理人' || (x % 60), '男', '35', "
-    "'经营部', '经理', '本公司', '33010219800101' || printf('%04d', x % 10000), '委托书备注', "
-    "'备注第' || x || '条', CASE WHEN x % 10 = 0 THEN 1 ELSE 0 END, '法人', '330102196001010000' "
-    "FROM n");
-
 const QString kLetters = QStringLiteral("Select * From R_RefList where ItemID=?");
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -129,7 +101,7 @@ int main(int argc, char** argv) {
         !db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES "
                                 "(1, 2010, '2010年', 'X'), (2, 2011, '2011年', 'X')"),
                  {}, &error) ||
-        !db.exec(kFill, {letters, kRegisterSet}, &error) || !db.exec(kFill, {kLetterSetSize, kLetterSet}, &error) ||
+        !fillLetters(db, kRegisterSet, letters, &error) || !fillLetters(db, kLetterSet, kLetterSetSize, &error) ||
         !db.commit(&error)) {
         std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
         return 1;
