@@ -300,7 +300,7 @@ void TFrmMain::LoadColumnLayout() {
             continue;
         const int position = int(index.asInteger());
         const int width = int(rs.fieldByName(QStringLiteral("ColWidth")).asInteger());
-        cxGridTableRefList->applyColumnLayout(position, width > 0 ? width : 0,
+        cxGridTableRefList->applyColumnLayout(position, width,
                                               rs.fieldByName(QStringLiteral("ColName")).asString(),
                                               rs.fieldByName(QStringLiteral("IsShow")).asBool());
     }

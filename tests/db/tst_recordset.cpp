@@ -8,6 +8,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// An account set and an empty letter list with a new letter of that set being appended.
+static bool startLetter(TestEnv& env, RecordSet& rs) {
+    return env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)")) &&
+           rs.open(QStringLiteral("Select * From R_RefList where ItemID=?"), {1}, nullptr) && rs.append() &&
+           rs.setValue(QStringLiteral("ItemID"), 1);
+}
+
 class TestRecordSet : public QObject {
     Q_OBJECT
 
@@ -97,11 +104,8 @@ void TestRecordSet::deleteMovesToNextOrPrevious() {
 void TestRecordSet::nullStaysApartFromEmptyText() {
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
     RecordSet rs(env.db());
-    QVERIFY(rs.open(QStringLiteral("Select * From R_RefList"), {}, nullptr));
-    QVERIFY(rs.append());
-    QVERIFY(rs.setValue(QStringLiteral("ItemID"), 1));
+    QVERIFY(startLetter(env, rs));
     QVERIFY(rs.setText(QStringLiteral("ProjectName"), QString(""))); // empty text stays text
     QVERIFY(rs.setText(QStringLiteral("SignUpCost"), QStringLiteral("")));   // empty Number is NULL
     QVERIFY(rs.setText(QStringLiteral("DateStart"), QStringLiteral("  ")));  // blank Date is NULL
@@ -132,11 +136,8 @@ void TestRecordSet::awkwardTextTravelsUnchanged() {
     QFETCH(QString, text);
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
     RecordSet rs(env.db());
-    QVERIFY(rs.open(QStringLiteral("Select * From R_RefList where ItemID=?"), {1}, nullptr));
-    QVERIFY(rs.append());
-    QVERIFY(rs.setValue(QStringLiteral("ItemID"), 1));
+    QVERIFY(startLetter(env, rs));
     QVERIFY(rs.setText(QStringLiteral("ProjectName"), text));
     QVERIFY(rs.setText(QStringLiteral("RefNumber"), text));
     QVERIFY(rs.setText(QStringLiteral("Memo"), text));
@@ -164,11 +165,8 @@ void TestRecordSet::refusedTextPostsNothing() {
     QFETCH(QString, text);
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
     RecordSet rs(env.db());
-    QVERIFY(rs.open(QStringLiteral("Select * From R_RefList"), {}, nullptr));
-    QVERIFY(rs.append());
-    QVERIFY(rs.setValue(QStringLiteral("ItemID"), 1));
+    QVERIFY(startLetter(env, rs));
     QVERIFY(rs.setText(QStringLiteral("ProjectName"), QStringLiteral("工程")));
     QVERIFY(!rs.setText(field, text));
     QVERIFY2(rs.lastError().contains(text) && rs.lastError().contains(field), qPrintable(rs.lastError()));
@@ -199,11 +197,8 @@ void TestRecordSet::numberTextIsShortest() {
     QFETCH(QString, shown);
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
     RecordSet rs(env.db());
-    QVERIFY(rs.open(QStringLiteral("Select * From R_RefList"), {}, nullptr));
-    QVERIFY(rs.append());
-    QVERIFY(rs.setValue(QStringLiteral("ItemID"), 1));
+    QVERIFY(startLetter(env, rs));
     QVERIFY(rs.setText(QStringLiteral("ZBCost"), typed));
     QVERIFY(rs.post());
     RecordSet back(env.db());
