@@ -109,11 +109,7 @@ int main(int argc, char** argv) {
     std::printf("filled %d + %d letters in %lld ms\n", letters, kLetterSetSize, fill.elapsed());
 
     TADOClass refList{db, env.prompt};
-    TADOClass reportList{db, env.prompt};
-    TADOClass group{db, env.prompt};
-    TADOClass corp{db, env.prompt};
-    TADOClass wonBid{db, env.prompt};
-    ReportRunner runner{env.ctx(), ReportRunner::Queries{refList, reportList, group, corp, wonBid}};
+    ReportRunner runner{env.ctx(), refList};
     reports::engine::ReportEngine& engine = runner.engine();
 
     // ---- The letter: the small account set open as the main window holds it, the current letter in the middle.

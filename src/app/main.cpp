@@ -2,7 +2,7 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
-#include "core/Main.h"
+#include "shell/Main.h"
 #include "core/ProgramFolder.h"
 #include "core/Splash.h"
 #include "ui/Prompt.h"

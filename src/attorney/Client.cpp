@@ -28,7 +28,7 @@ constexpr ClientColumn ClientColumns[] = {
 
 } // namespace
 
-TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
+TFrmClient::TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx), m_mode(mode), ui(std::make_unique<Ui::TFrmClient>()) {
@@ -55,8 +55,8 @@ TFrmClient::TFrmClient(AppContext& ctx, int mode, QWidget* parent)
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmClient::BtnOKClick);
     // Enter chooses the current agent only where choosing is offered; while managing, the hidden button must
     // not end the dialog on a stray Enter.
-    ui->BtnOK->setDefault(m_mode == 1);
-    ui->BtnOK->setAutoDefault(m_mode == 1);
+    ui->BtnOK->setDefault(m_mode == ClientMode::Pick);
+    ui->BtnOK->setAutoDefault(m_mode == ClientMode::Pick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     DataGrid* table = ui->cxGridTableClient;
@@ -103,7 +103,7 @@ void TFrmClient::FormShow() {
 // The picking height is the whole window's, so the client area is what is left once the frame is known.
 void TFrmClient::applyModeHeight() {
     int clientHeight = ClientHeight;
-    if (m_mode == 1) {
+    if (m_mode == ClientMode::Pick) {
         const int frame = std::max(0, frameGeometry().height() - geometry().height());
         const int buttonsBottom = std::max(ui->BtnOK->geometry().bottom(), ui->BtnCancel->geometry().bottom()) + 1;
         // A title bar taller than the one the height was chosen for must not cover the buttons again.
@@ -139,7 +139,7 @@ void TFrmClient::BtnOKClick() {
     if (rows.recordCount() == 0 || rows.currentRow() < 0)
         return;
     // Only a pick hands the row on; managing closes all the same, as choosing always has.
-    if (m_mode == 1) {
+    if (m_mode == ClientMode::Pick) {
         m_fields = currentFields();
         m_chosen = true;
     }
@@ -168,7 +168,7 @@ void TFrmClient::D2Click() {
                            Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
 }
 
-bool ShowClient(AppContext& ctx, int mode, ClientAgentFields* picked, QWidget* parent) {
+bool ShowClient(AppContext& ctx, ClientMode mode, ClientAgentFields* picked, QWidget* parent) {
     TFrmClient dialog(ctx, mode, parent);
     dialog.exec();
     if (!dialog.hasChosen())

@@ -25,10 +25,10 @@ public:
     // The whole window, frame and title bar included, while picking.
     static constexpr int PickingOuterHeight = 509;
 
-    TFrmClient(AppContext& ctx, int mode, QWidget* parent = nullptr);
+    TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent = nullptr);
     ~TFrmClient() override;
 
-    int mode() const { return m_mode; }
+    ClientMode mode() const { return m_mode; }
     TADOClass& ClientQuery() const { return *m_clientQuery; }
     DataGrid* grid() const;
     QMenu* PopupMenu1() const { return m_popup; }
@@ -57,7 +57,7 @@ private:
     void applyModeHeight();
 
     AppContext& m_ctx;
-    const int m_mode;
+    const ClientMode m_mode;
     std::unique_ptr<Ui::TFrmClient> ui;
     std::unique_ptr<TADOClass> m_clientQuery;
     QMenu* m_popup = nullptr;

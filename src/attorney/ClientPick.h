@@ -16,6 +16,8 @@ struct ClientAgentFields {
     QString cardId;  // E_Client.CardID  -> TxtCardCode  (A_CardCode)
 };
 
-// The client-agent list, modal, for one use. Mode 0 manages the register (the caller has checked "P5");
-// mode 1 picks an agent for the letter editor: true, with picked filled, when one was chosen.
-bool ShowClient(AppContext& ctx, int mode, ClientAgentFields* picked = nullptr, QWidget* parent = nullptr);
+// Manage keeps the register (the caller has checked "P5"); Pick chooses an agent for the letter editor.
+enum class ClientMode { Manage = 0, Pick = 1 };
+
+// The client-agent list, modal, for one use: true, with picked filled, when an agent was chosen.
+bool ShowClient(AppContext& ctx, ClientMode mode, ClientAgentFields* picked = nullptr, QWidget* parent = nullptr);

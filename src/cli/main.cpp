@@ -93,8 +93,8 @@ int render(const QStringList& args) {
         return 1;
     AppContext ctx(data, prompt, settings, folder);
     Database& db = ctx.connection();
-    TADOClass refList(db, prompt), reportList(db, prompt), group(db, prompt), corp(db, prompt), wonBid(db, prompt);
-    ReportRunner runner(ctx, ReportRunner::Queries{refList, reportList, group, corp, wonBid});
+    TADOClass refList(db, prompt);
+    ReportRunner runner(ctx, refList);
 
     if (parser.isSet(account)) {
         bool ok = false;
@@ -115,7 +115,7 @@ int render(const QStringList& args) {
         runner.PrepareReportData();
     } else {
         runner.setLayoutProof(true);
-        corp.Search(QStringLiteral("Select * From R_Corp"));
+        runner.PrepareReportData(); // the company's macros answer in a proof too
     }
 
     const bool prepared = runner.prepareTemplate(templatePath);

@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "AppContext.h"
 #include "AppSettings.h"
 #include "ui/Artwork.h"
 #include "ui/Skin.h"
@@ -29,3 +30,8 @@ TAboutBox::TAboutBox(const AppSettings& settings, QWidget* parent)
 }
 
 TAboutBox::~TAboutBox() = default;
+
+void ShowAboutBox(AppContext& ctx, QWidget* parent) {
+    TAboutBox box(ctx.settings, parent);
+    box.exec();
+}

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+class AppContext;
 class AppSettings;
 namespace Ui {
 class TAboutBox;
@@ -18,3 +19,5 @@ public:
 private:
     std::unique_ptr<Ui::TAboutBox> ui;
 };
+
+void ShowAboutBox(AppContext& ctx, QWidget* parent = nullptr);

@@ -92,3 +92,9 @@ void TFrmLogin::BtnCancelClick() {
     m_exitRequested = true;
     QDialog::done(QDialog::Rejected);
 }
+
+bool ShowLogin(AppContext& ctx) {
+    TFrmLogin login(ctx);
+    login.exec();
+    return !login.exitRequested();
+}

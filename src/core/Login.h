@@ -38,3 +38,6 @@ private:
     std::unique_ptr<TADOClass> m_query;
     bool m_exitRequested = false;
 };
+
+// Shows the login modally. False when the operator chose 退出.
+bool ShowLogin(AppContext& ctx);

@@ -69,7 +69,7 @@ QString memoLines(const QString& stored) {
 
 } // namespace
 
-TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent)
+TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddEditRef>()) {
@@ -123,7 +123,7 @@ void TFrmAddEditRef::FormCreate() {
 }
 
 void TFrmAddEditRef::FormShow() {
-    if (m_mode == 2) {
+    if (m_mode == EditMode::Modify) {
         setWindowTitle(QStringLiteral("修改介绍信"));
         // An empty list has no letter to change; an editor on nothing would only fail on save.
         if (m_refListQuery.Query().currentRow() < 0) {
@@ -282,7 +282,7 @@ bool TFrmAddEditRef::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmAddEditRef::TxtAtrPersonButtonClick() {
     ClientAgentFields agent;
-    if (!ShowClient(m_ctx, 1, &agent, this))
+    if (!ShowClient(m_ctx, ClientMode::Pick, &agent, this))
         return;
     ui->TxtAtrPerson->setText(agent.name);
     ui->CBXA_Sex->setCurrentText(agent.sex);
@@ -346,7 +346,7 @@ QString TFrmAddEditRef::memoText() const {
 
 bool TFrmAddEditRef::writeLetter(QString* error) {
     RecordSet& letters = m_refListQuery.Query();
-    bool done = m_mode == 1
+    bool done = m_mode == EditMode::Add
                     ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
                           letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
                     : letters.edit();
@@ -408,14 +408,14 @@ void TFrmAddEditRef::BtnOKClick() {
             this);
         return;
     }
-    if (m_mode == 1 && ui->TxtNumber->text().trimmed().isEmpty()) {
+    if (m_mode == EditMode::Add && ui->TxtNumber->text().trimmed().isEmpty()) {
         m_ctx.prompt.information(QStringLiteral("请输入介绍信编号，如：2010001。"), Title, this);
         ui->TxtNumber->setFocus();
         return;
     }
     if (!amountsAreNumbers())
         return;
-    if (m_mode == 1 && !isDuplicateWanted())
+    if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
     QString error;
     if (!writeLetter(&error)) {
@@ -426,7 +426,7 @@ void TFrmAddEditRef::BtnOKClick() {
     accept();
 }
 
-bool ShowAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent) {
+bool ShowAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent) {
     TFrmAddEditRef dialog(ctx, refListQuery, mode, parent);
     if (!dialog.isReady())
         return false;

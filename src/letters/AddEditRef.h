@@ -4,6 +4,10 @@
 #include <memory>
 
 class AppContext;
+
+// Add appends a letter under the next number of the open account set; Modify changes the current letter.
+enum class EditMode { Add = 1, Modify = 2 };
+
 class QLineEdit;
 class TADOClass;
 namespace Ui {
@@ -17,10 +21,10 @@ class TFrmAddEditRef;
 class TFrmAddEditRef : public QDialog {
     Q_OBJECT
 public:
-    TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent = nullptr);
+    TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent = nullptr);
     ~TFrmAddEditRef() override;
 
-    int mode() const { return m_mode; }
+    EditMode mode() const { return m_mode; }
     // False when the dialog must not be shown: the numbering query failed (the user has been told), or there
     // is no current letter to modify.
     bool isReady() const { return m_ready; }
@@ -54,7 +58,7 @@ private:
 
     AppContext& m_ctx;
     TADOClass& m_refListQuery;
-    const int m_mode;
+    const EditMode m_mode;
     bool m_ready = true;
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
     std::unique_ptr<TADOClass> DupCheckQuery;
@@ -62,4 +66,4 @@ private:
 
 // Shows the editor modally for one use: mode 1 adds a letter to the open account set, mode 2 modifies the
 // current letter of refListQuery. True when a row was posted.
-bool ShowAddEditRef(AppContext& ctx, TADOClass& refListQuery, int mode, QWidget* parent = nullptr);
+bool ShowAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent = nullptr);

@@ -12,9 +12,10 @@
 #include <QFileInfo>
 #include <QPrinter>
 
-ReportRunner::ReportRunner(AppContext& ctx, Queries queries)
-    : m_ctx(ctx), m_q(queries), m_refDataset(queries.refList.Query()), m_groupDataset(queries.group.Query()),
-      m_wonBidDataset(queries.wonBid.Query()) {
+ReportRunner::ReportRunner(AppContext& ctx, TADOClass& refList)
+    : m_ctx(ctx), m_refList(refList), m_reportList(ctx.connection(), ctx.prompt), m_group(ctx.connection(), ctx.prompt),
+      m_corp(ctx.connection(), ctx.prompt), m_wonBid(ctx.connection(), ctx.prompt), m_refDataset(refList.Query()),
+      m_groupDataset(m_group.Query()), m_wonBidDataset(m_wonBid.Query()) {
     m_engine.setDataset(QStringLiteral("frxDBDatasetRef"), &m_refDataset);
     m_engine.setDataset(QStringLiteral("frxDBDatasetGroup"), &m_groupDataset);
     m_engine.setDataset(QStringLiteral("frxDBDatasetZB"), &m_wonBidDataset);
@@ -22,22 +23,22 @@ ReportRunner::ReportRunner(AppContext& ctx, Queries queries)
 }
 
 void ReportRunner::PrepareReportData() {
-    m_q.corp.Search(QStringLiteral("Select * From R_Corp"));
-    m_q.group.Search(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor,DateStart"),
+    m_corp.Search(QStringLiteral("Select * From R_Corp"));
+    m_group.Search(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor,DateStart"),
                      {m_ctx.CurrentItemID});
-    m_q.wonBid.Search(QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?"),
+    m_wonBid.Search(QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?"),
                       {m_ctx.CurrentItemID, QStringLiteral("中标")});
-    m_refDataset.setRecordSet(m_q.refList.Query());
-    m_groupDataset.setRecordSet(m_q.group.Query());
-    m_wonBidDataset.setRecordSet(m_q.wonBid.Query());
+    m_refDataset.setRecordSet(m_refList.Query());
+    m_groupDataset.setRecordSet(m_group.Query());
+    m_wonBidDataset.setRecordSet(m_wonBid.Query());
 }
 
-QVariant ReportRunner::frxReportRefGetValue(const QString& name, QString* error) const {
+QVariant ReportRunner::frxReportRefGetValue(const QString& name, QString* error) {
     if (!m_layoutProof)
-        return ReportMacros::frxReportRefGetValue(name, &m_q.corp.Query(), &m_q.refList.Query(),
+        return ReportMacros::frxReportRefGetValue(name, &m_corp.Query(), &m_refList.Query(),
                                                   m_ctx.CurrentItemYear, error);
     QString why;
-    const QVariant v = ReportMacros::frxReportRefGetValue(name, &m_q.corp.Query(), &m_q.refList.Query(),
+    const QVariant v = ReportMacros::frxReportRefGetValue(name, &m_corp.Query(), &m_refList.Query(),
                                                           m_ctx.CurrentItemYear, &why);
     if (why.isEmpty())
         return v;
@@ -64,13 +65,11 @@ bool ReportRunner::prepareTemplate(const QString& path) {
     return ok;
 }
 
-bool ReportRunner::run(Register reg, int templateId, int mode, QWidget* parent) {
-    if (mode != Preview && mode != Print)
-        return false;
+bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent) {
     m_parent = parent;
-    m_q.reportList.Search(reg == Letters ? QStringLiteral("Select * From R_Report") : QStringLiteral("Select * From W_Report"));
+    m_reportList.Search(reg == Register::Letters ? QStringLiteral("Select * From R_Report") : QStringLiteral("Select * From W_Report"));
     m_engine.clear();
-    RecordSet& templates = m_q.reportList.Query();
+    RecordSet& templates = m_reportList.Query();
     if (!templates.locate(QStringLiteral("ID"), templateId))
         return false;
     const QString relative = templates.fieldByName(QStringLiteral("ReportPath")).asString();
@@ -79,7 +78,7 @@ bool ReportRunner::run(Register reg, int templateId, int mode, QWidget* parent) 
         showErrors(parent);
         return false;
     }
-    if (mode == Print)
+    if (mode == Mode::Print)
         return printPrepared(parent);
     if (m_previewHandler) {
         m_previewHandler(m_engine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordSetDataset.h"
+#include "core/ADOClass.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ui/PreviewActions.h"
 
@@ -8,39 +9,32 @@
 #include <functional>
 
 class AppContext;
-class TADOClass;
 class QWidget;
 
 // The main window's side of printing: the run of a chosen template with the program's three report
 // datasets and its macro answers, into the preview window or to the printer. It owns the one report
-// object of the window and keeps the last template and its pages until the next run.
+// object of the window and the queries it runs, and keeps the last template and its pages until the next run.
 class ReportRunner : public reports::engine::PreviewActions {
 public:
-    struct Queries {
-        TADOClass& refList;    // the letters of the open account set, as the grids show them
-        TADOClass& reportList; // template register rows
-        TADOClass& group;      // letters by transactor and date
-        TADOClass& corp;       // the company row
-        TADOClass& wonBid;     // won letters
-    };
-    enum Mode { Preview = 0, Print = 1 };
-    enum Register { Letters = 1, Attorney = 2 };
+    enum class Mode { Preview = 0, Print = 1 };
+    enum class Register { Letters = 1, Attorney = 2 };
 
-    ReportRunner(AppContext& ctx, Queries queries);
+    // refList: the letters of the open account set, as the grids show them.
+    ReportRunner(AppContext& ctx, TADOClass& refList);
 
     // Re-reads the company, group and won rows and binds the three datasets.
     void PrepareReportData();
 
     // Runs template `templateId` of a register after the caller's right check: preview or print. Errors of
     // the preparation are shown as one list and no report appears. False when nothing was shown or printed.
-    bool run(Register reg, int templateId, int mode, QWidget* parent);
+    bool run(Register reg, int templateId, Mode mode, QWidget* parent);
 
     // Loads, registers the macros and prepares, with no window: for the command line and tests. Also used
     // by run(). False with errors() when the preparation failed; a missing file prepares an empty report.
     bool prepareTemplate(const QString& path);
 
     // The macro answer for a name, as the engine asks it during preparation.
-    QVariant frxReportRefGetValue(const QString& name, QString* error) const;
+    QVariant frxReportRefGetValue(const QString& name, QString* error);
 
     // A layout proof (no account set): names nothing can answer, and macros whose letter values are missing,
     // print empty and become warnings instead of errors.
@@ -65,7 +59,11 @@ private:
     void showErrors(QWidget* parent) const;
 
     AppContext& m_ctx;
-    Queries m_q;
+    TADOClass& m_refList;
+    TADOClass m_reportList; // template register rows
+    TADOClass m_group;      // letters by transactor and date
+    TADOClass m_corp;       // the company row
+    TADOClass m_wonBid;     // won letters
     reports::engine::ReportEngine m_engine;
     RecordSetDataset m_refDataset;
     RecordSetDataset m_groupDataset;
@@ -73,5 +71,5 @@ private:
     std::function<void(reports::engine::ReportEngine&)> m_previewHandler;
     QWidget* m_parent = nullptr;
     bool m_layoutProof = false;
-    mutable QStringList m_proofWarnings;
+    QStringList m_proofWarnings;
 };

@@ -102,7 +102,7 @@ QToolButton* Ribbon::makeButton(RibbonGroup* group, const QString& objectName, c
     button->setObjectName(objectName);
     button->setText(caption);
     button->setToolTip(hint);
-    button->setIcon(icon.isNull() ? RibbonIcons::forButton(objectName, caption) : icon);
+    button->setIcon(icon.isNull() ? RibbonIcons::fallback(caption) : icon);
     group->addButton(button);
     return button;
 }

@@ -26,7 +26,7 @@ public:
     int addPage(const QString& objectName, const QString& caption);
     // Appends a group to the right of the page's groups; nullptr when there is no such page.
     RibbonGroup* addGroup(int page, const QString& caption);
-    // Appends a button to the group. A null icon takes the ribbon's own picture for `objectName` (see
+    // Appends a button to the group. A null icon takes a drawn tile with the caption's first character (see
     // RibbonIcons), so no button is ever without one. The hint becomes the tooltip as it stands; line breaks
     // in it are kept. Returns nullptr when `group` is nullptr.
     QToolButton* addButton(RibbonGroup* group, const QString& objectName, const QString& caption,

@@ -20,11 +20,4 @@ QIcon themed(const QString& name, const QString& caption = QString());
 // A drawn blue tile carrying the first character of `caption` (a plain page when it is empty).
 QIcon fallback(const QString& caption);
 
-// The icon of the ribbon button with this object name: themed(ribbonIconName(objectName), caption).
-QIcon forButton(const QString& objectName, const QString& caption = QString());
-
 } // namespace RibbonIcons
-
-// The breeze icon name chosen for a main-window ribbon button, by the button's object name; empty for a name
-// the ribbon does not have.
-QString ribbonIconName(const QString& buttonObjectName);

@@ -138,7 +138,7 @@ void TestClient::listLayout() {
     TestEnv env;
     QVERIFY(env.ok());
     addAgents(env);
-    TFrmClient dialog(env.ctx(), 0);
+    TFrmClient dialog(env.ctx(), ClientMode::Manage);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("委托代理人"));
     QCOMPARE(child<QLabel>(&dialog, "LblHeader")->text(), QStringLiteral("此处可以新增、修改委托代理人资料。"));
     DataGrid* grid = dialog.grid();
@@ -182,7 +182,7 @@ void TestClient::windowHeights() {
     QFETCH(bool, buttonsSeen);
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient dialog(env.ctx(), mode);
+    TFrmClient dialog(env.ctx(), ClientMode(mode));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(outer ? dialog.frameGeometry().height() : dialog.height(), height);
@@ -219,7 +219,7 @@ void TestClient::pickReturnsCurrentRow() {
         },
         &seen);
     ClientAgentFields picked;
-    QVERIFY(ShowClient(env.ctx(), 1, &picked));
+    QVERIFY(ShowClient(env.ctx(), ClientMode::Pick, &picked));
     QVERIFY(seen);
     QCOMPARE(fieldsOf(picked), agents(env).at(1));
     QVERIFY(env.script.shown.isEmpty());
@@ -248,7 +248,7 @@ void TestClient::cancelPicksNothing() {
     ClientAgentFields picked;
     picked.name = QStringLiteral("已填");
     picked.cardId = QStringLiteral("123");
-    QVERIFY(!ShowClient(env.ctx(), 1, &picked));
+    QVERIFY(!ShowClient(env.ctx(), ClientMode::Pick, &picked));
     QVERIFY(seen);
     QCOMPARE(picked.name, QStringLiteral("已填"));
     QCOMPARE(picked.cardId, QStringLiteral("123"));
@@ -258,7 +258,7 @@ void TestClient::cancelPicksNothing() {
 void TestClient::chooseOnEmptyListStays() {
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient dialog(env.ctx(), 1);
+    TFrmClient dialog(env.ctx(), ClientMode::Pick);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(child<QPushButton>(&dialog, "BtnOK"), Qt::LeftButton);
@@ -271,7 +271,7 @@ void TestClient::manageDoubleClickCloses() {
     TestEnv env;
     QVERIFY(env.ok());
     addAgents(env);
-    TFrmClient dialog(env.ctx(), 0);
+    TFrmClient dialog(env.ctx(), ClientMode::Manage);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     DataGrid* grid = dialog.grid();
@@ -295,7 +295,7 @@ void TestClient::enterChoosesOnlyWhenPicking() {
     TestEnv env;
     QVERIFY(env.ok());
     addAgents(env);
-    TFrmClient dialog(env.ctx(), mode);
+    TFrmClient dialog(env.ctx(), ClientMode(mode));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.grid()->setFocus();
@@ -310,7 +310,7 @@ void TestClient::enterChoosesOnlyWhenPicking() {
 void TestClient::editorLayout() {
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     TFrmAddClient editor(env.ctx(), list.ClientQuery(), 1);
     QCOMPARE(editor.size(), QSize(379, 247));
     QCOMPARE(child<QGroupBox>(&editor, "PanelClient")->title(), QStringLiteral("委托代理人-信息"));
@@ -337,7 +337,7 @@ void TestClient::addStoresAsTyped() {
     TestEnv env;
     QVERIFY(env.ok());
     addAgents(env);
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     bool seen = false;
     QString caption;
     QStringList before;
@@ -366,7 +366,7 @@ void TestClient::addStoresAsTyped() {
 void TestClient::addedWhilePickingCanBeChosen() {
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient list(env.ctx(), 1);
+    TFrmClient list(env.ctx(), ClientMode::Pick);
     onModal<TFrmAddClient>([](TFrmAddClient* editor) { fillAndConfirm(editor, Newcomer); });
     list.A2Click();
     list.BtnOKClick();
@@ -379,7 +379,7 @@ void TestClient::modifyChangesCurrentRow() {
     QVERIFY(env.ok());
     addAgents(env);
     const QList<QStringList> original = agents(env);
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     QVERIFY(list.ClientQuery().Query().moveTo(1));
     QString caption;
     QStringList shown;
@@ -405,7 +405,7 @@ void TestClient::modifyChangesCurrentRow() {
 void TestClient::modifyOnEmptyListAdds() {
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     QStringList shown;
     onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         for (const char* name : Editors)
@@ -434,7 +434,7 @@ void TestClient::blankNameRefused() {
     QVERIFY(env.ok());
     addAgents(env);
     const QList<QStringList> original = agents(env);
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     bool stayedOpen = false;
     onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         QStringList texts = Newcomer;
@@ -458,7 +458,7 @@ void TestClient::refusedPostKeepsEditorOpen() {
     addAgents(env);
     env.exec(QStringLiteral("Create Trigger NoMoreAgents Before Insert On E_Client "
                             "Begin Select Raise(Abort, 'register is closed'); End"));
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     bool stayedOpen = false;
     QString keptName;
     onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
@@ -491,7 +491,7 @@ void TestClient::deleteAnswer() {
     QVERIFY(env.ok());
     addAgents(env);
     const QList<QStringList> original = agents(env);
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     QVERIFY(list.ClientQuery().Query().moveTo(0));
     env.script.answer(Prompt::Button(answer));
     list.D2Click();
@@ -510,7 +510,7 @@ void TestClient::deleteAnswer() {
 void TestClient::deleteOnEmptyListChangesNothing() {
     TestEnv env;
     QVERIFY(env.ok());
-    TFrmClient list(env.ctx(), 0);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
     env.script.answer(Prompt::Yes);
     list.D2Click();
     QVERIFY(env.script.shown.isEmpty());

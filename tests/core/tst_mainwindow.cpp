@@ -1,18 +1,24 @@
 // The main window as the shell: ribbon, status bar, the two grids on one letter list, command routing with
 // rights, the letter commands that act on the current letter, help, web page and log-off.
+#include "support/FindPart.h"
 #include "support/TestEnv.h"
 
 #include "core/EncPass.h"
 #include "core/Login.h"
-#include "core/Main.h"
+#include "shell/Main.h"
+#include "shell/MainCommands.h"
 #include "ui/DataGrid.h"
 #include "ui/Ribbon.h"
+#include "ui/RibbonIcons.h"
 #include "ui/RibbonPage.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,10 +39,13 @@ private slots:
     void shellAndStatusBar();
     void ribbonButtons_data();
     void ribbonButtons();
+    void everyRibbonButtonHasABreezeIcon_data();
+    void everyRibbonButtonHasABreezeIcon();
     void accountSetCommandsStartDisabled();
     void gridPageFollowsRibbon();
     void everyGuardedCommandChecksItsRight_data();
     void everyGuardedCommandChecksItsRight();
+    void commandTableAsksTheListedRights();
     void columnLayoutFromTable();
     void twoGridsShowOneList();
     void deleteLetterAsks_data();
@@ -52,8 +61,17 @@ private slots:
 
 private:
     static void openSampleSet(TestEnv& env, TFrmMain& main, int letters = 3);
+    // The eleven commands that need an open account set, in the order they are switched.
+    static QStringList refCommandNames() {
+        return {QStringLiteral("bsSkinMenuPrivew"),      QStringLiteral("bsSkinMenuPrint"),
+                QStringLiteral("bsSkinBtnAddRef"),       QStringLiteral("bsSkinBtnUPdate"),
+                QStringLiteral("bsSkinBtnDeleteRef"),    QStringLiteral("bsSkinBtnFindRef"),
+                QStringLiteral("bsSkinRefReportDesign"), QStringLiteral("bsSkinMenuBtnWTPreview"),
+                QStringLiteral("bsSkinMenuBtnWTPrint"),  QStringLiteral("bsSkinBtnWTFind"),
+                QStringLiteral("bsSkinBrnWTDesign")};
+    }
     static QToolButton* button(TFrmMain& main, const char* name) {
-        return main.bsRibbonMain->button(QLatin1String(name));
+        return part<Ribbon>(main, "bsRibbonMain")->button(QLatin1String(name));
     }
     // Acts on the next modal dialog as soon as one is up (polling, so that a dialog opened by a timer is
     // caught too). Gives up quietly after a while: a command that opens nothing leaves nothing to act on.
@@ -91,34 +109,34 @@ void TestMainWindow::shellAndStatusBar() {
     TFrmMain main(env.ctx());
     QCOMPARE(main.windowTitle(), QStringLiteral("栎川介绍信管理系统 2011"));
     QVERIFY(main.windowState().testFlag(Qt::WindowMaximized));
-    QCOMPARE(main.bsSkinStatusPanelItem->width(), 300);
-    QCOMPARE(main.bsSkinStatusPaneLogUser->width(), 160);
-    QCOMPARE(main.bsSkinStatusPanelVer->text(), QStringLiteral("内核版本：5.2"));
-    QCOMPARE(main.bsSkinStatusPanelVer->width(), 120);
-    QVERIFY(main.bsSkinStatusPanel3->text().startsWith(QStringLiteral("栎川服务热线：")));
-    QCOMPARE(main.bsSkinStatusPanel3->width(), 264);
-    QCOMPARE(main.bsSkinStatusPanelDate->text(), QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")));
-    QVERIFY(main.bsSkinStatusPanelItem->text().isEmpty());
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanelItem")->width(), 300);
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPaneLogUser")->width(), 160);
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanelVer")->text(), QStringLiteral("内核版本：5.2"));
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanelVer")->width(), 120);
+    QVERIFY(part<QLabel>(main, "bsSkinStatusPanel3")->text().startsWith(QStringLiteral("栎川服务热线：")));
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanel3")->width(), 264);
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanelDate")->text(), QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")));
+    QVERIFY(part<QLabel>(main, "bsSkinStatusPanelItem")->text().isEmpty());
     env.loginAs(QStringLiteral("赵六"), QString());
-    QCOMPARE(main.bsSkinStatusPaneLogUser->text(), QStringLiteral("操作员：赵六"));
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPaneLogUser")->text(), QStringLiteral("操作员：赵六"));
 
     const QStringList pages = {"介绍信", "法人委托", "数据", "系统", "帮助"};
-    QCOMPARE(main.bsRibbonMain->pageCount(), pages.size());
+    QCOMPARE(part<Ribbon>(main, "bsRibbonMain")->pageCount(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
-        QCOMPARE(main.bsRibbonMain->pageCaption(i), pages.at(i));
-    QCOMPARE(main.bsRibbonMain->currentPage(), 0);
+        QCOMPARE(part<Ribbon>(main, "bsRibbonMain")->pageCaption(i), pages.at(i));
+    QCOMPARE(part<Ribbon>(main, "bsRibbonMain")->currentPage(), 0);
 
     QStringList menu;
-    for (QAction* a : main.bsSkinPopupMenuRef->actions())
+    for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&F)", "取消作废(&C)",
                                 "-", "查找介绍信(&F)", "图表分析(&R)"}));
     main.show();
-    emit main.cxGridTableRefList->customContextMenuRequested(QPoint(5, 5));
-    QTRY_VERIFY(main.bsSkinPopupMenuRef->isVisible());
-    main.bsSkinPopupMenuRef->close();
-    QCOMPARE(main.cxGridTableRefList->emptyText(), QStringLiteral("<当前无介绍信>"));
-    QCOMPARE(main.cxGridTableWT->emptyText(), QStringLiteral("<当前无委托书>"));
+    emit part<DataGrid>(main, "cxGridTableRefList")->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(part<QMenu>(main, "bsSkinPopupMenuRef")->isVisible());
+    part<QMenu>(main, "bsSkinPopupMenuRef")->close();
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->emptyText(), QStringLiteral("<当前无介绍信>"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableWT")->emptyText(), QStringLiteral("<当前无委托书>"));
 }
 
 void TestMainWindow::ribbonButtons_data() {
@@ -173,27 +191,53 @@ void TestMainWindow::ribbonButtons() {
     TestEnv env;
     QVERIFY(env.ok());
     TFrmMain main(env.ctx());
-    QToolButton* b = main.bsRibbonMain->button(name);
+    QToolButton* b = part<Ribbon>(main, "bsRibbonMain")->button(name);
     QVERIFY(b);
     QCOMPARE(b->text(), caption);
     QCOMPARE(b->toolTip(), hint);
     QVERIFY(!b->icon().isNull());
-    QVERIFY(main.bsRibbonMain->page(page)->isAncestorOf(b));
+    QVERIFY(part<Ribbon>(main, "bsRibbonMain")->page(page)->isAncestorOf(b));
+}
+
+void TestMainWindow::everyRibbonButtonHasABreezeIcon_data() {
+    ribbonButtons_data();
+}
+
+// Each button shows the breeze picture its command row names, not a drawn stand-in.
+void TestMainWindow::everyRibbonButtonHasABreezeIcon() {
+    QFETCH(QString, name);
+    QVERIFY2(RibbonIcons::installTheme(), "the breeze icon theme should be installed");
+    const MainCommand* command = MainCommands::find(name);
+    QVERIFY(command && command->icon);
+    const QString iconName = QString::fromLatin1(command->icon);
+    QVERIFY2(QIcon::hasThemeIcon(iconName), qPrintable(iconName + QStringLiteral(" is not in the theme")));
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    const QIcon icon = button(main, qPrintable(name))->icon();
+    QCOMPARE(icon.name(), iconName);
+    const QImage picture = icon.pixmap(32, 32).toImage();
+    QVERIFY(!picture.isNull());
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qAlpha(picture.pixel(x, y)) > 128;
+    QVERIFY2(inked > 30, "the picture should not be blank");
 }
 
 void TestMainWindow::accountSetCommandsStartDisabled() {
     TestEnv env;
     QVERIFY(env.ok());
     TFrmMain main(env.ctx());
-    for (const QString& name : TFrmMain::refCommandNames())
-        QVERIFY2(!main.bsRibbonMain->button(name)->isEnabled(), qPrintable(name));
+    for (const QString& name : refCommandNames())
+        QVERIFY2(!part<Ribbon>(main, "bsRibbonMain")->button(name)->isEnabled(), qPrintable(name));
     QVERIFY(button(main, "bsSkinRfeChart")->isEnabled());
     QVERIFY(button(main, "bsSkinBtnRefItem")->isEnabled());
-    for (QAction* a : main.bsSkinPopupMenuRef->actions())
+    for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
         QVERIFY(a->isEnabled());
     main.SetRefCommandsEnabled(1);
-    for (const QString& name : TFrmMain::refCommandNames())
-        QVERIFY(main.bsRibbonMain->button(name)->isEnabled());
+    for (const QString& name : refCommandNames())
+        QVERIFY(part<Ribbon>(main, "bsRibbonMain")->button(name)->isEnabled());
     main.SetRefCommandsEnabled(2); // anything but 0 and 1 changes nothing
     QVERIFY(button(main, "bsSkinBtnAddRef")->isEnabled());
     main.SetRefCommandsEnabled(0);
@@ -205,23 +249,22 @@ void TestMainWindow::gridPageFollowsRibbon() {
     TestEnv env;
     QVERIFY(env.ok());
     TFrmMain main(env.ctx());
-    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
-    main.bsRibbonMain->setCurrentPage(1);
-    QCOMPARE(main.RzPageConGrid->currentIndex(), 1);
+    QCOMPARE(part<QStackedWidget>(main, "RzPageConGrid")->currentIndex(), 0);
+    part<Ribbon>(main, "bsRibbonMain")->setCurrentPage(1);
+    QCOMPARE(part<QStackedWidget>(main, "RzPageConGrid")->currentIndex(), 1);
     for (int page : {2, 3, 4}) {
-        main.bsRibbonMain->setCurrentPage(page);
-        QCOMPARE(main.RzPageConGrid->currentIndex(), 1);
+        part<Ribbon>(main, "bsRibbonMain")->setCurrentPage(page);
+        QCOMPARE(part<QStackedWidget>(main, "RzPageConGrid")->currentIndex(), 1);
     }
-    main.bsRibbonMain->setCurrentPage(0);
-    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
-    main.bsRibbonMain->setCurrentPage(3);
-    QCOMPARE(main.RzPageConGrid->currentIndex(), 0);
+    part<Ribbon>(main, "bsRibbonMain")->setCurrentPage(0);
+    QCOMPARE(part<QStackedWidget>(main, "RzPageConGrid")->currentIndex(), 0);
+    part<Ribbon>(main, "bsRibbonMain")->setCurrentPage(3);
+    QCOMPARE(part<QStackedWidget>(main, "RzPageConGrid")->currentIndex(), 0);
 }
 
-void TestMainWindow::everyGuardedCommandChecksItsRight_data() {
-    QTest::addColumn<QString>("command"); // a ribbon button, or "menu:" + a popup item
-    QTest::addColumn<QString>("right");
-    const QList<std::pair<const char*, const char*>> rows = {
+// Every command that checks a right, with that right: the ribbon buttons, and "menu:" + a popup item.
+static const QList<std::pair<const char*, const char*>>& guardedCommands() {
+    static const QList<std::pair<const char*, const char*>> rows = {
         {"bsSkinBtnAddRef", "P1"}, {"bsSkinBtnUPdate", "P1"}, {"bsSkinBtnDeleteRef", "P1"},
         {"bsSkinBtnFindRef", "P3"}, {"bsSkinRfeChart", "P4"}, {"bsSkinRefReportDesign", "P7"},
         {"bsSkinBtnWTFind", "P9"}, {"bsSkinBrnWTDesign", "P10"}, {"bsSkinBtnCorpInfo", "P11"},
@@ -231,7 +274,13 @@ void TestMainWindow::everyGuardedCommandChecksItsRight_data() {
         {"bsSkinBtnBakData", "P15"}, {"bsSkinBtnSysSet", "P16"},
         {"menu:A1", "P1"}, {"menu:M1", "P1"}, {"menu:D1", "P1"}, {"menu:PMenuBlankout", "P1"},
         {"menu:PMenuUnBlankout", "P1"}, {"menu:F2", "P3"}, {"menu:R1", "P4"}};
-    for (const auto& [command, right] : rows)
+    return rows;
+}
+
+void TestMainWindow::everyGuardedCommandChecksItsRight_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("right");
+    for (const auto& [command, right] : guardedCommands())
         QTest::newRow(command) << QString::fromUtf8(command) << QString::fromUtf8(right);
 }
 
@@ -244,12 +293,12 @@ void TestMainWindow::everyGuardedCommandChecksItsRight() {
     openSampleSet(env, main);
     auto run = [&] {
         if (command.startsWith(QLatin1String("menu:"))) {
-            main.bsSkinPopupMenuRef->findChild<QAction*>(command.mid(5));
-            for (QAction* a : main.bsSkinPopupMenuRef->actions())
+            part<QMenu>(main, "bsSkinPopupMenuRef")->findChild<QAction*>(command.mid(5));
+            for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
                 if (a->objectName() == command.mid(5))
                     a->trigger();
         } else {
-            main.bsRibbonMain->button(command)->click();
+            part<Ribbon>(main, "bsRibbonMain")->button(command)->click();
         }
     };
     // Every right but the one asked for: refused with exactly the rights message, nothing else happens.
@@ -273,6 +322,19 @@ void TestMainWindow::everyGuardedCommandChecksItsRight() {
     QTest::qWait(100);
 }
 
+// The window's command table asks exactly the rights listed above, so a command added later cannot slip past
+// the rights test.
+void TestMainWindow::commandTableAsksTheListedRights() {
+    QMap<QString, QString> listed;
+    for (const auto& [command, right] : guardedCommands())
+        listed.insert(QString::fromUtf8(command).remove(QStringLiteral("menu:")), QString::fromUtf8(right));
+    QMap<QString, QString> table;
+    for (const MainCommand& c : MainCommands::all())
+        if (c.right)
+            table.insert(QString::fromUtf8(c.objectName), QString::fromUtf8(c.right));
+    QCOMPARE(table, listed);
+}
+
 void TestMainWindow::columnLayoutFromTable() {
     TestEnv env;
     QVERIFY(env.ok());
@@ -283,7 +345,7 @@ void TestMainWindow::columnLayoutFromTable() {
     env.exec(QStringLiteral("INSERT INTO S_ColConfig (\"Index\", ColName, ColWidth, IsShow) VALUES "
                             "(2, '业主', 111, 1), (29, '多余', 10, 1), (-1, '负', 10, 1)"));
     TFrmMain main(env.ctx());
-    DataGrid* grid = main.cxGridTableRefList;
+    DataGrid* grid = part<DataGrid>(main, "cxGridTableRefList");
     QCOMPARE(grid->columnCaption(1), QStringLiteral("项目"));
     QCOMPARE(grid->columnWidth(1), 222);
     QVERIFY(grid->isColumnHidden(5));
@@ -299,16 +361,16 @@ void TestMainWindow::twoGridsShowOneList() {
     TestEnv env;
     QVERIFY(env.ok());
     TFrmMain main(env.ctx());
-    QCOMPARE(main.cxGridTableRefList->model()->rowCount(), 0);
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->model()->rowCount(), 0);
     openSampleSet(env, main, 3);
-    QCOMPARE(main.cxGridTableRefList->model()->rowCount(), 3);
-    QCOMPARE(main.cxGridTableWT->model()->rowCount(), 3);
-    QCOMPARE(main.cxGridTableRefList->footerText(0), QStringLiteral("共：3张"));
-    QCOMPARE(main.cxGridTableWT->footerText(0), QStringLiteral("共：3张"));
-    QCOMPARE(main.cxGridTableRefList->footerText(22), QStringLiteral("600元"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->model()->rowCount(), 3);
+    QCOMPARE(part<DataGrid>(main, "cxGridTableWT")->model()->rowCount(), 3);
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(0), QStringLiteral("共：3张"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableWT")->footerText(0), QStringLiteral("共：3张"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(22), QStringLiteral("600元"));
     main.RefListQuery().Query().moveTo(2);
-    QCOMPARE(main.cxGridTableRefList->currentRow(), 2);
-    QCOMPARE(main.cxGridTableWT->currentRow(), 2);
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->currentRow(), 2);
+    QCOMPARE(part<DataGrid>(main, "cxGridTableWT")->currentRow(), 2);
 }
 
 void TestMainWindow::deleteLetterAsks_data() {
@@ -335,7 +397,7 @@ void TestMainWindow::deleteLetterAsks() {
     QCOMPARE(main.RefListQuery().Query().recordCount(), yes ? 2 : 3);
     QCOMPARE(main.RefListQuery().Query().fieldByName(QStringLiteral("ProjectName")).asString(),
              yes ? QStringLiteral("工程3") : QStringLiteral("工程2"));
-    QCOMPARE(main.cxGridTableRefList->footerText(0), yes ? QStringLiteral("共：2张") : QStringLiteral("共：3张"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(0), yes ? QStringLiteral("共：2张") : QStringLiteral("共：3张"));
 }
 
 void TestMainWindow::blankOutAndRestore() {
@@ -346,18 +408,18 @@ void TestMainWindow::blankOutAndRestore() {
     env.loginAs(QStringLiteral("x"), TestEnv::allRights());
     RecordSet& rs = main.RefListQuery().Query();
     rs.moveTo(1);
-    QVERIFY(!main.cxGridTableRefList->rowStyle(1).has_value());
+    QVERIFY(!part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1).has_value());
     main.PMenuBlankoutClick();
     QCOMPARE(rs.currentRow(), 1);
     QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 1);
-    QVERIFY(main.cxGridTableRefList->rowStyle(1).has_value());
-    QVERIFY(main.cxGridTableWT->rowStyle(1).has_value());
-    QVERIFY(main.cxGridTableRefList->rowStyle(1)->font->strikeOut());
+    QVERIFY(part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1).has_value());
+    QVERIFY(part<DataGrid>(main, "cxGridTableWT")->rowStyle(1).has_value());
+    QVERIFY(part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1)->font->strikeOut());
     main.PMenuBlankoutClick(); // again: writes 1 again, no question
     QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 1);
     main.PMenuUnBlankoutClick();
     QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 0);
-    QVERIFY(!main.cxGridTableRefList->rowStyle(1).has_value());
+    QVERIFY(!part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1).has_value());
     QCOMPARE(rs.currentRow(), 1);
     QVERIFY(env.script.shown.isEmpty());
 }
@@ -369,8 +431,8 @@ void TestMainWindow::letterCommandsWithoutAccountSetDoNothing() {
     env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, ProjectName) VALUES (1, 'x')"));
     TFrmMain main(env.ctx());
     env.loginAs(QStringLiteral("x"), TestEnv::allRights());
-    for (const char* name : {"M1", "D1", "PMenuBlankout", "PMenuUnBlankout"})
-        for (QAction* a : main.bsSkinPopupMenuRef->actions())
+    for (const char* name : {"A1", "M1", "D1", "PMenuBlankout", "PMenuUnBlankout"})
+        for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
             if (a->objectName() == QLatin1String(name))
                 a->trigger();
     QVERIFY(env.script.shown.isEmpty());
@@ -502,13 +564,13 @@ void TestMainWindow::logOffKeepsAccountSet() {
     });
     button(main, "bsSkinBtnFreeUser")->click();
     QCOMPARE(env.ctx().CurrentOperator, QStringLiteral("孙八"));
-    QCOMPARE(main.bsSkinStatusPaneLogUser->text(), QStringLiteral("操作员：孙八"));
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPaneLogUser")->text(), QStringLiteral("操作员：孙八"));
     QCOMPARE(env.ctx().GetRight(QStringLiteral("P1")), QStringLiteral("0"));
     QCOMPARE(env.ctx().CurrentItemID, 7);
     QCOMPARE(main.RefListQuery().Query().recordCount(), 2);
-    QCOMPARE(main.bsSkinStatusPanelItem->text(), QStringLiteral("帐套名称：2010年 - 甲公司"));
+    QCOMPARE(part<QLabel>(main, "bsSkinStatusPanelItem")->text(), QStringLiteral("帐套名称：2010年 - 甲公司"));
     QCOMPARE(main.windowOpacity(), 1.0);
-    QVERIFY(!main.TimerItem.isActive()); // the account-set dialog does not open by itself again
+    QVERIFY(!part<QTimer>(main, "TimerItem")->isActive()); // the account-set dialog does not open by itself again
 }
 
 void TestMainWindow::startUpOrder() {
@@ -532,8 +594,8 @@ void TestMainWindow::startUpOrder() {
     QVERIFY(main.FormShow());
     QCOMPARE(seen, (QStringList{QStringLiteral("TFrmCorpInfo"), QStringLiteral("TFrmLogin")}));
     QCOMPARE(env.ctx().CurrentOperator, QStringLiteral("系统管理员"));
-    QVERIFY(main.TimerItem.isActive());
-    QCOMPARE(main.TimerItem.interval(), 200);
+    QVERIFY(part<QTimer>(main, "TimerItem")->isActive());
+    QCOMPARE(part<QTimer>(main, "TimerItem")->interval(), 200);
     // When the timer fires the account-set dialog opens; closing it without opening leaves the commands off.
     whenModal([&seen](QWidget* w) {
         seen << w->metaObject()->className();

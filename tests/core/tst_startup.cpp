@@ -1,15 +1,17 @@
 // Making, delivering and opening the database file: what the program finds at start-up and what it says.
+#include "support/FindPart.h"
 #include "support/TestEnv.h"
 
 #include "core/DatabaseSetup.h"
 #include "core/EncPass.h"
 #include "core/Login.h"
-#include "core/Main.h"
+#include "shell/Main.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -216,7 +218,7 @@ void TestStartup::exitAtLoginEndsWithoutQuestion() {
     QVERIFY(!main.FormShow());
     QVERIFY(main.close());
     QVERIFY(env.script.shown.isEmpty());
-    QVERIFY(!main.TimerItem.isActive());
+    QVERIFY(!part<QTimer>(main, "TimerItem")->isActive());
 }
 
 void TestStartup::exitQuestion() {

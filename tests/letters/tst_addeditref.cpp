@@ -61,7 +61,7 @@ struct World {
                           {number});
     }
     std::unique_ptr<TFrmAddEditRef> editor(int mode) {
-        return std::make_unique<TFrmAddEditRef>(env.ctx(), *list, mode);
+        return std::make_unique<TFrmAddEditRef>(env.ctx(), *list, EditMode(mode));
     }
 };
 
@@ -211,7 +211,7 @@ void TestAddEditRef::modifyWithoutLetterDoesNotOpen() {
     World w;
     auto e = w.editor(2);
     QVERIFY(!e->isReady());
-    QVERIFY(!ShowAddEditRef(w.env.ctx(), *w.list, 2));
+    QVERIFY(!ShowAddEditRef(w.env.ctx(), *w.list, EditMode::Modify));
     QCOMPARE(w.letters(), 0);
 }
 
@@ -729,7 +729,7 @@ void TestAddEditRef::cancelWritesNothing() {
         nameIt(e);
         QTest::keyClick(e, Qt::Key_Escape);
     });
-    result = ShowAddEditRef(w.env.ctx(), *w.list, 1);
+    result = ShowAddEditRef(w.env.ctx(), *w.list, EditMode::Add);
     QVERIFY(!result);
     QCOMPARE(w.letters(), 0);
     QVERIFY(w.env.script.shown.isEmpty());

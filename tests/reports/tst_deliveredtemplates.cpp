@@ -79,11 +79,7 @@ struct Letter {
 struct Fixture {
     TestEnv env;
     TADOClass refList{env.db(), env.prompt};
-    TADOClass reportList{env.db(), env.prompt};
-    TADOClass group{env.db(), env.prompt};
-    TADOClass corp{env.db(), env.prompt};
-    TADOClass wonBid{env.db(), env.prompt};
-    ReportRunner runner{env.ctx(), ReportRunner::Queries{refList, reportList, group, corp, wonBid}};
+    ReportRunner runner{env.ctx(), refList};
     QList<Letter> letters;
 
     Fixture() {
@@ -222,9 +218,8 @@ void TestDeliveredTemplates::layoutProofWithoutAccountSet() {
     QFETCH(QString, name);
     TestEnv env;
     QVERIFY(env.ok());
-    TADOClass refList{env.db(), env.prompt}, reportList{env.db(), env.prompt}, group{env.db(), env.prompt},
-        corp{env.db(), env.prompt}, wonBid{env.db(), env.prompt};
-    ReportRunner runner(env.ctx(), ReportRunner::Queries{refList, reportList, group, corp, wonBid});
+    TADOClass refList{env.db(), env.prompt};
+    ReportRunner runner(env.ctx(), refList);
     runner.setLayoutProof(true);
     QVERIFY2(runner.prepareTemplate(templatePath(name)), qPrintable(runner.errors().join(QLatin1Char('\n'))));
     QCOMPARE(runner.engine().pageCount(), 1);

@@ -1,8 +1,9 @@
 // A template chosen in a print menu: right by ribbon page, the three datasets, macros following a data band,
 // preview, print, a missing file, and the error list.
+#include "support/FindPart.h"
 #include "support/TestEnv.h"
 
-#include "core/Main.h"
+#include "shell/Main.h"
 #include "reports/ReportRunner.h"
 #include "ui/Ribbon.h"
 
@@ -103,7 +104,7 @@ void TestReportRun::menusFromRegisters() {
     TFrmMain fresh(w.env.ctx());
     QStringList captions;
     QList<int> ids;
-    for (QAction* a : fresh.bsSkinPopupMenuPreview->actions()) {
+    for (QAction* a : part<QMenu>(fresh, "bsSkinPopupMenuPreview")->actions()) {
         if (a->data().toInt() < 5)
             continue; // the delivered templates
         captions << a->text();
@@ -112,16 +113,16 @@ void TestReportRun::menusFromRegisters() {
     }
     QCOMPARE(captions, (QStringList{"清单", "分组", "缺失", "错误", "清单"}));
     QCOMPARE(ids, (QList<int>{5, 6, 7, 8, 9}));
-    QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->text(), QStringLiteral("委托书"));
-    QCOMPARE(fresh.bsSkinPopupMenuWt->actions().last()->data().toInt(), 5);
+    QCOMPARE(part<QMenu>(fresh, "bsSkinPopupMenuWt")->actions().last()->text(), QStringLiteral("委托书"));
+    QCOMPARE(part<QMenu>(fresh, "bsSkinPopupMenuWt")->actions().last()->data().toInt(), 5);
 }
 
 void TestReportRun::menuModeFollowsTheButtonDown() {
     World w;
     QVERIFY(w.env.ok());
-    QMenu* menu = w.main->bsSkinPopupMenuPreview;
-    QToolButton* preview = w.main->bsRibbonMain->button(QStringLiteral("bsSkinMenuPrivew"));
-    QToolButton* print = w.main->bsRibbonMain->button(QStringLiteral("bsSkinMenuPrint"));
+    QMenu* menu = part<QMenu>(*w.main, "bsSkinPopupMenuPreview");
+    QToolButton* preview = part<Ribbon>(*w.main, "bsRibbonMain")->button(QStringLiteral("bsSkinMenuPrivew"));
+    QToolButton* print = part<Ribbon>(*w.main, "bsRibbonMain")->button(QStringLiteral("bsSkinMenuPrint"));
     QCOMPARE(preview->menu(), menu);
     QCOMPARE(print->menu(), menu);
     auto modes = [menu] {
@@ -159,7 +160,7 @@ void TestReportRun::previewFollowsDataBandAndRestoresRow() {
     });
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
     main.RefListQuery().Query().moveTo(1);
-    main.ReportMenuItemClick(w.item(main.bsSkinPopupMenuPreview, 5));
+    main.ReportMenuItemClick(w.item(part<QMenu>(main, "bsSkinPopupMenuPreview"), 5));
     QCOMPARE(w.previews.size(), 1);
     QCOMPARE(w.previews.first(), (QStringList{"一号工程|2012001|2012", "二号工程|2012002|2012", "三号工程|2012003|2012"}));
     QCOMPARE(main.RefListQuery().Query().currentRow(), 1);
@@ -170,7 +171,7 @@ void TestReportRun::groupDatasetOrderedByTransactor() {
     World w;
     QVERIFY(w.env.ok());
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
-    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 6));
+    w.main->ReportMenuItemClick(w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 6));
     QCOMPARE(w.previews.size(), 1);
     // Transactors in text order (李 before 王 in code points), then by date within each.
     QCOMPARE(w.previews.first(), (QStringList{"李四|二号工程", "王五|三号工程", "王五|一号工程"}));
@@ -193,8 +194,8 @@ void TestReportRun::rightFollowsRibbonPage() {
     World w;
     QVERIFY(w.env.ok());
     w.env.loginAs(QStringLiteral("乙"), rights);
-    w.main->bsRibbonMain->setCurrentPage(page);
-    QMenu* menu = page == 0 ? w.main->bsSkinPopupMenuPreview : w.main->bsSkinPopupMenuWt;
+    part<Ribbon>(*w.main, "bsRibbonMain")->setCurrentPage(page);
+    QMenu* menu = page == 0 ? part<QMenu>(*w.main, "bsSkinPopupMenuPreview") : part<QMenu>(*w.main, "bsSkinPopupMenuWt");
     w.main->ReportMenuItemClick(w.item(menu, 5));
     QCOMPARE(w.previews.size(), runs ? 1 : 0);
     QCOMPARE(w.env.script.texts(), runs ? QStringList() : QStringList{QStringLiteral("当前操作员：“乙”  您没有操作此功能的权限?")});
@@ -204,13 +205,13 @@ void TestReportRun::missingFileGivesEmptyReportSilently() {
     World w;
     QVERIFY(w.env.ok());
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
-    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 7));
+    w.main->ReportMenuItemClick(w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 7));
     QCOMPARE(w.previews.size(), 1);
     QVERIFY(w.previews.first().isEmpty());
     QVERIFY(w.env.script.shown.isEmpty());
     // A register row deleted since the menu was built: nothing after the right check.
     w.env.exec(QStringLiteral("DELETE FROM R_Report WHERE ID = 7"));
-    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 7));
+    w.main->ReportMenuItemClick(w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 7));
     QCOMPARE(w.previews.size(), 1);
     QVERIFY(w.env.script.shown.isEmpty());
 }
@@ -219,7 +220,7 @@ void TestReportRun::printGoesThroughPrintDialog() {
     World w;
     QVERIFY(w.env.ok());
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
-    QAction* item = w.item(w.main->bsSkinPopupMenuPreview, 9);
+    QAction* item = w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 9);
     item->setProperty("ImageIndex", 1); // dropped from 打印
     QTemporaryDir dir;
     w.env.script.printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
@@ -245,7 +246,7 @@ void TestReportRun::errorsShowListAndNoReport() {
     w.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd = NULL WHERE RefNumber = '2012002'"));
     w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
-    w.main->ReportMenuItemClick(w.item(w.main->bsSkinPopupMenuPreview, 8));
+    w.main->ReportMenuItemClick(w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 8));
     QVERIFY(w.previews.isEmpty());
     QCOMPARE(w.env.script.shown.size(), 1);
     QVERIFY2(w.env.script.shown.first().text.contains(QStringLiteral("{作废日期大写}")),

@@ -5,7 +5,7 @@
 #include "attorney/WTListColumns.h"
 #include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
-#include "ui/BlankOutRule.h"
+#include "letters/BlankOutRule.h"
 #include "ui/DataGrid.h"
 #include "ui/FloatFormat.h"
 #include "ui/GridFooter.h"

@@ -23,18 +23,6 @@
 namespace {
 
 // The object names of every button of the main window's ribbon, page by page.
-const char* const kMainWindowButtons[] = {
-    "bsSkinBtnRefItem",      "bsSkinMenuPrivew",       "bsSkinMenuPrint",      "bsSkinBtnAddRef",
-    "bsSkinBtnUPdate",       "bsSkinBtnDeleteRef",     "bsSkinBtnFindRef",     "bsSkinRfeChart",
-    "bsSkinRefReportDesign", "bsSkinMenuBtnWTPreview", "bsSkinMenuBtnWTPrint", "bsSkinBtnWTFind",
-    "bsSkinBrnWTDesign",     "bsSkinBtnCorpInfo",      "bsSkinBtnYWZBR",       "bsSkinBtnSPR",
-    "bsSkinBtnClient",       "bsSkinBtnXMJL",          "bsSkinBtnJSFZR",       "bsSkinBtnSGR",
-    "bsSkinBtnZJR",          "bsSkinBtnAQR",           "bsSkinBtnUserMg",      "bsSkinBtnPurview",
-    "bsSkinBtnSetPass",      "bsSkinBtnBakData",       "bsSkinBtnSysSet",      "bsSkinBtnCompactAccess",
-    "bsSkinBtnFreeUser",     "bsSkinBtnVarConst",      "bsSkinBtnWeb",         "bsSkinBtnHelp",
-    "bsSkinBtnAbout",
-};
-
 QString u(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -143,8 +131,6 @@ private slots:
     void disabledButtonLooksAndActsDisabled();
     void highlightFollowsTheMouse_data();
     void highlightFollowsTheMouse();
-    void everyMainWindowButtonHasABreezeIcon_data();
-    void everyMainWindowButtonHasABreezeIcon();
     void missingThemeNameGetsADrawnIcon_data();
     void missingThemeNameGetsADrawnIcon();
 };
@@ -258,11 +244,7 @@ void TestRibbon::givenIconIsKeptAndMissingOneIsSupplied() {
         f.ribbon->addButton(group, QStringLiteral("bsSkinBtnHelp"), u("帮助"), QString(), QIcon(red));
     QCOMPARE(own->icon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::red));
 
-    // Without an icon of its own the button takes the ribbon's picture for its name...
-    QToolButton* table = f.ribbon->addButton(group, QStringLiteral("bsSkinBtnWeb"), u("软件主页"), QString());
-    QCOMPARE(table->icon().name(), ribbonIconName(QStringLiteral("bsSkinBtnWeb")));
-
-    // ...and a name the ribbon does not know still gets a picture.
+    // The ribbon knows no window's names: without an icon of its own a button gets a drawn picture.
     QToolButton* stranger =
         f.ribbon->addButton(group, QStringLiteral("bsSomethingNew"), u("新功能"), QString());
     QVERIFY(!stranger->icon().isNull());
@@ -458,31 +440,6 @@ void TestRibbon::highlightFollowsTheMouse() {
     const QColor c = image.pixelColor(3, add->height() / 2);
     const bool warm = c.red() - c.blue() > 40;
     QCOMPARE(warm, highlighted);
-}
-
-void TestRibbon::everyMainWindowButtonHasABreezeIcon_data() {
-    QTest::addColumn<QString>("name");
-    for (const char* name : kMainWindowButtons)
-        QTest::newRow(name) << QString::fromLatin1(name);
-}
-
-void TestRibbon::everyMainWindowButtonHasABreezeIcon() {
-    QFETCH(QString, name);
-    QVERIFY2(RibbonIcons::installTheme(), "the breeze icon theme should be installed");
-
-    const QString iconName = ribbonIconName(name);
-    QVERIFY2(!iconName.isEmpty(), "no icon chosen for this button");
-    QVERIFY2(QIcon::hasThemeIcon(iconName), qPrintable(iconName + QStringLiteral(" is not in the theme")));
-    const QIcon icon = RibbonIcons::forButton(name);
-    QVERIFY(!icon.isNull());
-    QCOMPARE(icon.name(), iconName);
-    const QImage picture = icon.pixmap(32, 32).toImage();
-    QVERIFY(!picture.isNull());
-    int inked = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            inked += qAlpha(picture.pixel(x, y)) > 128;
-    QVERIFY2(inked > 30, "the picture should not be blank");
 }
 
 void TestRibbon::missingThemeNameGetsADrawnIcon_data() {

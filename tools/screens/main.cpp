@@ -5,7 +5,7 @@
 #include "core/ADOClass.h"
 #include "core/About.h"
 #include "core/Login.h"
-#include "core/Main.h"
+#include "shell/Main.h"
 #include "attorney/AddClient.h"
 #include "attorney/Client.h"
 #include "letters/AddEditRef.h"
@@ -72,13 +72,14 @@ int main(int argc, char* argv[]) {
         main.SetItemStatus(QStringLiteral("帐套名称：2010年 - 湖南栎川建设工程有限公司"));
         main.SetRefCommandsEnabled(1);
         main.ShowOperator(world.ctx().CurrentOperator);
+        auto* ribbon = main.findChild<Ribbon*>(QStringLiteral("bsRibbonMain"));
         const QStringList pages = {QStringLiteral("letters"), QStringLiteral("attorney"), QStringLiteral("data"),
                                    QStringLiteral("system"), QStringLiteral("help")};
         for (int i = 0; i < pages.size(); ++i) {
-            main.bsRibbonMain->setCurrentPage(i);
+            ribbon->setCurrentPage(i);
             save(main, dir, QStringLiteral("main-") + pages.at(i));
         }
-        main.bsRibbonMain->setCurrentPage(0);
+        ribbon->setCurrentPage(0);
         {
             TFrmRefItem items(world.ctx(), main);
             save(items, dir, QStringLiteral("account-sets"));
@@ -90,10 +91,10 @@ int main(int argc, char* argv[]) {
         {
             world.ctx().CurrentItemID = world.sampleItemId();
             world.ctx().CurrentItemYear = world.sampleYear();
-            TFrmAddEditRef add(world.ctx(), main.RefListQuery(), 1);
+            TFrmAddEditRef add(world.ctx(), main.RefListQuery(), EditMode::Add);
             save(add, dir, QStringLiteral("letter-new"));
             main.RefListQuery().Query().moveTo(1); // a letter with every field filled
-            TFrmAddEditRef modify(world.ctx(), main.RefListQuery(), 2);
+            TFrmAddEditRef modify(world.ctx(), main.RefListQuery(), EditMode::Modify);
             save(modify, dir, QStringLiteral("letter-modify"));
         }
         main.CloseRefList();
@@ -108,9 +109,9 @@ int main(int argc, char* argv[]) {
     {
         TFrmEmpInfo staff(world.ctx(), 3);
         save(staff, dir, QStringLiteral("staff-list"));
-        TFrmClient manage(world.ctx(), 0);
+        TFrmClient manage(world.ctx(), ClientMode::Manage);
         save(manage, dir, QStringLiteral("client-agents"));
-        TFrmClient pick(world.ctx(), 1);
+        TFrmClient pick(world.ctx(), ClientMode::Pick);
         save(pick, dir, QStringLiteral("client-agents-pick"));
         TFrmAddClient agent(world.ctx(), manage.ClientQuery(), 2);
         save(agent, dir, QStringLiteral("client-agent-modify"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridRowStyle.h"
+#include "ui/GridRowStyle.h"
 
 #include <QString>
 #include <memory>
