@@ -2,6 +2,7 @@
 
 #include "MainCommands.h"
 #include "attorney/ClientPick.h"
+#include "attorney/WTFind.h"
 #include "attorney/WTListColumns.h"
 #include "core/ADOClass.h"
 #include "core/About.h"
@@ -12,6 +13,8 @@
 #include "letters/AddEditRef.h"
 #include "letters/BlankOutRule.h"
 #include "letters/LetterCommands.h"
+#include "letters/RefChart.h"
+#include "letters/RefFind.h"
 #include "letters/RefItem.h"
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
@@ -364,6 +367,12 @@ void TFrmMain::cxGridTableRefListCellDblClick(int row) {
 }
 
 void TFrmMain::bsSkinBtnDeleteRefClick() { LetterCommands::DeleteLetter(m_ctx, m_refListQuery->Query(), this); }
+
+void TFrmMain::bsSkinBtnFindRefClick() { ShowRefFind(m_ctx, *m_refListQuery, this); }
+
+void TFrmMain::bsSkinRfeChartClick() { ShowRefChart(m_ctx, this); }
+
+void TFrmMain::bsSkinBtnWTFindClick() { ShowWTFind(m_ctx, *m_refListQuery, this); }
 
 void TFrmMain::PMenuBlankoutClick() { LetterCommands::SetBlankOut(m_ctx, m_refListQuery->Query(), 1, this); }
 void TFrmMain::PMenuUnBlankoutClick() { LetterCommands::SetBlankOut(m_ctx, m_refListQuery->Query(), 0, this); }

@@ -53,6 +53,9 @@ public:
     void bsSkinBtnAddRefClick();
     void bsSkinBtnUPdateClick();
     void bsSkinBtnDeleteRefClick();
+    void bsSkinBtnFindRefClick();
+    void bsSkinRfeChartClick();
+    void bsSkinBtnWTFindClick();
     void bsSkinBtnCorpInfoClick();
     void bsSkinBtnClientClick();
     void ShowStaffList(int role);

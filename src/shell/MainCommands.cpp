@@ -31,9 +31,9 @@ const QList<MainCommand>& all() {
         {P::Button, "bsRibbonPageRAZ", "介绍信操作", "bsSkinBtnDeleteRef", "删除", "删除一张介绍信、法人委托书。",
          "edit-delete", "P1", true, [](TFrmMain& m) { m.bsSkinBtnDeleteRefClick(); }},
         {P::Button, "bsRibbonPageRAZ", "分析", "bsSkinBtnFindRef", "查找", "查找满足条件的介绍信。", "edit-find",
-         "P3", true, nullptr},
+         "P3", true, [](TFrmMain& m) { m.bsSkinBtnFindRefClick(); }},
         {P::Button, "bsRibbonPageRAZ", "分析", "bsSkinRfeChart", "图表", "当前帐套的介绍信进行图表分析。",
-         "office-chart-pie", "P4", false, nullptr},
+         "office-chart-pie", "P4", false, [](TFrmMain& m) { m.bsSkinRfeChartClick(); }},
         {P::Button, "bsRibbonPageRAZ", "设计", "bsSkinRefReportDesign", "报表设计",
          "介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。", "document-properties", "P7", true, nullptr},
         // 法人委托
@@ -42,7 +42,7 @@ const QList<MainCommand>& all() {
         {P::MenuButton, "bsRibbonPageWT", "打印", "bsSkinMenuBtnWTPrint", "打印", "委托书报表格式打印", "printer",
          nullptr, true, nullptr, PrintMenu::AttorneyPrint},
         {P::Button, "bsRibbonPageWT", "查找", "bsSkinBtnWTFind", "查找", "法人委托查找", "edit-find", "P9", true,
-         nullptr},
+         [](TFrmMain& m) { m.bsSkinBtnWTFindClick(); }},
         {P::Button, "bsRibbonPageWT", "设计", "bsSkinBrnWTDesign", "报表设计", "法人委托报表设计、修改",
          "document-properties", "P10", true, nullptr},
         // 数据
@@ -101,8 +101,10 @@ const QList<MainCommand>& all() {
         {P::Popup, nullptr, nullptr, "PMenuUnBlankout", "取消作废(&C)", "", nullptr, "P1", true,
          [](TFrmMain& m) { m.PMenuUnBlankoutClick(); }},
         {P::PopupSeparator, nullptr, nullptr, "N4", "", "", nullptr, nullptr, false, nullptr},
-        {P::Popup, nullptr, nullptr, "F2", "查找介绍信(&F)", "", nullptr, "P3", true, nullptr},
-        {P::Popup, nullptr, nullptr, "R1", "图表分析(&R)", "", nullptr, "P4", false, nullptr},
+        {P::Popup, nullptr, nullptr, "F2", "查找介绍信(&F)", "", nullptr, "P3", true,
+         [](TFrmMain& m) { m.bsSkinBtnFindRefClick(); }},
+        {P::Popup, nullptr, nullptr, "R1", "图表分析(&R)", "", nullptr, "P4", false,
+         [](TFrmMain& m) { m.bsSkinRfeChartClick(); }},
     };
     return rows;
 }

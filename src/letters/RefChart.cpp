@@ -1,0 +1,278 @@
+#include "RefChart.h"
+
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "db/RecordSet.h"
+#include "ui/FloatFormat.h"
+#include "ui/Prompt.h"
+#include "ui/Skin.h"
+#include "ui_RefChart.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTitle = QStringLiteral("介绍信统计分析趋势图");
+}
+
+TFrmRefChart::TFrmRefChart(AppContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx), ui(std::make_unique<Ui::TFrmRefChart>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmRefChart"));
+    setFont(Skin::songFont(12));
+    setFixedSize(size());
+    ui->CBXSumIF->setCurrentIndex(-1);
+
+    m_chart = new QChart;
+    m_chart->setObjectName(QStringLiteral("ChartRef"));
+    QFont titleFont(QStringLiteral("黑体"));
+    titleFont.setPixelSize(15);
+    m_chart->setTitleFont(titleFont);
+    m_chart->setTitle(kTitle);
+    m_chart->legend()->hide();
+    m_view = new QChartView(m_chart, ui->ChartHost);
+    m_view->setObjectName(QStringLiteral("ChartView"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    auto* layout = new QVBoxLayout(ui->ChartHost);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_bars = new QBarSeries(m_chart);
+    m_bars->setObjectName(QStringLiteral("SeriesBar"));
+    m_line = new QLineSeries(m_chart);
+    m_line->setObjectName(QStringLiteral("SeriesLine"));
+    m_line->setPen(QPen(Qt::red, 2));
+    m_pie = new QPieSeries(m_chart);
+    m_pie->setObjectName(QStringLiteral("SeriesPie"));
+    m_chart->addSeries(m_bars);
+    m_chart->addSeries(m_line);
+    m_chart->addSeries(m_pie);
+    auto* x = new QBarCategoryAxis(m_chart);
+    auto* y = new QValueAxis(m_chart);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    m_chart->addAxis(x, Qt::AlignBottom);
+    m_chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_bars), static_cast<QAbstractSeries*>(m_line)}) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeValueLabels(); });
+
+    connect(ui->CBXItem, &QComboBox::currentIndexChanged, this, &TFrmRefChart::CBXSumIFChange);
+    connect(ui->CBXSumIF, &QComboBox::currentIndexChanged, this, &TFrmRefChart::CBXSumIFChange);
+    for (QRadioButton* r : {ui->RadioBar, ui->RadioLine, ui->RadioPie})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioGroupChartClick();
+        });
+    connect(ui->BtnPrint, &QToolButton::clicked, this, &TFrmRefChart::BtnPrintClick);
+    connect(ui->BtnExport, &QToolButton::clicked, this, &TFrmRefChart::BtnExportClick);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+    RadioGroupChartClick();
+}
+
+TFrmRefChart::~TFrmRefChart() = default;
+
+void TFrmRefChart::FormCreate() {
+    m_chartQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    const QSignalBlocker quiet(ui->CBXItem); // choosing in code draws nothing yet
+    ui->CBXItem->clear();
+    m_itemIds.clear();
+    if (!m_chartQuery->Search(QStringLiteral("Select * From R_Item")))
+        return;
+    RecordSet& items = m_chartQuery->Query();
+    for (bool more = items.first(); more; more = items.next()) {
+        ui->CBXItem->addItem(items.fieldByName(QStringLiteral("CorpName")).asString());
+        m_itemIds << int(items.fieldByName(QStringLiteral("ItemID")).asInteger());
+    }
+    if (!m_itemIds.isEmpty())
+        ui->CBXItem->setCurrentIndex(0);
+}
+
+int TFrmRefChart::GetItemID(int position) const {
+    return position >= 0 && position < m_itemIds.size() ? m_itemIds.at(position) : 0;
+}
+
+TFrmRefChart::Kind TFrmRefChart::kind() const {
+    if (ui->RadioLine->isChecked())
+        return Kind::Line;
+    if (ui->RadioPie->isChecked())
+        return Kind::Pie;
+    return Kind::Bars;
+}
+
+void TFrmRefChart::CBXSumIFChange() { BuildChart(ui->CBXSumIF->currentIndex()); }
+
+void TFrmRefChart::BuildChart(int statistic) {
+    m_bars->clear();
+    m_line->clear();
+    m_pie->clear();
+    m_points.clear();
+    m_chart->setTitle(kTitle);
+    if (statistic >= 0 && statistic <= 2) {
+        m_statistic = RefStatistic(statistic);
+        const int id = GetItemID(ui->CBXItem->currentIndex());
+        // With no account set at all the series simply stay empty.
+        if (id != 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            RefStatistics::build(*m_chartQuery, id, m_statistic, &m_points);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+    auto* set = new QBarSet(QString());
+    QLinearGradient fill(0, 0, 0, 1); // top to bottom, in the manner of an active caption
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    fill.setColorAt(0, QColor(0x0a, 0x24, 0x6a));
+    fill.setColorAt(1, QColor(0xa6, 0xca, 0xf0));
+    set->setBrush(fill);
+    QStringList labels;
+    double top = 0;
+    double total = 0;
+    for (const ChartPoint& p : m_points)
+        total += p.value;
+    for (int i = 0; i < m_points.size(); ++i) {
+        const ChartPoint& p = m_points.at(i);
+        set->append(p.value);
+        m_line->append(i, p.value);
+        labels << p.label;
+        top = qMax(top, p.value);
+        const double share = total > 0 ? 100.0 * p.value / total : 0.0;
+        QPieSlice* slice = m_pie->append(p.label + QLatin1Char(' ') + QString::number(share, 'f', 1) + QLatin1Char('%'),
+                                         p.value);
+        slice->setLabelVisible(p.value > 0);
+    }
+    m_bars->append(set);
+    auto* x = qobject_cast<QBarCategoryAxis*>(m_chart->axes(Qt::Horizontal).value(0));
+    auto* y = qobject_cast<QValueAxis*>(m_chart->axes(Qt::Vertical).value(0));
+    x->clear();
+    x->append(labels);
+    y->setRange(0, top > 0 ? top * 1.15 : 1);
+    RadioGroupChartClick();
+}
+
+void TFrmRefChart::RadioGroupChartClick() {
+    const Kind k = kind();
+    m_bars->setVisible(k == Kind::Bars);
+    m_line->setVisible(k == Kind::Line);
+    m_pie->setVisible(k == Kind::Pie);
+    for (QAbstractAxis* axis : m_chart->axes())
+        axis->setVisible(k != Kind::Pie);
+    placeValueLabels();
+}
+
+void TFrmRefChart::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeValueLabels();
+}
+
+// Bars and the line carry their values in the program's own number format, which the chart's label
+// patterns cannot express; they are drawn over the plot instead.
+void TFrmRefChart::placeValueLabels() {
+    qDeleteAll(m_labels);
+    m_labels.clear();
+    const Kind k = kind();
+    if (k == Kind::Pie)
+        return;
+    const QString format = RefStatistics::valueFormat(m_statistic);
+    QAbstractSeries* series = k == Kind::Bars ? static_cast<QAbstractSeries*>(m_bars) : m_line;
+    for (int i = 0; i < m_points.size(); ++i) {
+        auto* label = new QGraphicsSimpleTextItem(FloatFormat::format(format, m_points.at(i).value), m_chart);
+        QFont f = font();
+        f.setPixelSize(11);
+        label->setFont(f);
+        const QPointF at = m_chart->mapToPosition(QPointF(i, m_points.at(i).value), series);
+        const QRectF box = label->boundingRect();
+        label->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        m_labels << label;
+    }
+}
+
+QStringList TFrmRefChart::valueLabels() const {
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* l : m_labels)
+        texts << l->text();
+    return texts;
+}
+
+QString TFrmRefChart::heading() const {
+    return QStringLiteral("帐套：") + ui->CBXItem->currentText() + QStringLiteral("    统计条件：") +
+           ui->CBXSumIF->currentText();
+}
+
+void TFrmRefChart::BtnPrintClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!m_ctx.prompt.choosePrinter(printer, this))
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        m_ctx.prompt.information(QStringLiteral("打印没有完成：打印机不能开始打印。"), QStringLiteral("提示"), this);
+        return;
+    }
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF area(0, 0, page.width(), page.height());
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(12);
+    painter.setFont(f);
+    const QRectF head(area.left(), area.top(), area.width(), painter.fontMetrics().height() * 1.6);
+    painter.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, heading());
+    const QRectF body = area.adjusted(0, head.height(), 0, 0);
+    // Fitted to the page, keeping the chart's proportions.
+    QSizeF size = QSizeF(m_view->size()).scaled(body.size(), Qt::KeepAspectRatio);
+    m_view->render(&painter, QRectF(body.topLeft(), size));
+    painter.end();
+}
+
+void TFrmRefChart::BtnExportClick() {
+    const QString path = m_ctx.prompt.getSaveFileName(this, QStringLiteral("导出图片…"),
+                                                      QStringLiteral("介绍信统计分析.png"),
+                                                      QStringLiteral("PNG 图片 (*.png);;PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        QPdfWriter pdf(&file);
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        QPainter painter(&pdf);
+        const QRectF area(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSize(12);
+        painter.setFont(f);
+        const QRectF head(0, 0, area.width(), painter.fontMetrics().height() * 1.6);
+        painter.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, heading());
+        const QRectF body = area.adjusted(0, head.height(), 0, 0);
+        m_view->render(&painter, QRectF(body.topLeft(), QSizeF(m_view->size()).scaled(body.size(), Qt::KeepAspectRatio)));
+        ok = painter.end();
+    } else if (ok) {
+        ok = m_view->grab().toImage().save(&file, "PNG");
+    }
+    if (!ok || !file.commit())
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("图片没有导出：") + file.errorString(),
+                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+}
+
+void ShowRefChart(AppContext& ctx, QWidget* parent) {
+    TFrmRefChart dialog(ctx, parent);
+    dialog.exec();
+}
