@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ChineseCollation.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
@@ -106,6 +108,7 @@ bool Database::open(const QString& path, const QByteArray& key, QString* error) 
         return fail(OpenFailure::CannotOpen, QStringLiteral("文件无法读取（%1）").arg(messageOf(m_db)));
 
     sqlite3_busy_timeout(m_db, 2000);
+    ChineseCollation::install(m_db);
     sqlite3_exec(m_db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;", nullptr,
                  nullptr, nullptr);
 
@@ -144,6 +147,7 @@ bool Database::create(const QString& path, const QByteArray& key, QString* error
         close();
         return false;
     }
+    ChineseCollation::install(m_db);
     sqlite3_exec(m_db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;", nullptr,
                  nullptr, nullptr);
     return true;

@@ -167,6 +167,7 @@ void TFrmRefChart::BuildChart(int statistic) {
     x->clear();
     x->append(labels);
     y->setRange(0, top > 0 ? top * 1.15 : 1);
+    y->applyNiceNumbers();
     RadioGroupChartClick();
 }
 

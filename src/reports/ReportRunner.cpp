@@ -24,7 +24,7 @@ ReportRunner::ReportRunner(AppContext& ctx, TADOClass& refList)
 
 void ReportRunner::PrepareReportData() {
     m_corp.Search(QStringLiteral("Select * From R_Corp"));
-    m_group.Search(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor,DateStart"),
+    m_group.Search(QStringLiteral("Select * From R_RefList Where ItemID=? Order BY Transactor COLLATE PINYIN,DateStart"),
                      {m_ctx.CurrentItemID});
     m_wonBid.Search(QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?"),
                       {m_ctx.CurrentItemID, QStringLiteral("中标")});

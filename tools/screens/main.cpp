@@ -8,8 +8,11 @@
 #include "shell/Main.h"
 #include "attorney/AddClient.h"
 #include "attorney/Client.h"
+#include "attorney/WTFind.h"
 #include "letters/AddEditRef.h"
 #include "letters/AddRefItem.h"
+#include "letters/RefChart.h"
+#include "letters/RefFind.h"
 #include "letters/RefItem.h"
 #include "refdata/CorpInfo.h"
 #include "refdata/EmpInfo.h"
@@ -19,6 +22,10 @@
 #include "ui/Skin.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QDir>
 #include <QWidget>
 #include <cstdio>
@@ -96,6 +103,36 @@ int main(int argc, char* argv[]) {
             main.RefListQuery().Query().moveTo(1); // a letter with every field filled
             TFrmAddEditRef modify(world.ctx(), main.RefListQuery(), EditMode::Modify);
             save(modify, dir, QStringLiteral("letter-modify"));
+        }
+        {
+            // The two searches with hits, and after a search that found nothing.
+            auto search = [&](LetterSearchDialog& d, int field, const QString& keyword, const QString& name) {
+                d.findChild<QComboBox*>(QStringLiteral("ComBoxZD"))->setCurrentIndex(field);
+                d.findChild<QLineEdit*>(QStringLiteral("TxtFindtext"))->setText(keyword);
+                d.findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+                save(d, dir, name);
+            };
+            TFrmRefFind letters(world.ctx(), main.RefListQuery());
+            search(letters, 0, QStringLiteral("工程"), QStringLiteral("letter-search"));
+            search(letters, 0, QStringLiteral("没有这个工程"), QStringLiteral("letter-search-none"));
+            TFrmWTFind attorney(world.ctx(), main.RefListQuery());
+            search(attorney, 0, QStringLiteral("工程"), QStringLiteral("attorney-search"));
+            search(attorney, 2, QStringLiteral("没有这个人"), QStringLiteral("attorney-search-none"));
+        }
+        {
+            TFrmRefChart chart(world.ctx());
+            const QStringList statistics = {QStringLiteral("count"), QStringLiteral("fees"),
+                                            QStringLiteral("transactors")};
+            const QStringList kinds = {QStringLiteral("RadioBar"), QStringLiteral("RadioLine"),
+                                       QStringLiteral("RadioPie")};
+            const QStringList kindNames = {QStringLiteral("bars"), QStringLiteral("line"), QStringLiteral("pie")};
+            for (int s = 0; s < statistics.size(); ++s) {
+                chart.findChild<QComboBox*>(QStringLiteral("CBXSumIF"))->setCurrentIndex(s);
+                for (int k = 0; k < kinds.size(); ++k) {
+                    chart.findChild<QRadioButton*>(kinds.at(k))->click();
+                    save(chart, dir, QStringLiteral("chart-%1-%2").arg(statistics.at(s), kindNames.at(k)));
+                }
+            }
         }
         main.CloseRefList();
         main.SetRefCommandsEnabled(0);
