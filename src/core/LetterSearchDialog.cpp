@@ -3,13 +3,18 @@
 #include "ADOClass.h"
 #include "AppContext.h"
 #include "db/RecordSet.h"
+#include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
+#include "ui/XlsxExport.h"
 #include "ui_LetterSearchDialog.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPalette>
 
 LetterSearchDialog::LetterSearchDialog(AppContext& ctx, TADOClass& refListQuery, const LetterSearchSetup& setup,
@@ -42,6 +47,13 @@ LetterSearchDialog::LetterSearchDialog(AppContext& ctx, TADOClass& refListQuery,
     connect(ui->BtnOK, &QPushButton::clicked, this, &LetterSearchDialog::BtnOKClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &DataGrid::rowDoubleClicked, this, &LetterSearchDialog::cxGridTableFindCellDblClick);
+
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenuFind"));
+    QAction* exportAction = popup->addAction(QStringLiteral("导出到Excel…"));
+    exportAction->setObjectName(QStringLiteral("ExportExcel"));
+    connect(exportAction, &QAction::triggered, this, &LetterSearchDialog::exportResult);
+    grid->setContextMenu(popup);
 }
 
 LetterSearchDialog::~LetterSearchDialog() = default;
@@ -64,32 +76,57 @@ void LetterSearchDialog::ChBDateClick() {
 }
 
 void LetterSearchDialog::BtnOKClick() {
+    const bool tell = runSearch();
+    // A search never run counts as finding nothing.
+    if (tell && m_findQuery->Query().recordCount() == 0)
+        m_ctx.prompt.information(m_setup.notFound, QStringLiteral("提示"), this);
+}
+
+// False when the search ended with its own message, or left an earlier result standing without a word.
+bool LetterSearchDialog::runSearch() {
     const int set = m_ctx.CurrentItemID;
     if (ui->ChBDate->isChecked()) {
         const QString format = QStringLiteral("yyyy-MM-dd");
+        const BusyCursor busy; // a large account set may take a moment
         m_findQuery->Search(QStringLiteral("Select * From R_RefList where ItemID=? and DateStart>=? and DateStart<=?"),
                             {set, ui->DatePStart->date().toString(format), ui->DatePEnd->date().toString(format)});
-    } else {
-        const QString keyword = ui->TxtFindtext->text();
-        if (keyword.trimmed().isEmpty()) {
-            m_ctx.prompt.information(QStringLiteral("\"关键字\"不能为空，请重新输入后再试？"), QStringLiteral("提示"), this);
-            return;
-        }
-        const int choice = ui->ComBoxZD->currentIndex();
-        if (choice < 0 || choice >= m_setup.fields.size()) {
-            // Nothing chosen: no query, and an earlier result stays as it was, without a word.
-            if (m_findQuery->Query().recordCount() > 0)
-                return;
-        } else {
-            // The column comes from the dialog's own table, never from what was typed.
-            const QString column = m_setup.fields.at(choice).second;
-            m_findQuery->Search(QStringLiteral("Select * From R_RefList where ItemID=? and ") + column +
-                                    QStringLiteral(" like '%' || ? || '%'"),
-                                {set, keyword});
-        }
+        return true;
     }
-    if (m_findQuery->Query().recordCount() == 0)
-        m_ctx.prompt.information(m_setup.notFound, QStringLiteral("提示"), this);
+    const QString keyword = ui->TxtFindtext->text();
+    if (keyword.trimmed().isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("\"关键字\"不能为空，请重新输入后再试？"), QStringLiteral("提示"), this);
+        return false;
+    }
+    const int choice = ui->ComBoxZD->currentIndex();
+    if (choice < 0 || choice >= m_setup.fields.size())
+        return m_findQuery->Query().recordCount() == 0; // no query; an earlier result stays
+    // The column comes from the dialog's own table, never from what was typed.
+    const QString column = m_setup.fields.at(choice).second;
+    const BusyCursor busy;
+    m_findQuery->Search(
+        QStringLiteral("Select * From R_RefList where ItemID=? and ") + column + QStringLiteral(" like '%' || ? || '%'"),
+        {set, keyword});
+    return true;
+}
+
+void LetterSearchDialog::exportResult() {
+    QString path = m_ctx.prompt.getSaveFileName(this, QStringLiteral("导出到Excel"),
+                                                QDir(m_ctx.programFolder).filePath(m_setup.caption + QStringLiteral(".xlsx")),
+                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    QString error;
+    bool written = false;
+    {
+        const BusyCursor busy;
+        written = XlsxExport::write(m_findQuery->Query(), XlsxExport::visibleColumns(*ui->ResultGrid),
+                                    m_setup.caption, path, &error);
+    }
+    if (!written)
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,
+                           Prompt::Ok, Prompt::Ok, this});
 }
 
 void LetterSearchDialog::cxGridTableFindCellDblClick(int row) {

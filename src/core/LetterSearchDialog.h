@@ -48,8 +48,12 @@ public slots:
     void BtnOKClick();
     // Focuses the result row's letter in the main list; the dialog stays open.
     void cxGridTableFindCellDblClick(int row);
+    // 导出到Excel… of the result grid's popup.
+    void exportResult();
 
 private:
+    bool runSearch();
+
     AppContext& m_ctx;
     TADOClass& m_refListQuery;
     const LetterSearchSetup m_setup;

@@ -44,6 +44,10 @@ public:
     // and whenever there are no rows, exactly as loops of the form "while not Eof ... Next" expect.
     int recordCount() const { return int(m_rows.size()); }
     int currentRow() const { return m_current; } // -1 when there is no row
+    // The stored row behind a row of a writable set, which stays the same over a reload; -1 when unknown.
+    qint64 rowId(int row) const {
+        return row >= 0 && row < int(m_rowIds.size()) ? m_rowIds[size_t(row)] : -1;
+    }
     int recNo() const { return m_current + 1; }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }

@@ -3,6 +3,7 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "db/RecordSet.h"
+#include "ui/BusyCursor.h"
 #include "ui/FloatFormat.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
@@ -133,9 +134,8 @@ void TFrmRefChart::BuildChart(int statistic) {
         const int id = GetItemID(ui->CBXItem->currentIndex());
         // With no account set at all the series simply stay empty.
         if (id != 0) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const BusyCursor busy;
             RefStatistics::build(*m_chartQuery, id, m_statistic, &m_points);
-            QApplication::restoreOverrideCursor();
         }
     }
 

@@ -16,22 +16,26 @@
 #include "letters/RefChart.h"
 #include "letters/RefFind.h"
 #include "letters/RefItem.h"
+#include "letters/RefListLayout.h"
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
 #include "refdata/EmpInfo.h"
 #include "reports/VarConst.h"
+#include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Ribbon.h"
 #include "ui/RibbonGroup.h"
 #include "ui/RibbonIcons.h"
 #include "ui/Skin.h"
+#include "ui/XlsxExport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -168,19 +172,48 @@ void TFrmMain::buildGrids() {
     RzPageConGrid->addWidget(tab2);
     RzPageConGrid->setCurrentIndex(0);
 
-    bsSkinPopupMenuRef = new QMenu(this);
-    bsSkinPopupMenuRef->setObjectName(QStringLiteral("bsSkinPopupMenuRef"));
+    bsSkinPopupMenuRef = buildPopup("bsSkinPopupMenuRef", LetterGrid);
+    cxGridTableRefList->setContextMenu(bsSkinPopupMenuRef);
+    PopupMenuWT = buildPopup("PopupMenuWT", AttorneyGrid);
+    cxGridTableWT->setContextMenu(PopupMenuWT);
+    bindGridKeys(cxGridTableRefList, LetterGrid);
+    bindGridKeys(cxGridTableWT, AttorneyGrid);
+    connect(cxGridTableRefList, &DataGrid::rowDoubleClicked, this, &TFrmMain::cxGridTableRefListCellDblClick);
+}
+
+QMenu* TFrmMain::buildPopup(const char* objectName, int grid) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QLatin1String(objectName));
     for (const MainCommand& c : MainCommands::all()) {
+        if (!(c.grids & grid))
+            continue;
         if (c.place == CommandPlace::PopupSeparator) {
-            bsSkinPopupMenuRef->addSeparator()->setObjectName(QLatin1String(c.objectName));
+            menu->addSeparator()->setObjectName(QLatin1String(c.objectName));
         } else if (c.place == CommandPlace::Popup) {
-            QAction* a = bsSkinPopupMenuRef->addAction(QString::fromUtf8(c.caption));
+            QAction* a = menu->addAction(QString::fromUtf8(c.caption));
             a->setObjectName(QLatin1String(c.objectName));
+            // Shown beside the entry; the grid's own key actions answer them.
+            if (c.keys)
+                a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(c.keys)));
+            a->setShortcutContext(Qt::WidgetShortcut);
             connect(a, &QAction::triggered, this, [this, &c] { runCommand(c); });
         }
     }
-    cxGridTableRefList->setContextMenu(bsSkinPopupMenuRef);
-    connect(cxGridTableRefList, &DataGrid::rowDoubleClicked, this, &TFrmMain::cxGridTableRefListCellDblClick);
+    return menu;
+}
+
+// The keys a clerk works the list with, each through the same door as its button: the open set, then the right.
+void TFrmMain::bindGridKeys(DataGrid* grid, int which) {
+    for (const MainCommand& c : MainCommands::all()) {
+        if (!c.keys || !(c.grids & which) || c.place == CommandPlace::Popup)
+            continue;
+        auto* a = new QAction(grid);
+        a->setObjectName(QStringLiteral("key_") + QLatin1String(c.objectName));
+        a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(c.keys)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, &c] { runCommand(c); });
+        grid->addAction(a);
+    }
 }
 
 void TFrmMain::buildStatusBar() {
@@ -228,21 +261,8 @@ void TFrmMain::CheckCorpInfo() {
 }
 
 void TFrmMain::LoadColumnLayout() {
-    TADOClass query(m_ctx.connection(), m_ctx.prompt);
-    if (!query.Search(QStringLiteral("Select * From S_ColConfig")))
-        return;
-    RecordSet& rs = query.Query();
-    for (bool more = rs.first(); more; more = rs.next()) {
-        const FieldValue index = rs.fieldByName(QStringLiteral("Index"));
-        // A row that names no position of the letter grid has nothing to lay out.
-        if (index.isNull() || index.asInteger() < 0 || index.asInteger() >= kRefListColumnCount)
-            continue;
-        const int position = int(index.asInteger());
-        const int width = int(rs.fieldByName(QStringLiteral("ColWidth")).asInteger());
-        cxGridTableRefList->applyColumnLayout(position, width,
-                                              rs.fieldByName(QStringLiteral("ColName")).asString(),
-                                              rs.fieldByName(QStringLiteral("IsShow")).asBool());
-    }
+    for (const RefColumnLayout& l : RefListLayout::stored(m_ctx))
+        cxGridTableRefList->applyColumnLayout(l.position, l.width, l.caption, l.visible);
 }
 
 namespace {
@@ -293,22 +313,64 @@ void TFrmMain::setReportMenuMode(QMenu* menu, ReportRunner::Register reg) {
 void TFrmMain::ReportMenuItemClick(QAction* item) {
     const int templateId = item->data().toInt();
     const auto mode = ReportRunner::Mode(item->property(kModeProperty).toInt());
-    m_reportRunner->PrepareReportData();
     // The right and the register follow the ribbon page the template was chosen on.
     const int page = bsRibbonMain->currentPage();
-    ReportRunner::Register reg;
-    if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageRAZ"))) {
-        if (!m_ctx.CheckRight(QStringLiteral("P2"), this))
-            return;
-        reg = ReportRunner::Register::Letters;
-    } else if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageWT"))) {
-        if (!m_ctx.CheckRight(QStringLiteral("P8"), this))
-            return;
-        reg = ReportRunner::Register::Attorney;
-    } else {
+    if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageRAZ")))
+        runTemplate(ReportRunner::Register::Letters, templateId, mode);
+    else if (page == bsRibbonMain->pageIndex(QStringLiteral("bsRibbonPageWT")))
+        runTemplate(ReportRunner::Register::Attorney, templateId, mode);
+    else
+        m_reportRunner->PrepareReportData();
+}
+
+void TFrmMain::runTemplate(ReportRunner::Register reg, int templateId, ReportRunner::Mode mode) {
+    m_reportRunner->PrepareReportData();
+    const bool letters = reg == ReportRunner::Register::Letters;
+    if (!m_ctx.CheckRight(letters ? QStringLiteral("P2") : QStringLiteral("P8"), this))
         return;
-    }
     m_reportRunner->run(reg, templateId, mode, this);
+}
+
+void TFrmMain::previewFirstTemplate(ReportRunner::Register reg) {
+    QMenu* menu = reg == ReportRunner::Register::Letters ? bsSkinPopupMenuPreview : bsSkinPopupMenuWt;
+    const QList<QAction*> items = menu->actions();
+    if (!items.isEmpty())
+        runTemplate(reg, items.first()->data().toInt(), ReportRunner::Mode::Preview);
+}
+
+void TFrmMain::reloadRefList() {
+    RecordSet& rows = m_refListQuery->Query();
+    const qint64 current = rows.rowId(rows.currentRow());
+    if (!m_refListQuery->Reload())
+        return;
+    for (int row = 0; current >= 0 && row < rows.recordCount(); ++row)
+        if (rows.rowId(row) == current) {
+            rows.moveTo(row);
+            break;
+        }
+}
+
+void TFrmMain::exportLetterGrid() { exportGrid(cxGridTableRefList, QStringLiteral("介绍信")); }
+
+void TFrmMain::exportAttorneyGrid() { exportGrid(cxGridTableWT, QStringLiteral("法人委托书")); }
+
+void TFrmMain::exportGrid(DataGrid* grid, const QString& name) {
+    QString path = m_ctx.prompt.getSaveFileName(this, QStringLiteral("导出到Excel"),
+                                                QDir(m_ctx.programFolder).filePath(name + QStringLiteral(".xlsx")),
+                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    QString error;
+    bool written = false;
+    {
+        const BusyCursor busy;
+        written = XlsxExport::write(m_refListQuery->Query(), XlsxExport::visibleColumns(*grid), name, path, &error);
+    }
+    if (!written)
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,
+                           Prompt::Ok, Prompt::Ok, this});
 }
 
 void TFrmMain::OpenRefList(const QString& sql, const QVariantList& params) { m_refListQuery->Search(sql, params); }

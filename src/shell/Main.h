@@ -66,6 +66,12 @@ public:
     void bsSkinBtnAboutClick();
     void PMenuBlankoutClick();
     void PMenuUnBlankoutClick();
+    // Ctrl+P on a grid: the first template of that register's print menu, previewed.
+    void previewFirstTemplate(ReportRunner::Register reg);
+    void exportLetterGrid();
+    void exportAttorneyGrid();
+    // F5: reads the letter list again and keeps the current letter.
+    void reloadRefList();
 
     // A double-click on a letter modifies it for an operator with the right, and silently does nothing
     // otherwise.
@@ -86,6 +92,10 @@ private:
     bool hasOpenSet() const;
     QMenu* printMenu(int which) const;
     void setReportMenuMode(QMenu* menu, ReportRunner::Register reg);
+    void runTemplate(ReportRunner::Register reg, int templateId, ReportRunner::Mode mode);
+    QMenu* buildPopup(const char* objectName, int grid);
+    void bindGridKeys(DataGrid* grid, int which);
+    void exportGrid(DataGrid* grid, const QString& name);
 
     AppContext& m_ctx;
     std::unique_ptr<TADOClass> m_refListQuery;
@@ -99,6 +109,7 @@ private:
     QMenu* bsSkinPopupMenuRef = nullptr;
     QMenu* bsSkinPopupMenuPreview = nullptr;
     QMenu* bsSkinPopupMenuWt = nullptr;
+    QMenu* PopupMenuWT = nullptr;
     QLabel* bsSkinStatusPanelItem = nullptr;
     QLabel* bsSkinStatusPaneLogUser = nullptr;
     QLabel* bsSkinStatusPanelVer = nullptr;

@@ -11,7 +11,12 @@ enum class CommandPlace {
     MenuButton,     // a ribbon button that only drops its page's print menu
     Popup,          // an entry of the letter grid's popup menu
     PopupSeparator, // a rule between popup entries
+    Key,            // a key of the grids alone, with no button or entry
 };
+
+// The grids a command serves: a popup entry shows in their popup menus, and a command with keys answers
+// those keys while one of them has the focus.
+enum GridMask { NoGrid = 0, LetterGrid = 1, AttorneyGrid = 2, BothGrids = 3 };
 
 // The print menu a MenuButton drops, and what its items do while that button is down.
 enum class PrintMenu { None, LetterPreview, LetterPrint, AttorneyPreview, AttorneyPrint };
@@ -33,6 +38,9 @@ struct MainCommand {
     // nullptr: the command's window is not there yet, and the right check is all it does.
     void (*handler)(TFrmMain&);
     PrintMenu menu = PrintMenu::None;
+    // Shortcut keys, as QKeySequence reads them ("Ins; Ctrl+N"); shown beside a popup entry.
+    const char* keys = nullptr;
+    int grids = NoGrid;
 };
 
 struct RibbonPageRow {

@@ -51,6 +51,9 @@ private slots:
     void deleteLetterAsks_data();
     void deleteLetterAsks();
     void blankOutAndRestore();
+    void gridKeys_data();
+    void gridKeys();
+    void reloadKeepsTheCurrentLetter();
     void letterCommandsWithoutAccountSetDoNothing();
     void editorOpensFromCommands();
     void aboutBox();
@@ -130,7 +133,7 @@ void TestMainWindow::shellAndStatusBar() {
     for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&F)", "取消作废(&C)",
-                                "-", "查找介绍信(&F)", "图表分析(&R)"}));
+                                "-", "查找介绍信(&F)", "图表分析(&R)", "-", "导出到Excel…"}));
     main.show();
     emit part<DataGrid>(main, "cxGridTableRefList")->customContextMenuRequested(QPoint(5, 5));
     QTRY_VERIFY(part<QMenu>(main, "bsSkinPopupMenuRef")->isVisible());
@@ -398,6 +401,103 @@ void TestMainWindow::deleteLetterAsks() {
     QCOMPARE(main.RefListQuery().Query().fieldByName(QStringLiteral("ProjectName")).asString(),
              yes ? QStringLiteral("工程3") : QStringLiteral("工程2"));
     QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(0), yes ? QStringLiteral("共：2张") : QStringLiteral("共：3张"));
+}
+
+void TestMainWindow::gridKeys_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("opens"); // the class of the window the key opens, or the question it asks
+    auto row = [](const char* name, const char* grid, const char* keys, const char* right, const char* opens) {
+        QTest::newRow(name) << QString::fromLatin1(grid) << QString::fromLatin1(keys) << QString::fromLatin1(right)
+                            << QString::fromUtf8(opens);
+    };
+    row("Ins", "cxGridTableRefList", "Ins", "P1", "TFrmAddEditRef");
+    row("Ctrl+N", "cxGridTableRefList", "Ctrl+N", "P1", "TFrmAddEditRef");
+    row("Enter", "cxGridTableRefList", "Return", "P1", "TFrmAddEditRef");
+    row("Delete", "cxGridTableRefList", "Del", "P1", "你真的要删除介绍信：<工程1> 吗?\n\n删除后将不能恢复此条介绍信。");
+    row("Ctrl+F", "cxGridTableRefList", "Ctrl+F", "P3", "TFrmRefFind");
+    row("Ctrl+P", "cxGridTableRefList", "Ctrl+P", "P2", "reports::engine::ReportPreviewWindow");
+    row("attorney Ins", "cxGridTableWT", "Ins", "P1", "TFrmAddEditRef");
+    row("attorney Ctrl+F", "cxGridTableWT", "Ctrl+F", "P9", "TFrmWTFind");
+    row("attorney Ctrl+P", "cxGridTableWT", "Ctrl+P", "P8", "reports::engine::ReportPreviewWindow");
+}
+
+// Each key of the grids goes through the same door as its button: nothing without an open account set,
+// then the right, then the command.
+void TestMainWindow::gridKeys() {
+    QFETCH(QString, grid);
+    QFETCH(QString, keys);
+    QFETCH(QString, right);
+    QFETCH(QString, opens);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    if (grid == QLatin1String("cxGridTableWT"))
+        part<Ribbon>(main, "bsRibbonMain")->setCurrentPage(1);
+    auto* target = part<DataGrid>(main, qPrintable(grid));
+    target->setFocus();
+    const QKeySequence key(keys);
+    auto press = [&] { QTest::keySequence(target, key); };
+    QStringList seen;
+    auto watch = [&seen] {
+        whenModal([&seen](QWidget* w) {
+            seen << QString::fromLatin1(w->metaObject()->className());
+            static_cast<QDialog*>(w)->reject();
+        }, 20);
+    };
+
+    // Without an open account set: nothing at all.
+    env.loginAs(QStringLiteral("x"), TestEnv::allRights());
+    watch();
+    press();
+    QTest::qWait(250);
+    QVERIFY(seen.isEmpty());
+    QVERIFY(env.script.shown.isEmpty());
+
+    openSampleSet(env, main);
+    target->setFocus();
+    env.loginAs(QStringLiteral("x"), QStringLiteral("P5=1"));
+    press();
+    QCOMPARE(env.script.texts(), QStringList{QStringLiteral("当前操作员：“x”  您没有操作此功能的权限?")});
+
+    env.script.clear();
+    env.loginAs(QStringLiteral("x"), right + QStringLiteral("=1"));
+    watch();
+    press();
+    QTRY_VERIFY(!seen.isEmpty() || !env.script.shown.isEmpty());
+    if (!opens.startsWith(QStringLiteral("你")))
+        QCOMPARE(seen, QStringList{opens});
+    else
+        QCOMPARE(env.script.texts(), QStringList{opens});
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM R_RefList")).toInt(), 3);
+}
+
+void TestMainWindow::reloadKeepsTheCurrentLetter() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    openSampleSet(env, main, 3);
+    RecordSet& rs = main.RefListQuery().Query();
+    rs.moveTo(2);
+    // Rows changed behind the list's back: one before the current letter goes, one comes.
+    env.exec(QStringLiteral("DELETE FROM R_RefList WHERE ProjectName='工程1'"));
+    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) VALUES (7, '2010009', '工程9')"));
+    auto* grid = part<DataGrid>(main, "cxGridTableRefList");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F5);
+    QCOMPARE(rs.recordCount(), 3);
+    QCOMPARE(rs.fieldByName(QStringLiteral("ProjectName")).asString(), QStringLiteral("工程3"));
+    // The popup shows the keys beside its entries.
+    QCOMPARE(part<QMenu>(main, "bsSkinPopupMenuRef")->findChild<QAction*>(QStringLiteral("A1"))->shortcuts(),
+             QKeySequence::listFromString(QStringLiteral("Ins; Ctrl+N")));
+    QVERIFY(part<QMenu>(main, "PopupMenuWT")->findChild<QAction*>(QStringLiteral("ExportExcelWT")));
 }
 
 void TestMainWindow::blankOutAndRestore() {

@@ -1,0 +1,166 @@
+#include "XlsxExport.h"
+
+#include "DataGrid.h"
+#include "FloatFormat.h"
+#include "db/RecordSet.h"
+
+#include <xlsxwriter.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+// Excel's column width is counted in characters of its default font, about seven pixels each plus a margin.
+double widthInCharacters(int pixels) { return qMax(2.0, (pixels - 5) / 7.0); }
+
+// The column letters of a zero-based column, as formulas name them.
+QString columnName(int col) {
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+// A cell of text, cut to what one cell can hold.
+QByteArray cellText(const QString& text) { return text.left(32767).toUtf8(); }
+
+bool isNumberKind(FieldKind kind) {
+    return kind == FieldKind::Number || kind == FieldKind::Long || kind == FieldKind::AutoNumber ||
+           kind == FieldKind::YesNo;
+}
+
+} // namespace
+
+namespace XlsxExport {
+
+QList<GridColumn> visibleColumns(const DataGrid& grid) {
+    QList<GridColumn> shown;
+    const RecordSetModel* model = grid.recordSetModel();
+    if (!model)
+        return shown;
+    for (int position = 0; position < grid.columnCount(); ++position) {
+        if (grid.isColumnHidden(position))
+            continue;
+        GridColumn c = model->column(position);
+        c.caption = grid.columnCaption(position);
+        c.width = grid.columnWidth(position);
+        shown << c;
+    }
+    return shown;
+}
+
+bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QString& sheetName, const QString& path,
+           QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return fail(QStringLiteral("文件夹不存在：") + target.absolutePath());
+    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    if (!part.open())
+        return fail(QStringLiteral("不能在此文件夹写入文件：") + target.absolutePath());
+    // A spreadsheet is for handing on: readable by others, as a file saved by hand would be.
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    part.close();
+    const QByteArray partPath = QFile::encodeName(part.fileName());
+
+    lxw_workbook* book = workbook_new(partPath.constData());
+    if (!book)
+        return fail(QStringLiteral("不能创建工作簿。"));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, cellText(sheetName.left(31)).constData());
+    lxw_format* header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_bg_color(header, 0xDDE7F5);
+    format_set_border(header, LXW_BORDER_THIN);
+    lxw_format* amount = workbook_add_format(book);
+    format_set_num_format(amount, "0.00");
+    lxw_format* whole = workbook_add_format(book);
+    format_set_num_format(whole, "0");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format* totalText = workbook_add_format(book);
+    format_set_bold(totalText);
+    lxw_format* totalAmount = workbook_add_format(book);
+    format_set_bold(totalAmount);
+    format_set_num_format(totalAmount, "0.00");
+
+    QList<int> fields;
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& col = columns.at(c);
+        fields << rows.fieldIndex(col.field);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(col.width), nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(col.caption).constData(), header);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    const int count = rows.recordCount();
+    QList<double> sums(columns.size(), 0.0);
+    for (int r = 0; r < count; ++r) {
+        const lxw_row_t row = lxw_row_t(r + 1);
+        for (int c = 0; c < columns.size(); ++c) {
+            const int f = fields.at(c);
+            if (f < 0)
+                continue;
+            const QVariant& v = rows.value(r, f);
+            if (v.isNull())
+                continue;
+            const FieldKind kind = rows.fieldKind(f);
+            const lxw_col_t col = lxw_col_t(c);
+            if (isNumberKind(kind)) {
+                bool ok = false;
+                const double number = v.toDouble(&ok);
+                if (ok) {
+                    const bool money = kind == FieldKind::Number;
+                    worksheet_write_number(sheet, row, col, number, money ? amount : whole);
+                    sums[c] += number;
+                    continue;
+                }
+            } else if (kind == FieldKind::Date) {
+                const QDate d = FieldValue::parseDate(v.toString());
+                if (d.isValid()) {
+                    lxw_datetime when = {d.year(), d.month(), d.day(), 0, 0, 0};
+                    worksheet_write_datetime(sheet, row, col, &when, date);
+                    continue;
+                }
+            }
+            worksheet_write_string(sheet, row, col, cellText(rows.text(r, f)).constData(), nullptr);
+        }
+    }
+
+    // The footer, as the grid shows it: counts as their text, sums as formulas that still add up after an edit.
+    const lxw_row_t totalRow = lxw_row_t(count + 1);
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn& col = columns.at(c);
+        if (col.summary == SummaryKind::Count) {
+            worksheet_write_string(sheet, totalRow, lxw_col_t(c),
+                                   cellText(FloatFormat::format(col.summaryFormat, count)).constData(), totalText);
+        } else if (col.summary == SummaryKind::Sum) {
+            const QString letter = columnName(c);
+            const QString formula = count > 0 ? QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(2).arg(count + 1)
+                                              : QStringLiteral("=0");
+            worksheet_write_formula_num(sheet, totalRow, lxw_col_t(c), formula.toUtf8().constData(), totalAmount,
+                                        sums.at(c));
+        }
+    }
+
+    const lxw_error written = workbook_close(book);
+    if (written != LXW_NO_ERROR)
+        return fail(QStringLiteral("工作簿没有写成：") + QString::fromUtf8(lxw_strerror(written)));
+    // rename() replaces the target in one step, so a reader sees the old file or the whole new one.
+    if (std::rename(partPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return fail(QStringLiteral("不能写入文件：") + target.absoluteFilePath());
+    part.setAutoRemove(false);
+    return true;
+}
+
+} // namespace XlsxExport
