@@ -36,6 +36,8 @@ QString describe(const DbError& e) {
     case K::DiskFull: return QStringLiteral("磁盘空间不足，修改无法保存");
     case K::Busy: return QStringLiteral("数据库正被其他程序占用，请稍后再试");
     case K::Constraint: return QStringLiteral("数据与已有记录冲突（重复，或缺少关联的记录），没有保存");
+    // Whoever wrote the trigger wrote its words for the user.
+    case K::TriggerRefusal: return e.engineText;
     case K::Io: return QStringLiteral("读写数据库文件时出错");
     case K::BadStatement: return QStringLiteral("SQL 语句有误");
     case K::Engine: return QStringLiteral("数据库操作失败");

@@ -154,10 +154,8 @@ bool Database::execScript(const QString& script, DbErrorOut error) {
         report(error, DbError::of(DbError::Kind::NotOpen));
         return false;
     }
-    char* err = nullptr;
-    const int rc = sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &err);
-    sqlite3_free(err); // the same words are still to be had from the connection
-    if (rc != SQLITE_OK) {
+    // The engine's words are still to be had from the connection, so its copy of them is not asked for.
+    if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         report(error, engineError());
         return false;
     }

@@ -18,7 +18,9 @@ DbError DbError::fromEngine(int code, const QString& text) {
     case SQLITE_LOCKED: e.kind = Kind::Busy; break;
     case SQLITE_CORRUPT: e.kind = Kind::Damaged; break;
     case SQLITE_NOTADB: e.kind = Kind::WrongKeyOrNotDatabase; break;
-    case SQLITE_CONSTRAINT: e.kind = Kind::Constraint; break;
+    case SQLITE_CONSTRAINT:
+        e.kind = code == SQLITE_CONSTRAINT_TRIGGER ? Kind::TriggerRefusal : Kind::Constraint;
+        break;
     case SQLITE_IOERR: e.kind = Kind::Io; break;
     case SQLITE_ERROR:
     case SQLITE_RANGE:
@@ -58,6 +60,7 @@ QString DbError::plainText() const {
     case Kind::DiskFull:
     case Kind::Busy:
     case Kind::Constraint:
+    case Kind::TriggerRefusal:
     case Kind::Io:
     case Kind::BadStatement:
     case Kind::Engine: break;

@@ -24,6 +24,7 @@ struct DbError {
         DiskFull,
         Busy,
         Constraint,
+        TriggerRefusal, // a trigger of the schema said no, in the words it was written with (engineText)
         Io,
         BadStatement,
         Engine,

@@ -29,6 +29,9 @@ bool arrange(TestEnv& env, const QString& how) {
         const int pages = env.scalar(QStringLiteral("PRAGMA page_count")).toInt();
         return env.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
     }
+    if (how == "trigger")
+        return env.exec(QStringLiteral("Create Trigger Closed Before Insert On E_SGR "
+                                       "Begin Select Raise(Abort, '施工员名单已关闭'); End"));
     return true;
 }
 
@@ -45,6 +48,9 @@ void TestDbErrors::refusedWriteHasChineseReason_data() {
                                     << QStringLiteral("只读");
     QTest::newRow("disk full") << "full" << "Name" << QStringLiteral("很长的名字").repeated(20000)
                                << int(DbError::Kind::DiskFull) << QStringLiteral("磁盘空间不足");
+    // A trigger's refusal is worded by whoever wrote the trigger, and reaches the user as written.
+    QTest::newRow("trigger refuses") << "trigger" << "Name" << "新的名字" << int(DbError::Kind::TriggerRefusal)
+                                     << QStringLiteral("施工员名单已关闭");
     QTest::newRow("missing account set") << "" << "ItemID" << "999" << int(DbError::Kind::Constraint)
                                          << QStringLiteral("冲突");
 }
@@ -74,7 +80,8 @@ void TestDbErrors::refusedWriteHasChineseReason() {
     QCOMPARE(int(rs.failure().kind), kind);
     QVERIFY2(rs.lastError().contains(words), qPrintable(rs.lastError()));
     QVERIFY(!rs.failure().engineText.isEmpty()); // kept for the console
-    QVERIFY2(!rs.lastError().contains(rs.failure().engineText), qPrintable(rs.lastError()));
+    if (rs.failure().kind != DbError::Kind::TriggerRefusal)
+        QVERIFY2(!rs.lastError().contains(rs.failure().engineText), qPrintable(rs.lastError()));
     QCOMPARE(rs.state(), RecordSet::State::Insert); // what was typed is still there to save again
 
     // Through the connection, as a command runs.
