@@ -41,12 +41,14 @@ bool TADOClass::ExecCommand(const QString& sql, const QVariantList& params) {
 
 bool TADOClass::run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText) {
     m_query->close();
-    QString error;
-    const bool ok = opensResult ? m_query->open(sql, params, &error) : m_connection.exec(sql, params, &error);
+    // A search is refused unless the statement only reads and returns rows: the result set will not run one
+    // that changes the file.
+    DbError why;
+    const bool ok = opensResult ? m_query->open(sql, params, &why) : m_connection.exec(sql, params, &why);
     if (!ok) {
         // The user sees the fixed text; the engine's own words go to the developer's console only (they never
         // hold values, which travel as parameters).
-        qWarning("SQL failed: %s", qPrintable(error));
+        qWarning("SQL failed: %s", qPrintable(why.plainText()));
         m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
     }
     return ok;

@@ -24,9 +24,10 @@ public:
     QString GetSQL() const { return SQLText; }
     QVariantList GetParams() const { return m_params; }
 
-    // Runs sql the way action names it: "Search" opens a result set, "ExecSQL" runs a command, "Add", "Mod"
-    // and "Del" run an update; anything else (compared case-sensitively) is refused with a message. Returns
-    // whether it succeeded; the user has already been told when it did not.
+    // Runs sql the way action names it: "Search" opens a result set (and runs nothing that is not a query),
+    // "ExecSQL" runs a command, "Add", "Mod" and "Del" run an update; anything else (compared
+    // case-sensitively) is refused with a message. Returns whether it succeeded; the user has already been
+    // told when it did not.
     bool Execute(const QString& sql, const QString& action, const QVariantList& params = {});
     bool ExecQuery(const QString& sql, const QVariantList& params = {});
     bool ExecUpdate(const QString& sql, const QVariantList& params = {});
@@ -37,8 +38,11 @@ public:
     // Runs the kept statement again, for a list that must show rows changed elsewhere.
     bool Reload();
 
-    RecordSet& Query() const { return *m_query; }
-    RecordSet& DataSource() const { return *m_query; }
+    // A const helper hands out its rows to read only: moving or editing them changes the helper.
+    RecordSet& Query() { return *m_query; }
+    const RecordSet& Query() const { return *m_query; }
+    RecordSet& DataSource() { return *m_query; }
+    const RecordSet& DataSource() const { return *m_query; }
     Database& Connection() const { return m_connection; }
 
 private:

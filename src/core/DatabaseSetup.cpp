@@ -1,5 +1,6 @@
 #include "DatabaseSetup.h"
 
+#include "DbMessages.h"
 #include "EncPass.h"
 #include "db/Database.h"
 #include "ui/Resources.h"
@@ -55,6 +56,7 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
     bool ok;
     {
         Database db;
+        db.setDescriber(&DbMessages::describe);
         ok = db.create(building, key, &msg) && db.begin(&msg) && db.execScript(schema, &msg) &&
              db.execScript(seed, &msg) &&
              db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &msg) &&

@@ -1,44 +1,51 @@
 #pragma once
 
+#include "DbError.h"
+#include "Statement.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
-// The one connection to the encrypted database file. Errors come back as values (false + message); this class
-// never shows anything. Values always travel as bound parameters beside the SQL text.
+// The one connection to the encrypted database file. Every call that can fail returns false and leaves its
+// reason in a DbErrorOut; this class never shows anything, and the words a user reads come from the describer
+// the owner installs. Values always travel as bound parameters beside the SQL text.
 class Database {
 public:
-    enum class OpenFailure { None, Missing, CannotOpen, WrongKeyOrNotDatabase, Damaged, NotOurs, TooNew };
+    // Read-only is for those who must only look; the program's own connection always asks to write.
+    enum class Access { ReadWrite, ReadOnly };
 
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file with the key and proves it readable; on failure the connection stays closed and
-    // failure() tells why.
-    bool open(const QString& path, const QByteArray& key, QString* error);
+    // Opens an existing file with the key and proves it readable; on failure the connection stays closed.
+    // A file the system lets us read but not write opens all the same: see isReadOnly().
+    bool open(const QString& path, const QByteArray& key, DbErrorOut error, Access access = Access::ReadWrite);
     // Creates a new, empty encrypted file; refuses when the file exists.
-    bool create(const QString& path, const QByteArray& key, QString* error);
+    bool create(const QString& path, const QByteArray& key, DbErrorOut error);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // True when the engine holds the file read-only, whether asked to or because the file could not be
+    // opened for writing.
+    bool isReadOnly() const;
     QString path() const { return m_path; }
-    OpenFailure failure() const { return m_failure; }
 
     // Runs one statement that returns no rows. changes receives the number of rows it touched.
-    bool exec(const QString& sql, const QVariantList& params, QString* error, qint64* changes = nullptr);
+    bool exec(const QString& sql, const QVariantList& params, DbErrorOut error, qint64* changes = nullptr);
     // Runs a script of several statements without parameters (schema and seed files only).
-    bool execScript(const QString& script, QString* error);
-    // First column of the first row, or an invalid QVariant when there is none.
-    QVariant scalar(const QString& sql, const QVariantList& params, QString* error, bool* ok = nullptr);
+    bool execScript(const QString& script, DbErrorOut error);
+    // First column of the first row, or an invalid QVariant when there is none; ok tells that apart from a
+    // failure.
+    QVariant scalar(const QString& sql, const QVariantList& params, DbErrorOut error, bool* ok = nullptr);
     qint64 lastInsertRowId() const;
 
-    bool begin(QString* error);
-    bool commit(QString* error);
+    bool begin(DbErrorOut error);
+    bool commit(DbErrorOut error);
     bool rollback();
     bool inTransaction() const;
 
@@ -50,15 +57,25 @@ public:
     QString tableName(const QString& table) const;
     static QString quoteIdentifier(const QString& name);
 
+    // The words users read for a reason; without a describer they get DbError::plainText().
+    void setDescriber(DbDescriber describer) { m_describer = describer; }
+    DbDescriber describer() const { return m_describer; }
+    QString describe(const DbError& error) const;
+    void report(DbErrorOut out, const DbError& error) const { out.put(error, m_describer); }
+
     // For the data layer's own result sets.
     sqlite3* handle() const { return m_db; }
-    bool prepare(const QString& sql, const QVariantList& params, sqlite3_stmt** stmt, QString* error) const;
-    QString engineMessage() const;
+    // Prepares exactly one statement and binds params to it; an empty Statement on failure.
+    Statement prepare(const QString& sql, const QVariantList& params, DbError* error) const;
+    // The reason for the engine's last failure on this connection.
+    DbError engineError() const;
 
 private:
+    bool fail(DbErrorOut out, const DbError& error);
+
     sqlite3* m_db = nullptr;
     QString m_path;
-    OpenFailure m_failure = OpenFailure::None;
+    DbDescriber m_describer = nullptr;
 };
 
 // Ends a transaction that its owner did not commit: nothing half-written survives an early return.
@@ -69,8 +86,10 @@ public:
         if (m_active)
             m_db.rollback();
     }
-    bool begin(QString* error) { return m_active = m_db.begin(error); }
-    bool commit(QString* error) {
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool begin(DbErrorOut error) { return m_active = m_db.begin(error); }
+    bool commit(DbErrorOut error) {
         if (!m_active)
             return false;
         m_active = false;

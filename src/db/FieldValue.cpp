@@ -61,7 +61,15 @@ QDate FieldValue::parseDate(const QString& text) {
 }
 
 bool FieldValue::fromText(const QString& text, FieldKind kind, const QString& fieldName, QVariant* out,
-                          QString* error) {
+                          DbError* error) {
+    const auto refuse = [&] {
+        if (error) {
+            *error = DbError::aboutField(DbError::Kind::BadValue, fieldName);
+            error->value = text;
+            error->fieldKind = kind;
+        }
+        return false;
+    };
     const QString t = text.trimmed();
     switch (kind) {
     case FieldKind::Text:
@@ -77,9 +85,7 @@ bool FieldValue::fromText(const QString& text, FieldKind kind, const QString& fi
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
         if (!ok) {
-            if (error)
-                *error = QStringLiteral("“%1”不是有效的整数，不能写入字段“%2”。").arg(text, fieldName);
-            return false;
+            return refuse();
         }
         *out = v;
         return true;
@@ -92,9 +98,7 @@ bool FieldValue::fromText(const QString& text, FieldKind kind, const QString& fi
         bool ok = false;
         const double v = QLocale::c().toDouble(t, &ok);
         if (!ok || !std::isfinite(v)) {
-            if (error)
-                *error = QStringLiteral("“%1”不是有效的数值，不能写入字段“%2”。").arg(text, fieldName);
-            return false;
+            return refuse();
         }
         *out = v;
         return true;
@@ -106,10 +110,7 @@ bool FieldValue::fromText(const QString& text, FieldKind kind, const QString& fi
         }
         const QDate d = parseDate(t);
         if (!d.isValid()) {
-            if (error)
-                *error = QStringLiteral("“%1”不是有效的日期（格式为 yyyy-MM-dd），不能写入字段“%2”。")
-                             .arg(text, fieldName);
-            return false;
+            return refuse();
         }
         *out = d.toString(QStringLiteral("yyyy-MM-dd"));
         return true;
@@ -128,16 +129,14 @@ bool FieldValue::fromText(const QString& text, FieldKind kind, const QString& fi
             *out = qint64(0);
             return true;
         }
-        if (error)
-            *error = QStringLiteral("“%1”不是有效的是/否值，不能写入字段“%2”。").arg(text, fieldName);
-        return false;
+        return refuse();
     }
     }
     return false;
 }
 
 bool FieldValue::fromValue(const QVariant& value, FieldKind kind, const QString& fieldName, QVariant* out,
-                           QString* error) {
+                           DbError* error) {
     if (value.isNull()) {
         *out = QVariant();
         return true;

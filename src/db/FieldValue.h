@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "FieldKind.h"
 
 #include <QDate>
@@ -27,12 +28,12 @@ public:
     static QString textOf(const QVariant& value, FieldKind kind);
     static QString numberText(double v);
     // Turns user or program text into the stored value for a kind. Empty text gives NULL for every kind but
-    // Text and Memo. Returns false, with a message naming the field, for text that is not of the kind.
+    // Text and Memo. Returns false, with a reason naming the field and the text, for text that is not of the kind.
     static bool fromText(const QString& text, FieldKind kind, const QString& fieldName, QVariant* out,
-                         QString* error);
+                         DbError* error);
     // Normalises a program value (QDate, bool, numbers in text) to what the database stores for the kind.
     static bool fromValue(const QVariant& value, FieldKind kind, const QString& fieldName, QVariant* out,
-                          QString* error);
+                          DbError* error);
     static QDate parseDate(const QString& text);
 
 private:

@@ -1,99 +1,13 @@
 #include "RecordSet.h"
 
 #include "Database.h"
+#include "SelectShape.h"
 
 #include <sqlcipher/sqlite3.h>
 
 namespace {
 
 const QString kRowIdAlias = QStringLiteral("__rowid__");
-
-// Where the top-level FROM of a SELECT starts, and whether the statement is a plain single-table select that
-// can take a rowid column and be written back. Strings, quoted names and parentheses are skipped.
-struct SelectShape {
-    int fromPos = -1;
-    bool simple = false;
-};
-
-SelectShape scanSelect(const QString& sql) {
-    SelectShape shape;
-    const int n = int(sql.size());
-    int depth = 0;
-    bool sawSelect = false;
-    bool inFrom = false;
-    bool blocked = false;
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            ++i;
-            while (i < n && sql.at(i) != close)
-                ++i;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-            continue;
-        }
-        if (c == QLatin1Char('(')) {
-            ++depth;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char(')')) {
-            --depth;
-            ++i;
-            continue;
-        }
-        if (depth == 0 && c == QLatin1Char(',') && inFrom)
-            blocked = true;
-        if (c.isLetter() || c == QLatin1Char('_')) {
-            int j = i;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            if (depth == 0) {
-                const QString word = sql.mid(i, j - i).toUpper();
-                if (!sawSelect) {
-                    if (word != QLatin1String("SELECT"))
-                        return shape;
-                    sawSelect = true;
-                } else if (word == QLatin1String("FROM") && shape.fromPos < 0) {
-                    shape.fromPos = i;
-                    inFrom = true;
-                } else if (word == QLatin1String("DISTINCT") || word == QLatin1String("GROUP") ||
-                           word == QLatin1String("UNION") || word == QLatin1String("JOIN") ||
-                           word == QLatin1String("INTERSECT") || word == QLatin1String("EXCEPT") ||
-                           word == QLatin1String("HAVING")) {
-                    blocked = true;
-                } else if (word == QLatin1String("WHERE") || word == QLatin1String("ORDER") ||
-                           word == QLatin1String("LIMIT")) {
-                    inFrom = false;
-                }
-            }
-            i = j;
-            continue;
-        }
-        ++i;
-    }
-    shape.simple = sawSelect && shape.fromPos > 0 && !blocked;
-    return shape;
-}
-
-QVariant columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
-    case SQLITE_NULL: return QVariant();
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                 sqlite3_column_bytes(stmt, i));
-    }
-}
 
 const QVariant kNull;
 
@@ -103,32 +17,40 @@ RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), m_db(db) 
 
 RecordSet::~RecordSet() = default;
 
-bool RecordSet::fail(const QString& message) {
-    m_error = message;
+bool RecordSet::fail(const DbError& error) {
+    m_error = error;
     return false;
 }
 
-bool RecordSet::open(const QString& sql, const QVariantList& params, QString* error) {
+QString RecordSet::lastError() const { return m_error.isError() ? m_db.describe(m_error) : QString(); }
+
+bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut error) {
     close();
-    m_error.clear();
-    auto failOpen = [&](const QString& msg) {
-        m_error = msg;
-        if (error)
-            *error = msg;
+    m_error = {};
+    auto failOpen = [&](const DbError& why) {
+        m_fields.clear();
+        m_rows.clear();
+        m_rowIds.clear();
+        m_table.clear();
+        m_error = why;
+        m_db.report(error, why);
         return false;
     };
 
-    sqlite3_stmt* stmt = nullptr;
-    QString msg;
-    if (!m_db.prepare(sql, params, &stmt, &msg))
-        return failOpen(msg);
+    DbError why;
+    Statement stmt = m_db.prepare(sql, params, &why);
+    if (!stmt)
+        return failOpen(why);
+    // A result set is what a query leaves: a statement that would change the file must not run as one.
+    const int columns = stmt.columnCount();
+    if (columns == 0 || !stmt.isReadOnly())
+        return failOpen(DbError::of(DbError::Kind::NotAQuery));
 
     // Decide whether the rows can be written back: one base table for every column, a plain select.
     QString table;
-    const int columns = sqlite3_column_count(stmt);
-    bool oneTable = columns > 0 && sqlite3_stmt_readonly(stmt);
+    bool oneTable = true;
     for (int i = 0; i < columns && oneTable; ++i) {
-        const char* t = sqlite3_column_table_name(stmt, i);
+        const char* t = sqlite3_column_table_name(stmt.handle(), i);
         if (!t) {
             oneTable = false;
         } else if (table.isEmpty()) {
@@ -141,13 +63,11 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, QString* er
     if (oneTable && shape.simple) {
         QString withRowId = sql;
         withRowId.insert(shape.fromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
-        sqlite3_stmt* second = nullptr;
-        if (m_db.prepare(withRowId, params, &second, nullptr)) {
-            sqlite3_finalize(stmt);
-            stmt = second;
-        } else {
+        Statement second = m_db.prepare(withRowId, params, nullptr);
+        if (second)
+            stmt = std::move(second);
+        else
             table.clear();
-        }
     } else {
         table.clear();
     }
@@ -156,40 +76,39 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, QString* er
     // With a base table the statement carries one extra column at the end: the rowid.
     const int nFields = columns;
     m_fields.resize(nFields);
+    std::vector<bool> kindOpen(nFields);
     for (int i = 0; i < nFields; ++i) {
+        sqlite3_stmt* h = stmt.handle();
         Field& f = m_fields[i];
-        f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        const char* origin = sqlite3_column_origin_name(stmt, i);
+        f.name = QString::fromUtf8(sqlite3_column_name(h, i));
+        const char* origin = sqlite3_column_origin_name(h, i);
         f.origin = origin ? QString::fromUtf8(origin) : QString();
-        const char* decl = sqlite3_column_decltype(stmt, i);
+        const char* decl = sqlite3_column_decltype(h, i);
         bool rowIdAlias = false;
         if (origin) {
-            const char* tableName = sqlite3_column_table_name(stmt, i);
             const char* dataType = nullptr;
             const char* collation = nullptr;
             int notNull = 0, primaryKey = 0, autoInc = 0;
-            if (sqlite3_table_column_metadata(m_db.handle(), sqlite3_column_database_name(stmt, i), tableName,
-                                              origin, &dataType, &collation, &notNull, &primaryKey,
-                                              &autoInc) == SQLITE_OK)
+            if (sqlite3_table_column_metadata(m_db.handle(), sqlite3_column_database_name(h, i),
+                                              sqlite3_column_table_name(h, i), origin, &dataType, &collation,
+                                              &notNull, &primaryKey, &autoInc) == SQLITE_OK)
                 rowIdAlias = primaryKey && dataType && QString::fromUtf8(dataType).toUpper() == "INTEGER";
         }
         // Without a declared type (an expression) the kind is refined from the first value below.
         f.kind = decl ? fieldKindFromDeclType(QString::fromUtf8(decl), rowIdAlias) : FieldKind::Text;
+        kindOpen[i] = decl == nullptr;
     }
 
     const int rowIdColumn = m_table.isEmpty() ? -1 : columns;
-    std::vector<bool> kindOpen(nFields);
-    for (int i = 0; i < nFields; ++i)
-        kindOpen[i] = sqlite3_column_decltype(stmt, i) == nullptr;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = stmt.step()) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(nFields);
         for (int i = 0; i < nFields; ++i) {
-            row.append(columnValue(stmt, i));
+            row.append(stmt.value(i));
             if (kindOpen[i] && !row.last().isNull()) {
                 // Expressions (sums, counts) have no declared type: their first value tells the kind.
-                const int t = sqlite3_column_type(stmt, i);
+                const int t = sqlite3_column_type(stmt.handle(), i);
                 m_fields[i].kind = t == SQLITE_INTEGER ? FieldKind::Long
                                    : t == SQLITE_FLOAT ? FieldKind::Number
                                                        : FieldKind::Text;
@@ -198,18 +117,10 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, QString* er
         }
         m_rows.push_back(std::move(row));
         if (rowIdColumn >= 0)
-            m_rowIds.push_back(sqlite3_column_int64(stmt, rowIdColumn));
+            m_rowIds.push_back(stmt.integer(rowIdColumn));
     }
-    if (rc != SQLITE_DONE) {
-        msg = m_db.engineMessage();
-        sqlite3_finalize(stmt);
-        m_rows.clear();
-        m_rowIds.clear();
-        m_fields.clear();
-        m_table.clear();
-        return failOpen(msg);
-    }
-    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return failOpen(m_db.engineError());
 
     emit aboutToReset();
     m_state = State::Browse;
@@ -232,7 +143,7 @@ void RecordSet::close() {
     m_table.clear();
     m_buffer.clear();
     m_dirty.clear();
-    m_bufferError.clear();
+    m_bufferError = {};
     m_current = -1;
     m_eof = m_bof = true;
     emit reset();
@@ -329,7 +240,7 @@ bool RecordSet::moveTo(int row) {
 bool RecordSet::locate(const QString& field, const QVariant& value) {
     const int col = fieldIndex(field);
     if (col < 0)
-        return fail(QStringLiteral("没有字段“%1”").arg(field));
+        return fail(DbError::aboutField(DbError::Kind::NoSuchField, field));
     const QString wanted = value.toString();
     for (int r = 0; r < recordCount(); ++r) {
         if (text(r, col) == wanted && !(value.isNull() != m_rows[r][col].isNull()))
@@ -364,54 +275,54 @@ FieldValue RecordSet::fieldByName(const QString& name) const {
 }
 
 bool RecordSet::append() {
-    m_error.clear();
+    m_error = {};
     if (m_state == State::Inactive)
-        return fail(QStringLiteral("数据集没有打开"));
+        return fail(DbError::Kind::SetClosed);
     if (!isUpdatable())
-        return fail(QStringLiteral("这个查询的结果不能修改"));
+        return fail(DbError::Kind::NotUpdatable);
     if (!checkBrowse())
         return false;
     m_buffer = QVariantList();
     for (int i = 0; i < fieldCount(); ++i)
         m_buffer.append(QVariant());
     m_dirty.clear();
-    m_bufferError.clear();
+    m_bufferError = {};
     m_state = State::Insert;
     return true;
 }
 
 bool RecordSet::edit() {
-    m_error.clear();
+    m_error = {};
     if (m_state == State::Inactive)
-        return fail(QStringLiteral("数据集没有打开"));
+        return fail(DbError::Kind::SetClosed);
     if (m_state == State::Edit || m_state == State::Insert)
         return true;
     if (!isUpdatable())
-        return fail(QStringLiteral("这个查询的结果不能修改"));
+        return fail(DbError::Kind::NotUpdatable);
     if (m_current < 0)
-        return fail(QStringLiteral("没有可以修改的记录"));
+        return fail(DbError::Kind::NoRecordToEdit);
     m_buffer = m_rows[m_current];
     m_dirty.clear();
-    m_bufferError.clear();
+    m_bufferError = {};
     m_state = State::Edit;
     return true;
 }
 
 bool RecordSet::setValue(const QString& name, const QVariant& value) {
-    m_error.clear();
+    m_error = {};
     if (m_state != State::Edit && m_state != State::Insert)
-        return fail(QStringLiteral("数据集不在编辑状态"));
+        return fail(DbError::Kind::NotEditing);
     const int col = fieldIndex(name);
     if (col < 0)
-        return fail(QStringLiteral("没有字段“%1”").arg(name));
+        return fail(DbError::aboutField(DbError::Kind::NoSuchField, name));
     const Field& f = m_fields[col];
     if (f.kind == FieldKind::AutoNumber)
-        return fail(QStringLiteral("字段“%1”由数据库自动编号，不能写入").arg(f.name));
+        return fail(DbError::aboutField(DbError::Kind::AutoNumberField, f.name));
     QVariant stored;
-    QString msg;
-    if (!FieldValue::fromValue(value, f.kind, f.name, &stored, &msg)) {
-        m_bufferError = msg;
-        return fail(msg);
+    DbError why;
+    if (!FieldValue::fromValue(value, f.kind, f.name, &stored, &why)) {
+        m_bufferError = why;
+        return fail(why);
     }
     m_buffer[col] = stored;
     m_dirty.insert(col);
@@ -426,34 +337,33 @@ bool RecordSet::readRow(qint64 rowid, QVariantList* row) {
         cols << Database::quoteIdentifier(f.origin);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                             .arg(cols.join(QStringLiteral(", ")), Database::quoteIdentifier(m_table));
-    sqlite3_stmt* stmt = nullptr;
-    QString msg;
-    if (!m_db.prepare(sql, {rowid}, &stmt, &msg))
-        return fail(msg);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        row->clear();
-        for (int i = 0; i < fieldCount(); ++i)
-            row->append(columnValue(stmt, i));
-    }
-    sqlite3_finalize(stmt);
+    DbError why;
+    Statement stmt = m_db.prepare(sql, {rowid}, &why);
+    if (!stmt)
+        return fail(why);
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE)
+        return fail(DbError::Kind::RecordGone);
     if (rc != SQLITE_ROW)
-        return fail(QStringLiteral("记录已不在数据库中"));
+        return fail(m_db.engineError());
+    row->clear();
+    for (int i = 0; i < fieldCount(); ++i)
+        row->append(stmt.value(i));
     return true;
 }
 
 bool RecordSet::post() {
-    m_error.clear();
+    m_error = {};
     if (m_state == State::Browse)
         return true;
     if (m_state == State::Inactive)
-        return fail(QStringLiteral("数据集没有打开"));
-    if (!m_bufferError.isEmpty())
+        return fail(DbError::Kind::SetClosed);
+    if (m_bufferError.isError())
         return fail(m_bufferError);
 
     QList<int> dirty = m_dirty.values();
     std::sort(dirty.begin(), dirty.end());
-    QString msg;
+    DbError why;
     if (m_state == State::Insert) {
         QStringList names, marks;
         QVariantList params;
@@ -467,8 +377,8 @@ bool RecordSet::post() {
                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                   .arg(table, names.join(QStringLiteral(", ")),
                                                        marks.join(QStringLiteral(", ")));
-        if (!m_db.exec(sql, params, &msg))
-            return fail(msg);
+        if (!m_db.exec(sql, params, &why))
+            return fail(why);
         const qint64 rowid = m_db.lastInsertRowId();
         QVariantList row;
         if (!readRow(rowid, &row))
@@ -501,10 +411,10 @@ bool RecordSet::post() {
         qint64 changes = 0;
         if (!m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                            .arg(Database::quoteIdentifier(m_table), sets.join(QStringLiteral(", "))),
-                       params, &msg, &changes))
-            return fail(msg);
+                       params, &why, &changes))
+            return fail(why);
         if (changes == 0)
-            return fail(QStringLiteral("记录已不在数据库中，修改没有保存"));
+            return fail(DbError::Kind::RecordGoneNotSaved);
         emit rowAboutToChange(m_current);
         m_rows[m_current] = m_buffer;
         m_state = State::Browse;
@@ -524,23 +434,23 @@ void RecordSet::cancel() {
         m_state = State::Browse;
     m_buffer.clear();
     m_dirty.clear();
-    m_bufferError.clear();
+    m_bufferError = {};
 }
 
 bool RecordSet::deleteCurrent() {
-    m_error.clear();
+    m_error = {};
     if (m_state == State::Inactive)
-        return fail(QStringLiteral("数据集没有打开"));
+        return fail(DbError::Kind::SetClosed);
     if (m_state == State::Insert || m_state == State::Edit)
         cancel();
     if (!isUpdatable())
-        return fail(QStringLiteral("这个查询的结果不能修改"));
+        return fail(DbError::Kind::NotUpdatable);
     if (m_current < 0)
-        return fail(QStringLiteral("没有可以删除的记录"));
-    QString msg;
+        return fail(DbError::Kind::NoRecordToDelete);
+    DbError why;
     if (!m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoteIdentifier(m_table)),
-                   {m_rowIds[m_current]}, &msg))
-        return fail(msg);
+                   {m_rowIds[m_current]}, &why))
+        return fail(why);
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);

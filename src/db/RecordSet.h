@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "FieldKind.h"
 #include "FieldValue.h"
 
@@ -24,7 +25,9 @@ public:
     explicit RecordSet(Database& db, QObject* parent = nullptr);
     ~RecordSet() override;
 
-    bool open(const QString& sql, const QVariantList& params, QString* error);
+    // Runs a query and keeps its rows. Only a statement that returns rows and cannot change the file is taken;
+    // anything else is refused before it runs.
+    bool open(const QString& sql, const QVariantList& params, DbErrorOut error);
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -64,8 +67,9 @@ public:
     FieldValue field(int row, int col) const;
     FieldValue fieldByName(const QString& name) const;
 
-    // Writing through. Each returns false with lastError() set when it is refused or the database fails;
-    // a failed Post leaves the edit open so that nothing typed is lost.
+    // Writing through. Each returns false with failure() set when it is refused or the database fails;
+    // a failed Post leaves the edit open so that nothing typed is lost. Navigation posts an open edit, so the
+    // reason stays here for whoever moved.
     bool append();
     bool edit();
     bool setValue(const QString& field, const QVariant& value);
@@ -73,7 +77,9 @@ public:
     bool post();
     void cancel();
     bool deleteCurrent();
-    QString lastError() const { return m_error; }
+    const DbError& failure() const { return m_error; }
+    // The reason in the words of the connection's describer.
+    QString lastError() const;
 
 signals:
     void aboutToReset();
@@ -92,7 +98,8 @@ private:
         QString origin; // the base table's column
         FieldKind kind = FieldKind::Text;
     };
-    bool fail(const QString& message);
+    bool fail(const DbError& error);
+    bool fail(DbError::Kind kind) { return fail(DbError::of(kind)); }
     bool checkBrowse();
     bool readRow(qint64 rowid, QVariantList* row);
     void setCurrent(int row);
@@ -108,6 +115,6 @@ private:
     bool m_bof = true;
     QVariantList m_buffer;
     QSet<int> m_dirty;
-    QString m_bufferError; // a refused value poisons the edit until Cancel
-    QString m_error;
+    DbError m_bufferError; // a refused value poisons the edit until Cancel
+    DbError m_error;
 };

@@ -17,7 +17,9 @@ public:
     Prompt::Button message(const Prompt::Message& m) override {
         QMessageBox box(m.parent);
         box.setWindowTitle(m.title);
-        box.setText(m.text);
+        // Names from the user's data ("<b>x</b>", "Table") must read as typed, never as markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(Prompt::normalizeLineBreaks(m.text));
         switch (m.icon) {
         case Prompt::Information: box.setIcon(QMessageBox::Information); break;
         case Prompt::Question: box.setIcon(QMessageBox::Question); break;
@@ -73,15 +75,22 @@ public:
 
 } // namespace
 
-Prompt::Prompt() : m_real(new WidgetPromptBackend) {}
+Prompt::Prompt() : m_real(std::make_unique<WidgetPromptBackend>()) {}
 
-Prompt::~Prompt() { delete m_real; }
+Prompt::~Prompt() = default;
 
 void Prompt::setBackend(PromptBackend* backend) { m_backend = backend; }
 
-PromptBackend* Prompt::backend() const { return m_backend ? m_backend : m_real; }
+PromptBackend& Prompt::backend() { return m_backend ? *m_backend : *m_real; }
 
-Prompt::Button Prompt::show(const Message& message) { return backend()->message(message); }
+QString Prompt::normalizeLineBreaks(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+Prompt::Button Prompt::show(const Message& message) { return backend().message(message); }
 
 void Prompt::information(const QString& text, const QString& title, QWidget* parent) {
     show({title, text, Information, Ok, Ok, parent});
@@ -92,30 +101,30 @@ bool Prompt::askYesNo(const QString& text, const QString& title, QWidget* parent
 }
 
 QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    return backend()->fileName({FileRequest::Open, caption, dir, filter, parent});
+    return backend().fileName({FileRequest::Open, caption, dir, filter, parent});
 }
 
 QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                                 const QString& filter) {
-    return backend()->fileName({FileRequest::Save, caption, proposed, filter, parent});
+    return backend().fileName({FileRequest::Save, caption, proposed, filter, parent});
 }
 
 QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-    return backend()->fileName({FileRequest::Directory, caption, dir, QString(), parent});
+    return backend().fileName({FileRequest::Directory, caption, dir, QString(), parent});
 }
 
-bool Prompt::choosePrinter(QPrinter& printer, QWidget* parent) { return backend()->choosePrinter(printer, parent); }
+bool Prompt::choosePrinter(QPrinter& printer, QWidget* parent) { return backend().choosePrinter(printer, parent); }
 
-bool Prompt::openUrl(const QUrl& url) { return backend()->openUrl(url); }
+bool Prompt::openUrl(const QUrl& url) { return backend().openUrl(url); }
 
-bool Prompt::openFile(const QString& path) { return backend()->openUrl(QUrl::fromLocalFile(path)); }
+bool Prompt::openFile(const QString& path) { return backend().openUrl(QUrl::fromLocalFile(path)); }
 
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
-    return backend()->startDetached(program, arguments);
+    return backend().startDetached(program, arguments);
 }
 
 Prompt::Button ConsolePromptBackend::message(const Prompt::Message& m) {
-    std::fprintf(stderr, "[%s] %s\n", qPrintable(m.title), qPrintable(m.text));
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(m.title), qPrintable(Prompt::normalizeLineBreaks(m.text)));
     if (m.buttons.testFlag(Prompt::Ok))
         return Prompt::Ok;
     return m.buttons.testFlag(Prompt::Cancel) ? Prompt::Cancel : Prompt::No;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -36,10 +37,17 @@ public:
 
     Prompt();
     ~Prompt();
-    // Tests put a scripted backend in place; nullptr restores the real one.
+    Prompt(const Prompt&) = delete;
+    Prompt& operator=(const Prompt&) = delete;
+    // Tests put a scripted backend in place, which stays theirs; nullptr restores the real one.
     void setBackend(PromptBackend* backend);
 
+    // The backend gets the text as the program wrote it (tests compare the program's own words); a box shows it
+    // as plain text, never as markup, with CR, LF and CR LF all breaking the line. The program's messages
+    // have always broken lines with CR alone, which Qt would otherwise run together.
     Button show(const Message& message);
+    // Every line break in text as LF: what a backend that shows text puts on screen.
+    static QString normalizeLineBreaks(const QString& text);
     // Title "提示" with the information icon and an OK button: the program's usual notice.
     void information(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
     // Yes and No with the information icon, as the program's questions have always looked. True for Yes.
@@ -59,9 +67,9 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments);
 
 private:
-    PromptBackend* backend() const;
-    PromptBackend* m_backend = nullptr;
-    PromptBackend* m_real;
+    PromptBackend& backend();
+    PromptBackend* m_backend = nullptr; // a test's, not owned
+    std::unique_ptr<PromptBackend> m_real;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompt::Buttons)
 

@@ -12,6 +12,8 @@ private slots:
     void failedSearchClosesQueryAndKeepsSQL();
     void searchReplacesResult();
     void valuesNeverEnterSQL();
+    void searchRunsQueriesOnly_data();
+    void searchRunsQueriesOnly();
 };
 
 void TestADOClass::actions_data() {
@@ -104,6 +106,48 @@ void TestADOClass::valuesNeverEnterSQL() {
     // A second statement smuggled after a semicolon is refused, not run.
     QVERIFY(!q.Execute(QStringLiteral("Delete from E_AQR; Delete from E_Client"), QStringLiteral("Del")));
     QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM E_Client")).toInt(), 1);
+}
+
+void TestADOClass::searchRunsQueriesOnly_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << QStringLiteral("Delete from E_SGR");
+    QTest::newRow("delete in upper case") << QStringLiteral("DELETE FROM E_SGR WHERE 1");
+    QTest::newRow("update") << QStringLiteral("Update E_SGR set Name='y'");
+    QTest::newRow("insert") << QStringLiteral("Insert into E_SGR (Name) values ('x')");
+    QTest::newRow("insert from select") << QStringLiteral("Insert into E_SGR (Name) Select Name From E_SGR");
+    QTest::newRow("replace") << QStringLiteral("Replace into E_SGR (Name) values ('x')");
+    QTest::newRow("drop") << QStringLiteral("Drop table E_SGR");
+    QTest::newRow("create") << QStringLiteral("Create table Extra (x)");
+    QTest::newRow("set a pragma") << QStringLiteral("Pragma user_version = 7");
+    QTest::newRow("begin") << QStringLiteral("Begin");
+}
+
+// A search that is handed a command refuses it with the search's message and leaves the file as it was.
+void TestADOClass::searchRunsQueriesOnly() {
+    QFETCH(QString, sql);
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO E_SGR (Name) VALUES ('a')"));
+    const auto fingerprint = [&env] {
+        return QStringList{env.scalar(QStringLiteral("SELECT group_concat(Name, '|') FROM E_SGR")).toString(),
+                           env.scalar(QStringLiteral("SELECT group_concat(name, '|') FROM sqlite_master")).toString(),
+                           env.scalar(QStringLiteral("PRAGMA user_version")).toString()};
+    };
+    const QStringList before = fingerprint();
+    TADOClass q(env.db(), env.prompt);
+    env.script.clear();
+
+    QVERIFY(!q.Execute(sql, QStringLiteral("Search")));
+    QCOMPARE(env.script.texts(), QStringList{QStringLiteral("执行SQL查询操作失败，请检查！")});
+    QVERIFY(!q.Query().isOpen());
+    QVERIFY(!env.db().inTransaction());
+    QCOMPARE(fingerprint(), before);
+
+    // The helper that keeps the statement for a reload refuses it the same way.
+    env.script.clear();
+    QVERIFY(!q.Search(sql));
+    QCOMPARE(env.script.shown.size(), 1);
+    QCOMPARE(fingerprint(), before);
 }
 
 QTEST_MAIN(TestADOClass)

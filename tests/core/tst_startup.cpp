@@ -15,12 +15,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -30,6 +36,9 @@ private slots:
     void missingFileEndsWithOneMessage();
     void unreadableFileIsNamedWithItsCause_data();
     void unreadableFileIsNamedWithItsCause();
+    void readOnlyDatabaseEndsBeforeLogin();
+    void readOnlyOnDiskIsFound_data();
+    void readOnlyOnDiskIsFound();
     void initNeverOverwrites();
     void cliInit();
     void exitAtLoginEndsWithoutQuestion();
@@ -154,6 +163,104 @@ void TestStartup::unreadableFileIsNamedWithItsCause() {
     QVERIFY2(text.contains(cause), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("系统停止运行")));
     QVERIFY(!data.ADOConData.isOpen());
+}
+
+// The program's own check, with the file opened read-only the way the engine opens a file the system will not
+// let it write (which a test running as root cannot bring about with permissions).
+void TestStartup::readOnlyDatabaseEndsBeforeLogin() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.db().close();
+    const QString path = env.databasePath();
+    const QByteArray before = digest(path);
+    env.script.clear();
+    TDataFrmCon data;
+    QVERIFY(!data.DataModuleCreate(env.folder(), env.settings, env.prompt, Database::Access::ReadOnly));
+    QCOMPARE(env.script.shown.size(), 1);
+    const Prompt::Message shown{env.script.shown.first().title, env.script.shown.first().text};
+    QVERIFY2(shown.text.contains(QDir::toNativeSeparators(path)), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("只读")), qPrintable(shown.text));
+    QVERIFY(shown.text.contains(QStringLiteral("系统停止运行")));
+    QCOMPARE(shown.title, QStringLiteral("提示"));
+    QCOMPARE(env.script.shown.first().icon, Prompt::Critical);
+    QVERIFY(!data.ADOConData.isOpen());
+    QCOMPARE(digest(path), before);
+}
+
+void TestStartup::readOnlyOnDiskIsFound_data() {
+    QTest::addColumn<int>("fileMode");   // permissions of Data/Data.mdb
+    QTest::addColumn<int>("folderMode"); // permissions of Data/
+    QTest::addColumn<QString>("cause");  // empty: the database opens
+    const int rw = 0666, ro = 0444, dirRw = 0777, dirRo = 0555;
+    QTest::newRow("writable") << rw << dirRw << QString();
+    QTest::newRow("read-only file") << ro << dirRw << QStringLiteral("文件是只读的");
+    QTest::newRow("read-only folder") << rw << dirRo << QStringLiteral("文件夹");
+}
+
+// The real thing: permissions on disk, the program started as a user they bind. As root the command-line tool
+// is started as the unprivileged user "nobody" (root writes whatever the permissions say).
+void TestStartup::readOnlyOnDiskIsFound() {
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(QString, cause);
+#ifndef Q_OS_UNIX
+    QSKIP("permission bits are a Unix matter");
+#else
+    QStringList command{QStringLiteral(CLI_PATH)};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root and setpriv, needed to start the program as an ordinary user, is missing");
+        command = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QStringLiteral(CLI_PATH)};
+    }
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.db().close();
+    const QString path = env.databasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    // Octal permission bits as Qt's flags: owner (also as "user"), group, others.
+    const auto mode = [](int bits) {
+        const int owner = bits >> 6 & 7, group = bits >> 3 & 7, other = bits & 7;
+        return QFile::Permissions(QFlag(owner << 12 | owner << 8 | group << 4 | other));
+    };
+    QVERIFY(QFile::setPermissions(env.folder(), mode(0755)));
+    QVERIFY(QFile::setPermissions(path, mode(fileMode)));
+    QVERIFY(QFile::setPermissions(folder, mode(folderMode)));
+    const QByteArray before = digest(path);
+
+    // Rendering opens the database first; an empty template then fails on its own, after the check.
+    const QString templ = QDir(env.folder()).filePath(QStringLiteral("t.fr3"));
+    QFile t(templ);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.close();
+    QVERIFY(QFile::setPermissions(templ, mode(0644)));
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("INTRO_LETTERS_HOME"), env.folder());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), env.folder());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(environment);
+    p.start(command.first(),
+            command.mid(1) + QStringList{QStringLiteral("render"), QStringLiteral("--template"), templ,
+                                         QStringLiteral("--out"), QDir(env.folder()).filePath(QStringLiteral("o.pdf"))});
+    QVERIFY(p.waitForFinished(60000));
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    QFile::setPermissions(folder, mode(0755)); // so that the folder can be removed again
+    QFile::setPermissions(path, mode(0644));
+
+    if (cause.isEmpty()) {
+        QVERIFY2(!said.contains(QStringLiteral("无法打开")) && !said.isEmpty(), qPrintable(said));
+        return;
+    }
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(said.contains(QDir::toNativeSeparators(path)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("只读")) && said.contains(cause), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("系统停止运行")), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("readonly"), Qt::CaseInsensitive), qPrintable(said));
+    QCOMPARE(digest(path), before);
+#endif
 }
 
 void TestStartup::initNeverOverwrites() {

@@ -1,0 +1,64 @@
+#include "DbMessages.h"
+
+namespace DbMessages {
+
+namespace {
+
+QString badValue(const DbError& e) {
+    switch (e.fieldKind) {
+    case FieldKind::Long:
+    case FieldKind::AutoNumber:
+        return QStringLiteral("“%1”不是有效的整数，不能写入字段“%2”。").arg(e.value, e.field);
+    case FieldKind::Number: return QStringLiteral("“%1”不是有效的数值，不能写入字段“%2”。").arg(e.value, e.field);
+    case FieldKind::Date:
+        return QStringLiteral("“%1”不是有效的日期（格式为 yyyy-MM-dd），不能写入字段“%2”。").arg(e.value, e.field);
+    case FieldKind::YesNo: return QStringLiteral("“%1”不是有效的是/否值，不能写入字段“%2”。").arg(e.value, e.field);
+    case FieldKind::Text:
+    case FieldKind::Memo: break;
+    }
+    return QStringLiteral("“%1”不能写入字段“%2”。").arg(e.value, e.field);
+}
+
+} // namespace
+
+QString describe(const DbError& e) {
+    using K = DbError::Kind;
+    switch (e.kind) {
+    case K::None: return {};
+    case K::Missing: return QStringLiteral("文件不存在");
+    case K::NotReadable: return QStringLiteral("文件无法读取");
+    case K::CannotOpen: return QStringLiteral("文件或它所在的文件夹无法打开或写入");
+    case K::WrongKeyOrNotDatabase: return QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
+    case K::Damaged: return QStringLiteral("数据库文件已损坏");
+    case K::NotOurs: return QStringLiteral("文件不是本系统的数据库（没有结构版本记录）");
+    case K::AlreadyExists: return QStringLiteral("文件已存在，不会覆盖");
+    case K::ReadOnly: return QStringLiteral("数据库文件是只读的，修改无法保存");
+    case K::DiskFull: return QStringLiteral("磁盘空间不足，修改无法保存");
+    case K::Busy: return QStringLiteral("数据库正被其他程序占用，请稍后再试");
+    case K::Constraint: return QStringLiteral("数据与已有记录冲突（重复，或缺少关联的记录），没有保存");
+    // Whoever wrote the trigger wrote its words for the user.
+    case K::TriggerRefusal: return e.engineText;
+    case K::Io: return QStringLiteral("读写数据库文件时出错");
+    case K::BadStatement: return QStringLiteral("SQL 语句有误");
+    case K::Engine: return QStringLiteral("数据库操作失败");
+    case K::NotOpen: return QStringLiteral("数据库未打开");
+    case K::EmptyStatement: return QStringLiteral("SQL 语句为空");
+    case K::SeveralStatements: return QStringLiteral("一次只能执行一条 SQL 语句");
+    case K::ParameterCount:
+        return QStringLiteral("SQL 参数个数不符：需要 %1 个，提供了 %2 个。").arg(e.expected).arg(e.given);
+    case K::NotAQuery: return QStringLiteral("查询只能执行返回记录的语句");
+    case K::SetClosed: return QStringLiteral("数据集没有打开");
+    case K::NotUpdatable: return QStringLiteral("这个查询的结果不能修改");
+    case K::NotEditing: return QStringLiteral("数据集不在编辑状态");
+    case K::NoRecordToEdit: return QStringLiteral("没有可以修改的记录");
+    case K::NoRecordToDelete: return QStringLiteral("没有可以删除的记录");
+    case K::NoSuchField: return QStringLiteral("没有字段“%1”").arg(e.field);
+    case K::AutoNumberField: return QStringLiteral("字段“%1”由数据库自动编号，不能写入").arg(e.field);
+    case K::BadValue: return badValue(e);
+    case K::RecordGone: return QStringLiteral("记录已不在数据库中");
+    case K::RecordGoneNotSaved: return QStringLiteral("记录已不在数据库中，修改没有保存");
+    }
+    return QStringLiteral("数据库操作失败");
+}
+
+} // namespace DbMessages

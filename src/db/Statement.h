@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3_stmt;
+
+// One prepared statement, finalized when its owner lets go of it, so that no early return can leak one.
+// Moves, never copies: the engine's handle has exactly one owner.
+class Statement {
+public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    ~Statement();
+    Statement(Statement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return m_stmt != nullptr; }
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+    // Binds the values in order to the statement's "?" marks; their number must match.
+    bool bind(const QVariantList& params, DbError* error);
+    // The engine's result: SQLITE_ROW, SQLITE_DONE or a failure code.
+    int step();
+
+    int columnCount() const;
+    // True for a statement that cannot change the database file.
+    bool isReadOnly() const;
+    // A value of the current row as the program holds it: qint64, double, QString, QByteArray or null.
+    QVariant value(int col) const;
+    qint64 integer(int col) const;
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
