@@ -1,4 +1,5 @@
 // intro-letters-cli: what an administrator or the build does without the window.
+#include "ExportCommand.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -185,7 +186,9 @@ void usage() {
         "  render --template FILE [--account ITEMID [--letter REFNUMBER]] --out FILE.pdf|FILE.png\n"
         "                           run a template through the program's report host\n"
         "  template FILE [--save OUT]\n"
-        "                           print what the reader understood; write it back with --save"));
+        "                           print what the reader understood; write it back with --save\n"
+        "  export --account ITEMID --out FILE.xlsx\n"
+        "                           the letters of an account set as the letter grid shows them, to Excel"));
 }
 
 } // namespace
@@ -209,6 +212,8 @@ int main(int argc, char* argv[]) {
         return render(args);
     if (command == QLatin1String("template"))
         return templateInfo(args);
+    if (command == QLatin1String("export"))
+        return exportCommand(args);
     usage();
     return 2;
 }
