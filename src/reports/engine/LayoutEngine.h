@@ -18,6 +18,11 @@
 
 namespace reports::engine {
 
+struct ObjectPlan;
+struct BandPlan;
+struct PagePlan;
+struct ReportPlan;
+
 // Prepares a report: walks the pages, bands and datasets of a template and stacks the bands into output
 // pages of draw items. Runs twice when the template prints the total page count, so that the second pass
 // knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
@@ -55,21 +60,10 @@ private:
     double memoHeight(const DrawItem& d);
     QHash<QString, double> m_memoHeights;
 
-    struct ObjectPlan;
-    struct BandPlan;
-    struct PagePlan;
-    struct Accumulator;
     struct Snapshot;
     struct Resolution;
 
-    // Planning
-    void buildPlans();
-    void buildPage(const TemplateNode& pageNode);
-    ObjectPlan makeObject(const TemplateNode& node, const QFont& font, const QColor& fontColor);
-    void linkStructure(PagePlan& page);
-    void registerAggregates(PagePlan& page);
     ReportDataset* findDataset(const QString& name) const;
-    QString datasetAlias(const TemplateNode& node) const;
 
     // Running
     void runPass();
@@ -109,12 +103,9 @@ private:
     ExpressionEvaluator m_evaluator;
     QDateTime m_now;
 
-    std::vector<std::unique_ptr<PagePlan>> m_plans;
-    std::vector<std::unique_ptr<Accumulator>> m_accumulators;
-    QHash<QString, Accumulator*> m_accumulatorByKey;
+    std::unique_ptr<ReportPlan> m_plan;
     QHash<QString, Resolution> m_resolutions;
     QHash<QString, QImage> m_linkedPictures;
-    bool m_usesTotalPages = false;
 
     // Run state
     QList<PreparedPage> m_pages;
