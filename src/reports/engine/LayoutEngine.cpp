@@ -101,7 +101,6 @@ ReportDataset* LayoutEngine::findDataset(const QString& name) const {
     return nullptr;
 }
 
-
 // ------------------------------------------------------------------------------------------- expressions
 
 ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* value, QString* error) {
@@ -345,13 +344,13 @@ void LayoutEngine::resetAggregates(const BandPlan* band) {
 
 double LayoutEngine::memoHeight(const DrawItem& d) {
     const QChar sep(0x1f);
-    const QString key = d.text + sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
-                        QString::number(d.rect.height(), 'g', 17) + sep + QString::number(d.gapX, 'g', 17) + sep +
-                        QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
-                        QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) +
-                        sep + QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
-                        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
-                        QString::number(int(d.hAlign));
+    const QString key =
+        d.text + sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
+        QString::number(d.rect.height(), 'g', 17) + sep + QString::number(d.gapX, 'g', 17) + sep +
+        QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
+        QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) + sep +
+        QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
+        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) + QString::number(int(d.hAlign));
     const auto found = m_memoHeights.constFind(key);
     if (found != m_memoHeights.constEnd())
         return *found;

@@ -66,7 +66,7 @@ QString LayoutPlanner::datasetAlias(const TemplateNode& node) {
 }
 
 ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inheritedFont,
-                                      const QColor& inheritedColor) {
+                                     const QColor& inheritedColor) {
     ObjectPlan o;
     o.name = node.name();
     DrawItem& d = o.proto;

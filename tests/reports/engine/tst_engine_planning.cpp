@@ -21,15 +21,21 @@ public:
 // "Kind:Name", then optionally ">Child" (the band's Child attribute) and "@top" (its place in the designer,
 // in millimetres; otherwise the bands stand in the order written, 10 mm apart).
 QByteArray pageOf(const QString& bands) {
-    static const QHash<QString, QString> classes = {
-        {"Title", "TfrxReportTitle"},       {"Summary", "TfrxReportSummary"},
-        {"PageHeader", "TfrxPageHeader"},   {"PageFooter", "TfrxPageFooter"},
-        {"Header", "TfrxHeader"},           {"Footer", "TfrxFooter"},
-        {"Master", "TfrxMasterData"},       {"Detail", "TfrxDetailData"},
-        {"Subdetail", "TfrxSubdetailData"}, {"GroupHeader", "TfrxGroupHeader"},
-        {"GroupFooter", "TfrxGroupFooter"}, {"Child", "TfrxChild"},
-        {"ColumnHeader", "TfrxColumnHeader"}, {"ColumnFooter", "TfrxColumnFooter"},
-        {"Overlay", "TfrxOverlay"}};
+    static const QHash<QString, QString> classes = {{"Title", "TfrxReportTitle"},
+                                                    {"Summary", "TfrxReportSummary"},
+                                                    {"PageHeader", "TfrxPageHeader"},
+                                                    {"PageFooter", "TfrxPageFooter"},
+                                                    {"Header", "TfrxHeader"},
+                                                    {"Footer", "TfrxFooter"},
+                                                    {"Master", "TfrxMasterData"},
+                                                    {"Detail", "TfrxDetailData"},
+                                                    {"Subdetail", "TfrxSubdetailData"},
+                                                    {"GroupHeader", "TfrxGroupHeader"},
+                                                    {"GroupFooter", "TfrxGroupFooter"},
+                                                    {"Child", "TfrxChild"},
+                                                    {"ColumnHeader", "TfrxColumnHeader"},
+                                                    {"ColumnFooter", "TfrxColumnFooter"},
+                                                    {"Overlay", "TfrxOverlay"}};
     static const QRegularExpression token(QStringLiteral("^(\\w+):(\\w+)(?:>(\\w+))?(?:@(\\d+))?$"));
     QString body;
     int index = 0;
@@ -119,10 +125,12 @@ void TestPlanning::bandLinking_data() {
     QTest::addColumn<QString>("bands");
     QTest::addColumn<QString>("links");
 
-    QTest::newRow("header, data, footer") << "Header:H Master:M Footer:F" << "page masters=M; M header=H footer=F";
-    QTest::newRow("designer order, not file order")
-        << "Footer:F@30 Master:M@20 Header:H@10" << "page masters=M; M header=H footer=F";
-    QTest::newRow("data band alone") << "Master:M" << "page masters=M";
+    QTest::newRow("header, data, footer") << "Header:H Master:M Footer:F"
+                                          << "page masters=M; M header=H footer=F";
+    QTest::newRow("designer order, not file order") << "Footer:F@30 Master:M@20 Header:H@10"
+                                                    << "page masters=M; M header=H footer=F";
+    QTest::newRow("data band alone") << "Master:M"
+                                     << "page masters=M";
     QTest::newRow("two masters keep their own bands")
         << "Header:H1 Master:A Footer:F1 Header:H2 Master:B Footer:F2"
         << "page masters=A,B; A header=H1 footer=F1; B header=H2 footer=F2";
@@ -130,40 +138,44 @@ void TestPlanning::bandLinking_data() {
         << "GroupHeader:G1 GroupHeader:G2 Master:M GroupFooter:GF2 GroupFooter:GF1"
         << "page masters=M; M groups=G1/GF1,G2/GF2";
     QTest::newRow("group footer closes the innermost group")
-        << "GroupHeader:G1 GroupHeader:G2 Master:M GroupFooter:GF" << "page masters=M; M groups=G1/-,G2/GF";
+        << "GroupHeader:G1 GroupHeader:G2 Master:M GroupFooter:GF"
+        << "page masters=M; M groups=G1/-,G2/GF";
     QTest::newRow("header above groups, footer below group footer")
         << "Header:H GroupHeader:G Master:M GroupFooter:GF Footer:F"
         << "page masters=M; M header=H groups=G/GF footer=F";
-    QTest::newRow("master, detail, subdetail")
-        << "Master:M Detail:D Subdetail:S" << "page masters=M; M details=D; D details=S";
+    QTest::newRow("master, detail, subdetail") << "Master:M Detail:D Subdetail:S"
+                                               << "page masters=M; M details=D; D details=S";
     QTest::newRow("detail with its header and footer inside the master's")
         << "Header:MH Master:M Header:DH Detail:D Footer:DF Footer:MF"
         << "page masters=M; M header=MH footer=MF details=D; D header=DH footer=DF";
-    QTest::newRow("two details of one master")
-        << "Master:M Detail:D1 Detail:D2" << "page masters=M; M details=D1,D2";
-    QTest::newRow("detail without a master stands alone")
-        << "Detail:D Master:M Detail:E" << "page masters=D,M; M details=E";
-    QTest::newRow("child of a data band") << "Master:M>C Child:C" << "page masters=M; M child=C";
-    QTest::newRow("chain of children")
-        << "Title:T>C1 Child:C1>C2 Child:C2>C3 Child:C3" << "page title=T; T child=C1; C1 child=C2; C2 child=C3";
+    QTest::newRow("two details of one master") << "Master:M Detail:D1 Detail:D2"
+                                               << "page masters=M; M details=D1,D2";
+    QTest::newRow("detail without a master stands alone") << "Detail:D Master:M Detail:E"
+                                                          << "page masters=D,M; M details=E";
+    QTest::newRow("child of a data band") << "Master:M>C Child:C"
+                                          << "page masters=M; M child=C";
+    QTest::newRow("chain of children") << "Title:T>C1 Child:C1>C2 Child:C2>C3 Child:C3"
+                                       << "page title=T; T child=C1; C1 child=C2; C2 child=C3";
     QTest::newRow("child name without case") << "Master:M>child1 Child:Child1"
                                              << "page masters=M; M child=Child1";
-    QTest::newRow("only child bands are children")
-        << "Master:M>F Footer:F" << "page masters=M; M footer=F";
-    QTest::newRow("a band is not its own child") << "Master:M Child:C>C" << "page masters=M";
-    QTest::newRow("unknown child") << "Master:M>Nowhere" << "page masters=M";
-    QTest::newRow("column header and footer")
-        << "ColumnHeader:CH Master:M ColumnFooter:CF" << "page columnHeader=CH columnFooter=CF masters=M";
-    QTest::newRow("page bands")
-        << "PageHeader:PH Title:T Master:M Summary:S PageFooter:PF Overlay:O"
-        << "page title=T summary=S pageHeader=PH pageFooter=PF overlay=O masters=M";
-    QTest::newRow("page footer with a child") << "PageFooter:PF>PC Child:PC" << "page pageFooter=PF; PF child=PC";
-    QTest::newRow("headers and footers without a data band")
-        << "Footer:F Header:H GroupFooter:GF" << "page ; orphans F,H,GF";
+    QTest::newRow("only child bands are children") << "Master:M>F Footer:F"
+                                                   << "page masters=M; M footer=F";
+    QTest::newRow("a band is not its own child") << "Master:M Child:C>C"
+                                                 << "page masters=M";
+    QTest::newRow("unknown child") << "Master:M>Nowhere"
+                                   << "page masters=M";
+    QTest::newRow("column header and footer") << "ColumnHeader:CH Master:M ColumnFooter:CF"
+                                              << "page columnHeader=CH columnFooter=CF masters=M";
+    QTest::newRow("page bands") << "PageHeader:PH Title:T Master:M Summary:S PageFooter:PF Overlay:O"
+                                << "page title=T summary=S pageHeader=PH pageFooter=PF overlay=O masters=M";
+    QTest::newRow("page footer with a child") << "PageFooter:PF>PC Child:PC"
+                                              << "page pageFooter=PF; PF child=PC";
+    QTest::newRow("headers and footers without a data band") << "Footer:F Header:H GroupFooter:GF"
+                                                             << "page ; orphans F,H,GF";
     QTest::newRow("second footer finds no data band") << "Master:M Footer:F1 Footer:F2"
-                                                       << "page masters=M; M footer=F1; orphans F2";
-    QTest::newRow("header below its data band serves nothing")
-        << "Master:M Header:H" << "page masters=M; orphans H";
+                                                      << "page masters=M; M footer=F1; orphans F2";
+    QTest::newRow("header below its data band serves nothing") << "Master:M Header:H"
+                                                               << "page masters=M; orphans H";
 }
 
 void TestPlanning::bandLinking() {
@@ -174,7 +186,8 @@ void TestPlanning::bandLinking() {
     QVERIFY2(reader.readData(pageOf(bands), &report), qPrintable(reader.errorString()));
     NoNames names;
     ExpressionEvaluator evaluator(names);
-    LayoutPlanner planner(report, [](const QString&) { return nullptr; }, evaluator);
+    LayoutPlanner planner(
+        report, [](const QString&) { return nullptr; }, evaluator);
     const ReportPlan plan = planner.plan();
     QCOMPARE(int(plan.pages.size()), 1);
     QCOMPARE(describe(*plan.pages.front()), links);
