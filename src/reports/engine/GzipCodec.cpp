@@ -4,10 +4,10 @@
 
 namespace reports::engine {
 
-bool GzipCodec::decompress(const QByteArray& data, QByteArray* out) {
+GzipCodec::Result GzipCodec::decompress(const QByteArray& data, QByteArray* out, qsizetype limit) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
-        return false;
+        return Result::Damaged;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
     out->clear();
@@ -19,7 +19,13 @@ bool GzipCodec::decompress(const QByteArray& data, QByteArray* out) {
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
-        out->append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        const qsizetype produced = qsizetype(sizeof buffer - zs.avail_out);
+        if (out->size() + produced > limit) {
+            inflateEnd(&zs);
+            out->clear();
+            return Result::TooLarge;
+        }
+        out->append(buffer, produced);
         if (rc == Z_STREAM_END)
             break;
         if (zs.avail_in == 0 && zs.avail_out != 0) {
@@ -28,7 +34,7 @@ bool GzipCodec::decompress(const QByteArray& data, QByteArray* out) {
         }
     }
     inflateEnd(&zs);
-    return rc == Z_STREAM_END;
+    return rc == Z_STREAM_END ? Result::Ok : Result::Damaged;
 }
 
 QByteArray GzipCodec::compress(const QByteArray& data) {

@@ -5,6 +5,7 @@
 
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
+#include "TextExcerpt.h"
 #include "TemplateStyle.h"
 #include "ValueFormatter.h"
 
@@ -68,7 +69,7 @@ void LayoutEngine::addError(const QString& message) {
     if (!m_tooManyErrors) {
         m_tooManyErrors = true;
         m_errors.append(
-            QStringLiteral("More errors follow; the report was stopped after the first %1.").arg(MaxErrors));
+            QStringLiteral("错误过多，报表在前 %1 个错误之后停止生成。").arg(MaxErrors));
     }
 }
 
@@ -130,12 +131,11 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
         ReportDataset* ds = r.dataset;
         if (!ds) {
             if (m_options.unresolvedNamesAreWarnings) {
-                addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.")
-                               .arg(r.alias));
+                addWarning(QStringLiteral("数据集“%1”不存在，它的字段打印为空。").arg(r.alias));
                 *value = QVariant();
                 return Lookup::Found;
             }
-            *error = QStringLiteral("unknown dataset \"%1\"").arg(r.alias);
+            *error = QStringLiteral("未知的数据集“%1”").arg(r.alias);
             return Lookup::Failed;
         }
         if (!ds->hasField(r.field)) {
@@ -143,7 +143,7 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
                 *value = QVariant();
                 return Lookup::Found;
             }
-            *error = QStringLiteral("the dataset \"%1\" has no field \"%2\"").arg(r.alias, r.field);
+            *error = QStringLiteral("数据集“%1”没有字段“%2”").arg(r.alias, r.field);
             return Lookup::Failed;
         }
         *value = ds->isEmpty() ? QVariant() : ds->value(r.field);
@@ -197,14 +197,14 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             return Lookup::Found;
         }
         if (m_variableDepth > 16) {
-            *error = QStringLiteral("the variable \"%1\" refers to itself").arg(name);
+            *error = QStringLiteral("变量“%1”引用了自身").arg(name);
             return Lookup::Failed;
         }
         ++m_variableDepth;
         const bool ok = m_evaluator.evaluateText(expression, value, error);
         --m_variableDepth;
         if (!ok) {
-            *error = QStringLiteral("the variable \"%1\": %2").arg(name, *error);
+            *error = QStringLiteral("变量“%1”：%2").arg(name, *error);
             return Lookup::Failed;
         }
         return Lookup::Found;
@@ -217,16 +217,15 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
 }
 
 bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QString* error) {
-    const QString key = ReportPlan::aggregateKey(m_currentBand, call.source);
+    const QString key = ReportPlan::aggregateKey(m_currentBand, call.source());
     Accumulator* acc = m_plan->accumulatorByKey.value(key);
     if (!acc) {
-        *error =
-            QStringLiteral("%1 cannot be used here; aggregates belong in memos of footer and summary bands")
-                .arg(call.source);
+        *error = QStringLiteral("%1 不能用在这里：汇总函数只能用在页脚、分组页脚和报表汇总带区的文本中")
+                     .arg(call.source());
         return false;
     }
     if (!acc->target) {
-        *error = QStringLiteral("%1 names no data band of this page").arg(call.source);
+        *error = QStringLiteral("%1 指定的数据带区不在本页上").arg(call.source());
         return false;
     }
     if (acc->function == QLatin1String("SUM"))
@@ -249,13 +248,13 @@ bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString&
         return true;
     *value = QVariant();
     // Named only now: evaluations run for every record, failures seldom.
-    const QString what = shown.isEmpty() ? text : shown;
-    const QString where = role.isEmpty() ? QStringLiteral("%1 (%2)").arg(owner, what)
-                                         : QStringLiteral("%1 (%2 %3)").arg(owner, role, what);
-    if (m_options.unresolvedNamesAreWarnings && error.startsWith(QLatin1String("unknown name")))
-        addWarning(QStringLiteral("%1: %2; it prints empty.").arg(where, error));
+    const QString what = excerpt(shown.isEmpty() ? text : shown);
+    const QString where = role.isEmpty() ? QStringLiteral("%1（%2）").arg(owner, what)
+                                         : QStringLiteral("%1（%2 %3）").arg(owner, role, what);
+    if (m_options.unresolvedNamesAreWarnings && error.startsWith(ExpressionEvaluator::UnknownNamePrefix))
+        addWarning(QStringLiteral("%1：%2，打印为空。").arg(where, error));
     else
-        addError(QStringLiteral("%1: %2").arg(where, error));
+        addError(QStringLiteral("%1：%2").arg(where, error));
     return false;
 }
 
@@ -304,7 +303,7 @@ void LayoutEngine::accumulate(BandPlan* band) {
         const bool ok = m_evaluator.evaluate(acc->argument, &v, &error);
         m_currentBand = saved;
         if (!ok) {
-            addError(QStringLiteral("%1 (%2): %3").arg(band->name, acc->argument->source, error));
+            addError(QStringLiteral("%1（%2）：%3").arg(band->name, excerpt(acc->argument->source()), error));
             continue;
         }
         if (v.isNull() || !v.isValid())
@@ -314,8 +313,8 @@ void LayoutEngine::accumulate(BandPlan* band) {
         const bool numeric = ValueFormatter::toNumber(v, &d);
         if (acc->function == QLatin1String("SUM") || acc->function == QLatin1String("AVG")) {
             if (!numeric) {
-                addError(QStringLiteral("%1 (%2): '%3' is not a number")
-                             .arg(band->name, acc->argument->source, ValueFormatter::toText(v)));
+                addError(QStringLiteral("%1（%2）：“%3”不是数字")
+                             .arg(band->name, excerpt(acc->argument->source()), ValueFormatter::toText(v)));
                 continue;
             }
             acc->sum += d;
@@ -422,7 +421,7 @@ bool LayoutEngine::pageIsFresh() const {
 void LayoutEngine::startPage(bool firstOfTemplate) {
     if (m_options.progress && !m_cancelled && !m_options.progress(m_passCount, int(m_pages.size()))) {
         m_cancelled = true;
-        addError(QStringLiteral("The report was cancelled."));
+        addError(QStringLiteral("报表已取消。"));
         m_tooManyErrors = true; // stops the loops the same way
     }
     PagePlan& p = *m_page;
@@ -579,28 +578,27 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
 }
 
 void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
-    if (!band || !band->visible)
-        return;
-    // StartNewPage separates records (or groups) from each other; the first of a run stays with what
-    // precedes it, such as the report title.
-    if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
-        newPage();
-    QList<DrawItem> items;
-    double height = buildBand(band, &items);
-    if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh() && !band->allowSplit) {
-        newPage();
-        items.clear();
-        height = buildBand(band, &items); // again, so that page numbers are those of the new page
+    // A band and the chain of its children, walked rather than recursed: a template may chain many.
+    for (; band && band->visible; band = band->child, firstOfRun = false) {
+        // StartNewPage separates records (or groups) from each other; the first of a run stays with what
+        // precedes it, such as the report title.
+        if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
+            newPage();
+        QList<DrawItem> items;
+        double height = buildBand(band, &items);
+        if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh() && !band->allowSplit) {
+            newPage();
+            items.clear();
+            height = buildBand(band, &items); // again, so that page numbers are those of the new page
+        }
+        if (allowBreak && m_y + height > m_bottomLimit + 0.001)
+            emitSplit(band, items, height); // taller than a page, or allowed to split
+        else {
+            emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
+            m_y += height;
+        }
+        resetAggregates(band);
     }
-    if (allowBreak && m_y + height > m_bottomLimit + 0.001)
-        emitSplit(band, items, height); // taller than a page, or allowed to split
-    else {
-        emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
-        m_y += height;
-    }
-    resetAggregates(band);
-    if (band->child)
-        showBand(band->child, allowBreak);
 }
 
 // Prints a band over as many pages as it needs: what lies above the page's end goes on this page, a memo
@@ -690,10 +688,10 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
         path = QFileInfo(m_template.filePath()).dir().filePath(path);
     auto it = m_linkedPictures.constFind(path);
     if (it == m_linkedPictures.constEnd()) {
-        const QImage image(path);
+        // Only ordinary files: a device or a pipe named by a template would never finish loading.
+        const QImage image = QFileInfo(path).isFile() ? QImage(path) : QImage();
         if (image.isNull())
-            addWarning(QStringLiteral("The picture %1 is not printed: the file \"%2\" cannot be read.")
-                           .arg(o.name, path));
+            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”。").arg(o.name, path));
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();
@@ -705,7 +703,7 @@ bool LayoutEngine::passesFilter(BandPlan* band) {
     QVariant v;
     const BandPlan* saved = m_currentBand;
     m_currentBand = band;
-    const bool ok = evaluate(band->filter, &v, band->name, QStringLiteral("filter"));
+    const bool ok = evaluate(band->filter, &v, band->name, QStringLiteral("筛选条件"));
     m_currentBand = saved;
     return !ok || ExpressionEvaluator::truth(v);
 }
@@ -829,7 +827,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
                 QVariant v;
                 const BandPlan* saved = m_currentBand;
                 m_currentBand = g;
-                evaluate(g->condition, &v, g->name, QStringLiteral("condition"));
+                evaluate(g->condition, &v, g->name, QStringLiteral("分组条件"));
                 m_currentBand = saved;
                 values.append(v);
             }

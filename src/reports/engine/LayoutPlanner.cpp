@@ -215,15 +215,13 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
             QString imageClass;
             d.image = PictureDecoder::fromPropData(hex, &imageClass);
             if (d.image.isNull())
-                addWarning(
-                    QStringLiteral("The picture %1 is not printed: its image (%2) cannot be read.")
-                        .arg(o.name, imageClass.isEmpty() ? QStringLiteral("unknown kind") : imageClass));
+                addWarning(QStringLiteral("图片 %1 不打印：无法读取其中的图像（%2）。")
+                               .arg(o.name, imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
         }
         return o;
     }
 
-    addWarning(
-        QStringLiteral("The object %1 is not printed: %2 objects are not supported.").arg(o.name, cls));
+    addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
     return o;
 }
 
@@ -275,8 +273,7 @@ void LayoutPlanner::buildPage(const TemplateNode& pageNode) {
     if (!pageAlias.isEmpty()) {
         p.dataset = m_findDataset(pageAlias);
         if (!p.dataset)
-            addWarning(QStringLiteral("The page %1 repeats over the dataset \"%2\", which is not available; "
-                                      "it prints once.")
+            addWarning(QStringLiteral("页面 %1 按数据集“%2”逐条重复，但没有这个数据集，只打印一次。")
                            .arg(pageNode.name(), pageAlias));
     }
 
@@ -289,8 +286,7 @@ void LayoutPlanner::buildPage(const TemplateNode& pageNode) {
             b.name = child.name();
             b.kind = bandKind(cls, &b.level);
             if (b.kind == BandKind::Other) {
-                addWarning(QStringLiteral("The band %1 is not printed: %2 bands are not supported.")
-                               .arg(b.name, cls));
+                addWarning(QStringLiteral("带区 %1 不打印：不支持 %2 类型的带区。").arg(b.name, cls));
                 continue;
             }
             b.designTop = child.number(QStringLiteral("Top"));
@@ -309,15 +305,20 @@ void LayoutPlanner::buildPage(const TemplateNode& pageNode) {
             b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
             b.condition = child.value(QStringLiteral("Condition"));
             b.filter = child.value(QStringLiteral("Filter"));
-            b.rowCount = int(child.integer(QStringLiteral("RowCount"), 0));
+            const qint64 rows = child.integer(QStringLiteral("RowCount"), 0);
+            if (rows > MaxRowCount)
+                addError(QStringLiteral("数据带区 %1 的行数（RowCount=%2）超过上限 %3 行，报表不予生成。")
+                             .arg(b.name)
+                             .arg(rows)
+                             .arg(MaxRowCount));
+            else
+                b.rowCount = int(std::max<qint64>(0, rows));
             if (b.kind == BandKind::Data) {
                 const QString alias = datasetAlias(child);
                 b.dataset = m_findDataset(alias);
                 if (!alias.isEmpty() && !b.dataset)
-                    addWarning(
-                        QStringLiteral("The data band %1 uses the dataset \"%2\", which is not available; "
-                                       "it prints no records.")
-                            .arg(b.name, alias));
+                    addWarning(QStringLiteral("数据带区 %1 使用的数据集“%2”不存在，不打印任何记录。")
+                                   .arg(b.name, alias));
             }
             QFont bandFont = pageFont;
             QColor bandColor = pageColor;
@@ -372,6 +373,8 @@ void LayoutPlanner::linkStructure(PagePlan& p) {
             break;
         }
     }
+
+    breakChildCycles(p);
 
     // The structure of the data bands comes from their order in the designer, top to bottom.
     QList<BandPlan*> seq;
@@ -439,14 +442,37 @@ void LayoutPlanner::linkStructure(PagePlan& p) {
                 }
             }
             if (!b->owner)
-                addWarning(
-                    QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+                addWarning(QStringLiteral("带区 %1 不属于任何数据带区，不打印。").arg(b->name));
         }
     }
     for (auto& b : p.bands)
         if (b->kind == BandKind::Header && !b->owner)
-            addWarning(
-                QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
+            addWarning(QStringLiteral("带区 %1 不属于任何数据带区，不打印。").arg(b->name));
+}
+
+// Bands that name each other as their child would print one another for ever. Each chain is walked once;
+// where it comes back to a band already on it, the last link is dropped and the user told.
+void LayoutPlanner::breakChildCycles(PagePlan& p) {
+    QHash<const BandPlan*, int> state; // 1: on the chain being walked, 2: done
+    for (auto& start : p.bands) {
+        QList<BandPlan*> chain;
+        for (BandPlan* b = start.get(); b && state.value(b) == 0; b = b->child) {
+            state.insert(b, 1);
+            chain.append(b);
+        }
+        BandPlan* last = chain.isEmpty() ? nullptr : chain.last();
+        if (last && last->child && state.value(last->child) == 1) {
+            QStringList names;
+            for (qsizetype i = chain.indexOf(last->child); i < chain.size(); ++i)
+                names << chain.at(i)->name;
+            names << last->child->name;
+            addWarning(QStringLiteral("子带区互相引用，形成循环：%1。已忽略 %2 的子带区。")
+                           .arg(names.join(QStringLiteral(" → ")), last->name));
+            last->child = nullptr;
+        }
+        for (BandPlan* b : chain)
+            state.insert(b, 2);
+    }
 }
 
 void LayoutPlanner::registerAggregates(PagePlan& p) {
@@ -464,7 +490,7 @@ void LayoutPlanner::registerAggregates(PagePlan& p) {
             std::vector<ExpressionPtr> calls;
             ExpressionParser::collectAggregates(tree, &calls);
             for (const ExpressionPtr& call : calls) {
-                const QString key = ReportPlan::aggregateKey(container, call->source);
+                const QString key = ReportPlan::aggregateKey(container, call->source());
                 if (m_plan.accumulatorByKey.contains(key))
                     continue;
                 auto acc = std::make_unique<Accumulator>();
@@ -487,8 +513,7 @@ void LayoutPlanner::registerAggregates(PagePlan& p) {
                 if (!acc->target && !p.masters.isEmpty())
                     acc->target = p.masters.first();
                 if (!isCount && !acc->argument) {
-                    addError(
-                        QStringLiteral("%1: %2 needs an expression to add up.").arg(o.name, call->source));
+                    addError(QStringLiteral("%1：%2 缺少要汇总的表达式。").arg(o.name, call->source()));
                     continue;
                 }
                 m_plan.accumulatorByKey.insert(key, acc.get());

@@ -21,6 +21,9 @@ public:
     // The evaluator parses aggregate calls once, into the cache the run uses afterwards.
     LayoutPlanner(const ReportTemplate& report, DatasetLookup findDataset, ExpressionEvaluator& evaluator);
 
+    // A data band without a dataset prints RowCount empty rows; more than this is no form anyone fills in.
+    static constexpr int MaxRowCount = 1000000;
+
     ReportPlan plan();
 
     static BandKind bandKind(const QString& cls, int* level);
@@ -31,6 +34,7 @@ private:
     void buildPage(const TemplateNode& pageNode);
     ObjectPlan makeObject(const TemplateNode& node, const QFont& font, const QColor& fontColor);
     void linkStructure(PagePlan& page);
+    void breakChildCycles(PagePlan& page);
     void registerAggregates(PagePlan& page);
     static QString datasetAlias(const TemplateNode& node);
     void addError(const QString& message) { m_plan.errors.append(message); }

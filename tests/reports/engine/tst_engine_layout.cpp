@@ -592,8 +592,8 @@ void TestLayout::layoutProofTurnsUnknownNamesIntoWarnings() {
     QVERIFY(engine.loadFromData(data));
     QVERIFY(!engine.prepare());
     QCOMPARE(engine.errors().size(), 2);
-    QVERIFY(engine.errors().at(0).contains(QStringLiteral("unknown name \"{没有的宏}\"")));
-    QVERIFY(engine.errors().at(1).contains(QStringLiteral("unknown dataset \"Missing\"")));
+    QVERIFY(engine.errors().at(0).contains(QStringLiteral("未知的名称“{没有的宏}”")));
+    QVERIFY(engine.errors().at(1).contains(QStringLiteral("未知的数据集“Missing”")));
 
     engine.setUnresolvedNamesAreWarnings(true);
     QVERIFY(engine.prepare());
@@ -614,8 +614,8 @@ void TestLayout::manyErrorsStopTheRun() {
     timer.start();
     QVERIFY(!engine.prepare());
     QCOMPARE(engine.errors().size(), LayoutEngine::MaxErrors + 1);
-    QVERIFY(engine.errors().first().contains(QStringLiteral("'x0' is not a number")));
-    QVERIFY(engine.errors().last().contains(QStringLiteral("stopped")));
+    QVERIFY(engine.errors().first().contains(QStringLiteral("“x0”不是数字")));
+    QVERIFY(engine.errors().last().contains(QStringLiteral("停止生成")));
     QVERIFY(timer.elapsed() < 2000);
 }
 
@@ -639,7 +639,7 @@ void TestLayout::progressAndCancel() {
 
     engine.setProgressCallback([](int, int pages) { return pages < 2; });
     QVERIFY(!engine.prepare());
-    QCOMPARE(engine.errors(), QStringList{"The report was cancelled."});
+    QCOMPARE(engine.errors(), QStringList{"报表已取消。"});
     QCOMPARE(engine.pageCount(), 0);
     QCOMPARE(ds.currentRow(), 0); // put back where it was, cancelled or not
 }

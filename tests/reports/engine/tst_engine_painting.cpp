@@ -192,7 +192,7 @@ void TestPainting::exportRefusesUnwritableTarget() {
         engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "", memo("M", 0, 0, 50, 10, "x")))));
     QString error;
     QVERIFY(!engine.exportPdf(QStringLiteral("/x.pdf"), &error)); // before prepare there is nothing to export
-    QVERIFY(error.contains(QStringLiteral("no pages")));
+    QVERIFY(error.contains(QStringLiteral("没有可导出的页面")));
     QVERIFY(engine.prepare());
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("missing/sub/out.pdf"));
