@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace reports::engine {
 
@@ -341,21 +342,49 @@ void LayoutEngine::resetAggregates(const BandPlan* band) {
 
 // ------------------------------------------------------------------------------------------------ layout
 
-double LayoutEngine::memoHeight(const DrawItem& d) {
+// What a memo's lines depend on; the box's height only when the text runs sideways.
+QString LayoutEngine::memoLayoutKey(const DrawItem& d) {
     const QChar sep(0x1f);
-    const QString key =
-        d.text + sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
-        QString::number(d.rect.height(), 'g', 17) + sep + QString::number(d.gapX, 'g', 17) + sep +
-        QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
+    const bool sideways = (std::abs(d.rotation) % 180) == 90;
+    const QString settings =
+        sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
+        (sideways ? QString::number(d.rect.height(), 'g', 17) : QString()) + sep + QString::number(d.gapX, 'g', 17) +
+        sep + QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
         QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) + sep +
         QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
-        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) + QString::number(int(d.hAlign));
-    const auto found = m_memoHeights.constFind(key);
-    if (found != m_memoHeights.constEnd())
+        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) + QString::number(int(d.hAlign)) +
+        QString::number(int(d.vAlign));
+    // The text is copied once: joined piece by piece, a long memo would be copied for every piece.
+    QString key;
+    key.reserve(d.text.size() + settings.size());
+    key += d.text;
+    key += settings;
+    return key;
+}
+
+// The last memo laid out is kept: a memo measured to stretch is the one cut across pages next.
+std::shared_ptr<const LayoutEngine::LaidOutMemo> LayoutEngine::laidOut(const DrawItem& d) {
+    const QString key = memoLayoutKey(d);
+    if (m_lastMemo && m_lastMemo->key == key)
+        return m_lastMemo;
+    auto memo = std::make_shared<LaidOutMemo>();
+    memo->item = d;
+    memo->layout = std::make_unique<MemoTextLayout>(memo->item);
+    memo->key = key;
+    m_lastMemo = memo;
+    return memo;
+}
+
+LayoutEngine::MemoMeasure LayoutEngine::measureMemo(const DrawItem& d) {
+    const QString key = memoLayoutKey(d) + QChar(0x1f) + QString::number(d.rect.height(), 'g', 17) +
+                        QString::number(d.rect.width(), 'g', 17);
+    const auto found = m_memoMeasures.constFind(key);
+    if (found != m_memoMeasures.constEnd())
         return *found;
-    const double height = MemoTextLayout(d).requiredHeight();
-    m_memoHeights.insert(key, height);
-    return height;
+    const auto memo = laidOut(d);
+    const MemoMeasure m{memo->layout->requiredHeight(), memo->layout->overflows(d.rect)};
+    m_memoMeasures.insert(key, m);
+    return m;
 }
 
 void LayoutEngine::run() {
@@ -519,7 +548,7 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
         if (o.type == ObjectPlan::Type::Memo) {
             d.text = memoText(o);
             if (band->stretched && o.stretchMode != 0) {
-                const double need = memoHeight(d);
+                const double need = measureMemo(d).height;
                 if (need > d.rect.height())
                     p.grow = need - d.rect.height();
                 p.toBottom = o.stretchMode == 2;
@@ -602,56 +631,85 @@ void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
 }
 
 // Prints a band over as many pages as it needs: what lies above the page's end goes on this page, a memo
-// across it is cut between two lines, and the rest continues at the top of the next page.
+// across it is cut between two lines, and the rest continues at the top of the next page. A memo cut once is
+// laid out once: its later pieces are taken from that layout line by line, so that a memo of many pages
+// costs the length of its text, not that length once per page.
 void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double height) {
+    struct Continued {
+        std::shared_ptr<const LaidOutMemo> memo; // as it was before its first cut
+        const MemoTextLayout* layout = nullptr;
+        int next = 0; // its first line not printed yet
+    };
+    // Parallel to items; empty where an item has not been cut. A cut item's own text is left empty until it
+    // is placed, as it would only be copied again on every page.
+    std::vector<std::optional<Continued>> continued(size_t(items.size()));
+    auto placed = [&](qsizetype i) {
+        DrawItem d = items.at(i);
+        if (const auto& c = continued[size_t(i)])
+            d.text = c->layout->textFrom(c->next);
+        return d;
+    };
     const double x = m_page->leftMargin + band->left;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < MaxSplitPages; ++guard) {
         const double room = m_bottomLimit - m_y;
         if (height <= room + 0.001 || room <= 0.5) {
             if (room <= 0.5 && !items.isEmpty()) {
                 newPage();
                 continue;
             }
-            emitItems(items, x, m_y, band->name);
+            QList<DrawItem> all;
+            for (qsizetype i = 0; i < items.size(); ++i)
+                all.append(placed(i));
+            emitItems(all, x, m_y, band->name);
             m_y += std::min(height, std::max(room, 0.0));
             return;
         }
         QList<DrawItem> here, rest;
+        std::vector<std::optional<Continued>> restContinued;
         double grown = 0; // the continued parts may need a little more room than was left of their memo
         double grownBelow = 0;
-        for (DrawItem d : items) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            DrawItem d = items.at(i);
             if (d.rect.bottom() <= room + 0.001 &&
                 (d.kind != DrawItem::Kind::Line || std::max(d.line.y1(), d.line.y2()) <= room + 0.001)) {
-                here.append(d);
+                here.append(placed(i));
                 continue;
             }
             if (d.rect.top() >= room - 0.001) {
                 d.rect.translate(0, -room);
                 d.line.translate(0, -room);
                 rest.append(d);
+                restContinued.push_back(continued[size_t(i)]);
                 continue;
             }
-            QString head, tail;
-            if (d.kind == DrawItem::Kind::Text &&
-                MemoTextLayout(d).split(room - d.rect.top(), &head, &tail)) {
+            QString head;
+            int next = 0;
+            std::optional<Continued> c = continued[size_t(i)];
+            if (d.kind == DrawItem::Kind::Text && !c) {
+                auto memo = laidOut(d);
+                c = Continued{memo, memo->layout.get(), 0};
+            }
+            if (c && c->layout->splitFrom(c->next, room - d.rect.top(), &next, &head)) {
                 DrawItem first = d;
                 first.text = head;
                 first.rect.setBottom(room);
                 first.frame[DrawItem::BottomSide].visible = false;
                 here.append(first);
                 DrawItem second = d;
-                second.text = tail;
+                second.text.clear();
                 second.rect = QRectF(d.rect.left(), 0, d.rect.width(), d.rect.bottom() - room);
                 second.frame[DrawItem::TopSide].visible = false;
-                const double need = MemoTextLayout(second).requiredHeight();
+                const double need = c->layout->requiredHeightFrom(next);
                 if (need > second.rect.height()) {
                     grown = std::max(grown, need - second.rect.height());
                     grownBelow = std::max(grownBelow, second.rect.bottom());
                     second.rect.setHeight(need);
                 }
+                c->next = next;
                 rest.append(second);
+                restContinued.push_back(c);
             } else {
-                here.append(d); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
+                here.append(placed(i)); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
             }
         }
         if (grown > 0) {
@@ -665,12 +723,14 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         emitItems(here, x, m_y, band->name);
         height -= room;
         items = rest;
+        continued = std::move(restContinued);
         if (items.isEmpty()) { // only empty band space remains: it ends with the page
             m_y = m_bottomLimit;
             return;
         }
         newPage();
     }
+    addWarning(QStringLiteral("带区 %1 超过 %2 页，其余部分未打印。").arg(band->name).arg(MaxSplitPages));
 }
 
 // A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.

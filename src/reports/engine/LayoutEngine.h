@@ -2,6 +2,7 @@
 
 #include "ExpressionContext.h"
 #include "ExpressionEvaluator.h"
+#include "MemoTextLayout.h"
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
@@ -31,6 +32,8 @@ public:
     // A run that meets this many different errors stops: the list is for reading, and the rest of a long
     // report would only repeat them.
     static constexpr int MaxErrors = 50;
+    // One band printed over more pages than this is a runaway, not a report.
+    static constexpr int MaxSplitPages = 10000;
 
     struct Options {
         // Names nobody answers print empty and are warnings instead of errors (a layout proof without data).
@@ -55,10 +58,23 @@ public:
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
 
 private:
-    // The height a stretching memo needs. The second pass lays out the same texts again, so the answers are
-    // kept for the run: text layout is most of what preparing a long list costs.
-    double memoHeight(const DrawItem& d);
-    QHash<QString, double> m_memoHeights;
+    // The height a memo's text needs, and whether it is cut off by a box that does not grow. The second pass
+    // lays out the same texts again, so the answers are kept for the run: text layout is most of what
+    // preparing a long list costs.
+    struct MemoMeasure {
+        double height = 0;
+        bool overflows = false;
+    };
+    struct LaidOutMemo {
+        DrawItem item;
+        std::unique_ptr<MemoTextLayout> layout;
+        QString key;
+    };
+    static QString memoLayoutKey(const DrawItem& d);
+    std::shared_ptr<const LaidOutMemo> laidOut(const DrawItem& d);
+    MemoMeasure measureMemo(const DrawItem& d);
+    QHash<QString, MemoMeasure> m_memoMeasures;
+    std::shared_ptr<const LaidOutMemo> m_lastMemo;
 
     struct Snapshot;
     struct Resolution;
