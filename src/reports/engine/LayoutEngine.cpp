@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
@@ -387,6 +388,30 @@ LayoutEngine::MemoMeasure LayoutEngine::measureMemo(const DrawItem& d) {
     return m;
 }
 
+// A memo cut off by its box prints without the rest of its text, which nobody notices on a busy page. It is
+// told once per object; short one-line texts that clearly fit are passed without laying them out.
+void LayoutEngine::checkFit(const ObjectPlan& o, const DrawItem& d) {
+    if (d.text.isEmpty() || m_cutOff.contains(o.name))
+        return;
+    if (d.rotation == 0 && !d.html && d.text.size() < 64 && !d.text.contains(QLatin1Char('\n')) &&
+        !d.text.contains(QLatin1Char('\r'))) {
+        auto it = m_fontExtents.constFind(d.font.key());
+        if (it == m_fontExtents.constEnd()) {
+            // No glyph of the report faces is wider than its em; the line height as the layout measures it.
+            const QFontMetricsF metrics(MemoTextLayout::unitFont(d.font));
+            it = m_fontExtents.insert(d.font.key(), {metrics.height() / 100.0, d.font.pointSizeF() * 25.4 / 72.0});
+        }
+        const bool oneLine = d.text.size() * (it->second + std::max(0.0, d.charSpacing)) <= d.rect.width() - 2 * d.gapX;
+        // With room to spare: Chinese in a Western face falls back to the Song face's taller lines.
+        if (oneLine && it->first * 1.3 <= d.rect.height() - d.gapY)
+            return;
+    }
+    if (measureMemo(d).overflows) {
+        m_cutOff.insert(o.name);
+        addWarning(QStringLiteral("文本超出框：%1").arg(o.name));
+    }
+}
+
 void LayoutEngine::run() {
     LayoutPlanner planner(
         m_template, [this](const QString& name) { return findDataset(name); }, m_evaluator);
@@ -475,8 +500,10 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
             if (o.type == ObjectPlan::Type::Skip)
                 continue;
             DrawItem d = o.proto;
-            if (o.type == ObjectPlan::Type::Memo)
+            if (o.type == ObjectPlan::Type::Memo) {
                 d.text = memoText(o);
+                checkFit(o, d);
+            }
             items.append(d);
         }
         emitItems(items, p.leftMargin, p.topMargin, QString());
@@ -552,6 +579,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
                 if (need > d.rect.height())
                     p.grow = need - d.rect.height();
                 p.toBottom = o.stretchMode == 2;
+            } else {
+                checkFit(o, d);
             }
         } else if (o.type == ObjectPlan::Type::Picture && !o.pictureField.isEmpty()) {
             QVariant v;
