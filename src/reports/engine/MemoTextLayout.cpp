@@ -1,6 +1,10 @@
 #include "MemoTextLayout.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
@@ -49,6 +53,22 @@ QString MemoTextLayout::resolvedFamily(const QString& family) {
     auto it = resolved.constFind(family);
     if (it == resolved.constEnd())
         it = resolved.insert(family, QFontInfo(QFont(family)).family());
+    return it.value();
+}
+
+// Whether a family has a face of bold weight. The Song face has none, and Qt then prints bold Chinese as
+// regular, on screen and in PDF alike.
+bool MemoTextLayout::hasBoldFace(const QString& family) {
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    QMutexLocker lock(&mutex);
+    auto it = known.constFind(family);
+    if (it == known.constEnd()) {
+        bool bold = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            bold = bold || QFontDatabase::weight(family, style) >= QFont::DemiBold;
+        it = known.insert(family, bold);
+    }
     return it.value();
 }
 
@@ -366,6 +386,39 @@ bool MemoTextLayout::overflows(const QRectF& box) const {
     return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.naturalWidth > room; });
 }
 
+// Bold text whose face has no bold weight gets its glyph outlines stroked over the regular glyphs, as a
+// printer's driver would embolden them. The stroke is a path, not text: a PDF's text still extracts once.
+void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, const QPointF& origin) const {
+    QList<QPair<QGlyphRun, QColor>> runs;
+    if (m_font.bold()) {
+        for (const QGlyphRun& run : block.layout->glyphRuns())
+            runs.append({run, m_item.textColor});
+    } else {
+        for (const QTextLayout::FormatRange& f : block.layout->formats())
+            if (f.format.fontWeight() >= QFont::DemiBold) {
+                const QColor color =
+                    f.format.foreground().style() != Qt::NoBrush ? f.format.foreground().color() : m_item.textColor;
+                for (const QGlyphRun& run : block.layout->glyphRuns(f.start, f.length))
+                    runs.append({run, color});
+            }
+    }
+    for (const auto& [run, color] : std::as_const(runs)) {
+        const QRawFont raw = run.rawFont();
+        if (run.glyphIndexes().isEmpty() || hasBoldFace(raw.familyName()))
+            continue;
+        QPainterPath outline;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outline.addPath(raw.pathForGlyph(glyphs.at(i)).translated(positions.at(i) + origin));
+        // About what FreeType's emboldening adds: a twenty-fourth of the em, half on each side of the outline.
+        QPen pen(color);
+        pen.setWidthF(raw.pixelSize() / 24.0);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(outline, pen);
+    }
+}
+
 void MemoTextLayout::drawUnderlines(QPainter& painter) const {
     if (m_item.rotation % 360 != 0)
         return;
@@ -408,9 +461,12 @@ void MemoTextLayout::draw(QPainter& painter) const {
         y = m_boxHeight - m_item.gapY * Units - m_textHeight;
     painter.setPen(m_item.textColor);
     // Only the blocks inside the box: a long memo cut off by its box is mostly out of sight.
+    const QPointF origin(m_item.gapX * Units, y);
     for (const Block& block : m_blocks)
-        if (block.bottom + y >= 0 && block.top + y <= m_boxHeight)
-            block.layout->draw(&painter, QPointF(m_item.gapX * Units, y));
+        if (block.bottom + y >= 0 && block.top + y <= m_boxHeight) {
+            block.layout->draw(&painter, origin);
+            drawSyntheticBold(painter, block, origin);
+        }
     painter.restore();
 }
 

@@ -62,6 +62,8 @@ private:
 
     void layout(double widthUnits);
     void drawUnderlines(QPainter& painter) const;
+    void drawSyntheticBold(QPainter& painter, const Block& block, const QPointF& origin) const;
+    static bool hasBoldFace(const QString& family);
     QString textBetween(int fromLine, int toLine) const;
     static QString resolvedFamily(const QString& family);
 
