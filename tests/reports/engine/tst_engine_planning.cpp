@@ -164,6 +164,14 @@ void TestPlanning::bandLinking_data() {
                                                  << "page masters=M";
     QTest::newRow("unknown child") << "Master:M>Nowhere"
                                    << "page masters=M";
+    QTest::newRow("two children naming each other: the link that closes the cycle goes")
+        << "Child:A>B Child:B>A"
+        << "page ; A child=B";
+    QTest::newRow("cycle entered from a data band") << "Master:M>A Child:A>B Child:B>C Child:C>A"
+                                                    << "page masters=M; M child=A; A child=B; B child=C";
+    QTest::newRow("two bands sharing a child is no cycle")
+        << "Master:M>C Summary:S>C Child:C"
+        << "page summary=S masters=M; M child=C; S child=C";
     QTest::newRow("column header and footer") << "ColumnHeader:CH Master:M ColumnFooter:CF"
                                               << "page columnHeader=CH columnFooter=CF masters=M";
     QTest::newRow("page bands") << "PageHeader:PH Title:T Master:M Summary:S PageFooter:PF Overlay:O"
