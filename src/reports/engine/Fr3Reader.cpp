@@ -202,8 +202,8 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
         if (parentName.isEmpty())
             return fail(QStringLiteral("模板继承自另一个模板，但没有写明是哪一个。"));
         if (baseDir.isEmpty())
-            return fail(QStringLiteral("模板继承自“%1”，但它不是从文件夹中读取的，无法查找该模板。")
-                            .arg(parentName));
+            return fail(
+                QStringLiteral("模板继承自“%1”，但它不是从文件夹中读取的，无法查找该模板。").arg(parentName));
         if (depth >= MaxInheritanceDepth)
             return fail(QStringLiteral("继承的模板层数过多或互相继承（在“%1”处）。").arg(parentName));
         QString parentPath;
@@ -257,7 +257,8 @@ bool Fr3Reader::resolveParent(const QString& parentName, const QString& baseDir,
     const QString name = QString(parentName).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
     const QString cleaned = QDir::cleanPath(name);
     const auto outside = [&]() {
-        return fail(QStringLiteral("模板继承自“%1”，该文件不在本模板所在的文件夹内，不予读取。").arg(parentName));
+        return fail(
+            QStringLiteral("模板继承自“%1”，该文件不在本模板所在的文件夹内，不予读取。").arg(parentName));
     };
     if (isAbsoluteName(name) || cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
         return outside();
@@ -296,7 +297,8 @@ void Fr3Reader::takeLists(ReportTemplate* out) {
         return;
     QList<PropDataStream::Entry> entries;
     if (!PropDataStream::decodeHex(hex, &entries)) {
-        m_warnings.append(QStringLiteral("报表的二进制属性数据（PropData）无法解码，已原样保留，其中的数据集和变量未列出。"));
+        m_warnings.append(QStringLiteral(
+            "报表的二进制属性数据（PropData）无法解码，已原样保留，其中的数据集和变量未列出。"));
         return;
     }
     QList<PropDataStream::Entry> rest;
@@ -351,8 +353,7 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
         if (p + 3 < n && data.at(p + 1) == '!' && data.at(p + 2) == '-' && data.at(p + 3) == '-') {
             const qsizetype end = data.indexOf("-->", p + 4);
             if (end < 0)
-                return fail(
-                    QStringLiteral("第 %1 行开始的注释没有结束。").arg(lineAt(data, p)));
+                return fail(QStringLiteral("第 %1 行开始的注释没有结束。").arg(lineAt(data, p)));
             p = end + 3;
             continue;
         }
@@ -380,12 +381,11 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
                                 .arg(name)
                                 .arg(lineAt(data, p)));
             if (!stack.last().node.isClass(name))
-                return fail(
-                    QStringLiteral("第 %2 行的结束标记 </%1> 与第 %4 行的 <%3> 不匹配。")
-                        .arg(name)
-                        .arg(lineAt(data, p))
-                        .arg(stack.last().node.className())
-                        .arg(lineAt(data, stack.last().pos)));
+                return fail(QStringLiteral("第 %2 行的结束标记 </%1> 与第 %4 行的 <%3> 不匹配。")
+                                .arg(name)
+                                .arg(lineAt(data, p))
+                                .arg(stack.last().node.className())
+                                .arg(lineAt(data, stack.last().pos)));
             Open done = stack.takeLast();
             if (stack.isEmpty()) {
                 *rootOut = done.node;
@@ -400,8 +400,7 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
         // An opening tag.
         const qsizetype tagStart = p;
         if (haveRoot)
-            return fail(QStringLiteral("第 %1 行：模板结束之后还有内容。")
-                            .arg(lineAt(data, p)));
+            return fail(QStringLiteral("第 %1 行：模板结束之后还有内容。").arg(lineAt(data, p)));
         qsizetype q = p + 1;
         while (q < n && isNameChar(data.at(q)))
             ++q;
@@ -437,24 +436,20 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '=')
-                return fail(QStringLiteral("第 %2 行的属性 %1 没有值。")
-                                .arg(attrName)
-                                .arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 没有值。").arg(attrName).arg(lineAt(data, q)));
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
             // Double quotes as the format has it; single quotes too, as hand-edited files sometimes have.
             if (q >= n || (data.at(q) != '"' && data.at(q) != '\''))
-                return fail(QStringLiteral("第 %2 行的属性 %1 的值没有加引号。")
-                                .arg(attrName)
-                                .arg(lineAt(data, q)));
+                return fail(
+                    QStringLiteral("第 %2 行的属性 %1 的值没有加引号。").arg(attrName).arg(lineAt(data, q)));
             const qsizetype valueStart = q + 1;
             const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)
-                return fail(
-                    QStringLiteral("第 %2 行的属性 %1 的值没有结束，文件不完整。")
-                        .arg(attrName)
-                        .arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 的值没有结束，文件不完整。")
+                                .arg(attrName)
+                                .arg(lineAt(data, q)));
             const QString value = decode(attrName, data.mid(valueStart, valueEnd - valueStart));
             node.attributes().append({attrName, normaliseDecimal(attrName, value)});
             q = valueEnd + 1;
@@ -482,16 +477,14 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
             }
         } else {
             if (stack.size() >= 256)
-                return fail(
-                    QStringLiteral("第 %1 行的元素嵌套过深。").arg(lineAt(data, tagStart)));
+                return fail(QStringLiteral("第 %1 行的元素嵌套过深。").arg(lineAt(data, tagStart)));
             stack.append({node, tagStart});
         }
     }
     if (!stack.isEmpty())
-        return fail(
-            QStringLiteral("文件在第 %2 行开始的 <%1> 结束之前就结束了，不完整。")
-                .arg(stack.last().node.className())
-                .arg(lineAt(data, stack.last().pos)));
+        return fail(QStringLiteral("文件在第 %2 行开始的 <%1> 结束之前就结束了，不完整。")
+                        .arg(stack.last().node.className())
+                        .arg(lineAt(data, stack.last().pos)));
     if (!haveRoot)
         return fail(QStringLiteral("文件中没有模板元素。"));
     return true;

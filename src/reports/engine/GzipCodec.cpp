@@ -21,7 +21,8 @@ GzipCodec::Result inflateAll(const QByteArray& data, char* target, qsizetype* si
     for (;;) {
         // Once the target is full, what follows must be only the stream's end: it goes to the scratch.
         const bool intoTarget = target && total < *size;
-        const qsizetype room = intoTarget ? std::min<qsizetype>(*size - total, 1 << 30) : qsizetype(sizeof scratch);
+        const qsizetype room =
+            intoTarget ? std::min<qsizetype>(*size - total, 1 << 30) : qsizetype(sizeof scratch);
         zs.next_out = reinterpret_cast<Bytef*>(intoTarget ? target + total : scratch);
         zs.avail_out = uInt(room);
         rc = inflate(&zs, Z_NO_FLUSH);

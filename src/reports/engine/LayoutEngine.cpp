@@ -5,8 +5,8 @@
 
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
-#include "TextExcerpt.h"
 #include "TemplateStyle.h"
+#include "TextExcerpt.h"
 #include "ValueFormatter.h"
 
 #include <QDir>
@@ -70,8 +70,7 @@ void LayoutEngine::addError(const QString& message) {
     }
     if (!m_tooManyErrors) {
         m_tooManyErrors = true;
-        m_errors.append(
-            QStringLiteral("错误过多，报表在前 %1 个错误之后停止生成。").arg(MaxErrors));
+        m_errors.append(QStringLiteral("错误过多，报表在前 %1 个错误之后停止生成。").arg(MaxErrors));
     }
 }
 
@@ -349,12 +348,12 @@ QString LayoutEngine::memoLayoutKey(const DrawItem& d) {
     const bool sideways = (std::abs(d.rotation) % 180) == 90;
     const QString settings =
         sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
-        (sideways ? QString::number(d.rect.height(), 'g', 17) : QString()) + sep + QString::number(d.gapX, 'g', 17) +
-        sep + QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
-        QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) + sep +
-        QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
-        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) + QString::number(int(d.hAlign)) +
-        QString::number(int(d.vAlign));
+        (sideways ? QString::number(d.rect.height(), 'g', 17) : QString()) + sep +
+        QString::number(d.gapX, 'g', 17) + sep + QString::number(d.gapY, 'g', 17) + sep +
+        QString::number(d.lineSpacing, 'g', 17) + sep + QString::number(d.charSpacing, 'g', 17) + sep +
+        QString::number(d.firstLineIndent, 'g', 17) + sep + QString::number(d.paragraphGap, 'g', 17) + sep +
+        QString::number(d.rotation) + sep + QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
+        QString::number(int(d.hAlign)) + QString::number(int(d.vAlign));
     // The text is copied once: joined piece by piece, a long memo would be copied for every piece.
     QString key;
     key.reserve(d.text.size() + settings.size());
@@ -399,9 +398,11 @@ void LayoutEngine::checkFit(const ObjectPlan& o, const DrawItem& d) {
         if (it == m_fontExtents.constEnd()) {
             // No glyph of the report faces is wider than its em; the line height as the layout measures it.
             const QFontMetricsF metrics(MemoTextLayout::unitFont(d.font));
-            it = m_fontExtents.insert(d.font.key(), {metrics.height() / 100.0, d.font.pointSizeF() * 25.4 / 72.0});
+            it = m_fontExtents.insert(d.font.key(),
+                                      {metrics.height() / 100.0, d.font.pointSizeF() * 25.4 / 72.0});
         }
-        const bool oneLine = d.text.size() * (it->second + std::max(0.0, d.charSpacing)) <= d.rect.width() - 2 * d.gapX;
+        const bool oneLine =
+            d.text.size() * (it->second + std::max(0.0, d.charSpacing)) <= d.rect.width() - 2 * d.gapX;
         // With room to spare: Chinese in a Western face falls back to the Song face's taller lines.
         if (oneLine && it->first * 1.3 <= d.rect.height() - d.gapY)
             return;
@@ -738,7 +739,8 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
                 rest.append(second);
                 restContinued.push_back(c);
             } else {
-                here.append(placed(i)); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
+                here.append(
+                    placed(i)); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
             }
         }
         if (grown > 0) {

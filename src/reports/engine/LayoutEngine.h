@@ -75,7 +75,7 @@ private:
     MemoMeasure measureMemo(const DrawItem& d);
     QHash<QString, MemoMeasure> m_memoMeasures;
     void checkFit(const ObjectPlan& object, const DrawItem& d);
-    QSet<QString> m_cutOff;                                   // memos already reported as cut off
+    QSet<QString> m_cutOff;                                  // memos already reported as cut off
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
     std::shared_ptr<const LaidOutMemo> m_lastMemo;
 

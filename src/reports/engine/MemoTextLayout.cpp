@@ -2,13 +2,13 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QPainterPath>
-#include <QRawFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextOption>
 #include <algorithm>
 
@@ -292,8 +292,8 @@ void MemoTextLayout::layout(double widthUnits) {
             if (!m_lines.empty())
                 y += spacing + (paragraphStart ? m_item.paragraphGap * Units : 0);
             line.setPosition(QPointF(x, y));
-            m_lines.push_back({int(m_blocks.size()), line.lineNumber(), pos + line.textStart(), y, line.height(),
-                               line.naturalTextWidth() + x});
+            m_lines.push_back({int(m_blocks.size()), line.lineNumber(), pos + line.textStart(), y,
+                               line.height(), line.naturalTextWidth() + x});
             y += line.height();
             const int lineEnd = pos + line.textStart() + line.textLength();
             paragraphStart = lineEnd > 0 && lineEnd <= n && text.at(lineEnd - 1) == QChar::LineSeparator;
@@ -328,7 +328,8 @@ QString withNewlines(QString text) {
 } // namespace
 
 QString MemoTextLayout::textBetween(int fromLine, int toLine) const {
-    const int from = fromLine < int(m_lines.size()) ? m_lines[size_t(fromLine)].textStart : int(m_text.size());
+    const int from =
+        fromLine < int(m_lines.size()) ? m_lines[size_t(fromLine)].textStart : int(m_text.size());
     const int to = toLine < int(m_lines.size()) ? m_lines[size_t(toLine)].textStart : int(m_text.size());
     return withNewlines(m_text.mid(from, to - from));
 }
@@ -396,8 +397,9 @@ void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, co
     } else {
         for (const QTextLayout::FormatRange& f : block.layout->formats())
             if (f.format.fontWeight() >= QFont::DemiBold) {
-                const QColor color =
-                    f.format.foreground().style() != Qt::NoBrush ? f.format.foreground().color() : m_item.textColor;
+                const QColor color = f.format.foreground().style() != Qt::NoBrush
+                                         ? f.format.foreground().color()
+                                         : m_item.textColor;
                 for (const QGlyphRun& run : block.layout->glyphRuns(f.start, f.length))
                     runs.append({run, color});
             }
@@ -411,7 +413,8 @@ void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, co
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
             outline.addPath(raw.pathForGlyph(glyphs.at(i)).translated(positions.at(i) + origin));
-        // About what FreeType's emboldening adds: a twenty-fourth of the em, half on each side of the outline.
+        // About what FreeType's emboldening adds: a twenty-fourth of the em, half on each side of the
+        // outline.
         QPen pen(color);
         pen.setWidthF(raw.pixelSize() / 24.0);
         pen.setJoinStyle(Qt::RoundJoin);

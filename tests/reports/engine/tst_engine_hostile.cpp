@@ -99,8 +99,9 @@ QString repeatedTerms(int terms) {
 }
 
 QByteArray childChain(const QStringList& names, const QString& master) {
-    QString body = band("TfrxMasterData", "M", 0, 5, QStringLiteral("RowCount=\"1\" Child=\"%1\"").arg(master),
-                        memo("Row", 0, 0, 50, 5, "row"));
+    QString body =
+        band("TfrxMasterData", "M", 0, 5, QStringLiteral("RowCount=\"1\" Child=\"%1\"").arg(master),
+             memo("Row", 0, 0, 50, 5, "row"));
     for (qsizetype i = 0; i < names.size(); ++i)
         body += band("TfrxChild", names.at(i), 10.0 * (i + 1), 5,
                      QStringLiteral("Child=\"%1\"").arg(names.at((i + 1) % names.size())),
@@ -143,23 +144,23 @@ void TestHostile::endsWithAMessage_data() {
             << "warning"
             << "图片 Pic 不打印";
         QTest::addRow("report stream length %08x", length)
-            << report(QString(), QString()).replace("<TfrxReport ", "<TfrxReport PropData=\"" +
-                                                                        propDataWithLength(0x0C, length) + "\" ")
+            << report(QString(), QString())
+                   .replace("<TfrxReport ",
+                            "<TfrxReport PropData=\"" + propDataWithLength(0x0C, length) + "\" ")
             << "warning"
             << "PropData";
     }
     QTest::newRow("wide string of half the address space")
-        << report(QString()).replace("<TfrxReport ",
-                                     "<TfrxReport PropData=\"" + propDataWithLength(0x12, 0x40000000u) + "\" ")
+        << report(QString()).replace("<TfrxReport ", "<TfrxReport PropData=\"" +
+                                                         propDataWithLength(0x12, 0x40000000u) + "\" ")
         << "warning"
         << "PropData";
     QTest::newRow("gzip that unpacks to a gigabyte") << gzipBomb(qint64(1) << 30) << "load"
                                                      << "超过 64 MB";
     QTest::newRow("gzip just over the limit") << gzipBomb(64 * 1024 * 1024 + 300) << "load"
                                               << "超过 64 MB";
-    QTest::newRow("two children naming each other")
-        << childChain({"A", "B"}, "A") << "warning"
-        << "循环：A → B → A";
+    QTest::newRow("two children naming each other") << childChain({"A", "B"}, "A") << "warning"
+                                                    << "循环：A → B → A";
     QTest::newRow("longer cycle entered from a data band")
         << childChain({"A", "B", "C", "D"}, "C") << "warning"
         << "循环：C → D → A → B → C";
@@ -169,12 +170,12 @@ void TestHostile::endsWithAMessage_data() {
         << "prepare-ok"
         << "";
     QTest::newRow("RowCount of a billion")
-        << report(band("TfrxMasterData", "M", 0, 5, "RowCount=\"1000000000\"", memo("R", 0, 0, 20, 5, "[Line]")))
+        << report(
+               band("TfrxMasterData", "M", 0, 5, "RowCount=\"1000000000\"", memo("R", 0, 0, 20, 5, "[Line]")))
         << "prepare"
         << "RowCount=1000000000";
     QTest::newRow("RowCount beyond an int")
-        << report(band("TfrxMasterData", "M", 0, 5, "RowCount=\"99999999999\"", ""))
-        << "prepare"
+        << report(band("TfrxMasterData", "M", 0, 5, "RowCount=\"99999999999\"", "")) << "prepare"
         << "上限 1000000 行";
     QTest::newRow("expression of 200000 terms")
         << report(band("TfrxReportTitle", "T", 0, 5, "",
@@ -282,9 +283,11 @@ void TestHostile::utf16TemplatesReadAsTheirUtf8Twin() {
         "<TfrxReportTitle Name=\"T\" Height=\"40\" Hint=\"¬\"><TfrxMemoView Name=\"M\" Width=\"100\" "
         "Height=\"20\" Text=\"介绍信 ¬\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
     const QByteArray utf8 =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n").toUtf8() + body.toUtf8();
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n").toUtf8() +
+        body.toUtf8();
     const QString wide = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n") + body;
-    const auto kind = encoding == QLatin1String("UTF-16LE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    const auto kind =
+        encoding == QLatin1String("UTF-16LE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
     QStringEncoder encoder(kind, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     const QByteArray utf16 = QByteArray(encoder.encode(wide));
 
@@ -295,26 +298,41 @@ void TestHostile::utf16TemplatesReadAsTheirUtf8Twin() {
     QVERIFY(actual == expected);
     QCOMPARE(actual.root().findByName(QStringLiteral("M"))->value(QStringLiteral("Text")),
              QStringLiteral("介绍信 ¬"));
-    QCOMPARE(actual.root().findByName(QStringLiteral("T"))->value(QStringLiteral("Hint")), QStringLiteral("¬"));
+    QCOMPARE(actual.root().findByName(QStringLiteral("T"))->value(QStringLiteral("Hint")),
+             QStringLiteral("¬"));
 }
 
 void TestHostile::parentsStayInTheirFolder_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("refusal"); // empty: the parent is read
-    QTest::newRow("beside it") << "base.fr3" << "";
-    QTest::newRow("in a subfolder") << "sub/base.fr3" << "";
-    QTest::newRow("Windows separators") << "sub\\base.fr3" << "";
-    QTest::newRow("dots that stay inside") << "sub/../base.fr3" << "";
-    QTest::newRow("absolute path") << "/dev/zero" << "不在本模板所在的文件夹内";
-    QTest::newRow("absolute path to a real template") << "@OUTSIDE@/base.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("drive letter") << "C:\\Reports\\base.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("UNC path") << "\\\\server\\share\\base.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("up and out") << "../outside/base.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("up and out by a longer way") << "sub/../../outside/base.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("link that leads out") << "link.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("link to a device") << "device.fr3" << "不在本模板所在的文件夹内";
-    QTest::newRow("a folder") << "sub" << "不是普通文件";
-    QTest::newRow("missing") << "nowhere.fr3" << "找不到";
+    QTest::newRow("beside it") << "base.fr3"
+                               << "";
+    QTest::newRow("in a subfolder") << "sub/base.fr3"
+                                    << "";
+    QTest::newRow("Windows separators") << "sub\\base.fr3"
+                                        << "";
+    QTest::newRow("dots that stay inside") << "sub/../base.fr3"
+                                           << "";
+    QTest::newRow("absolute path") << "/dev/zero"
+                                   << "不在本模板所在的文件夹内";
+    QTest::newRow("absolute path to a real template") << "@OUTSIDE@/base.fr3"
+                                                      << "不在本模板所在的文件夹内";
+    QTest::newRow("drive letter") << "C:\\Reports\\base.fr3"
+                                  << "不在本模板所在的文件夹内";
+    QTest::newRow("UNC path") << "\\\\server\\share\\base.fr3"
+                              << "不在本模板所在的文件夹内";
+    QTest::newRow("up and out") << "../outside/base.fr3"
+                                << "不在本模板所在的文件夹内";
+    QTest::newRow("up and out by a longer way") << "sub/../../outside/base.fr3"
+                                                << "不在本模板所在的文件夹内";
+    QTest::newRow("link that leads out") << "link.fr3"
+                                         << "不在本模板所在的文件夹内";
+    QTest::newRow("link to a device") << "device.fr3"
+                                      << "不在本模板所在的文件夹内";
+    QTest::newRow("a folder") << "sub"
+                              << "不是普通文件";
+    QTest::newRow("missing") << "nowhere.fr3"
+                             << "找不到";
 }
 
 void TestHostile::parentsStayInTheirFolder() {
@@ -332,7 +350,8 @@ void TestHostile::parentsStayInTheirFolder() {
     put(QStringLiteral("outside/base.fr3"), base);
     put(QStringLiteral("tpl/base.fr3"), base);
     put(QStringLiteral("tpl/sub/base.fr3"), base);
-    if (!QFile::link(dir.filePath(QStringLiteral("outside/base.fr3")), dir.filePath(QStringLiteral("tpl/link.fr3"))) ||
+    if (!QFile::link(dir.filePath(QStringLiteral("outside/base.fr3")),
+                     dir.filePath(QStringLiteral("tpl/link.fr3"))) ||
         !QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("tpl/device.fr3"))))
         QSKIP("symbolic links cannot be made here");
     parent.replace(QLatin1String("@OUTSIDE@"), dir.filePath(QStringLiteral("outside")));

@@ -558,10 +558,13 @@ void TestPainting::boldWithoutABoldFace_data() {
     QTest::addColumn<bool>("html");
     const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\"");
     const QString arial = QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-16\"");
-    QTest::newRow("Song face") << song << song + " Font.Style=\"1\"" << "介绍信登记表" << false;
-    QTest::newRow("Chinese in a Western face") << arial << arial + " Font.Style=\"1\"" << "介绍信登记表" << false;
+    QTest::newRow("Song face") << song << song + " Font.Style=\"1\""
+                               << "介绍信登记表" << false;
+    QTest::newRow("Chinese in a Western face") << arial << arial + " Font.Style=\"1\""
+                                               << "介绍信登记表" << false;
     QTest::newRow("bold tag") << song << song << "介绍信登记表" << true;
-    QTest::newRow("Latin in a face with its own bold") << arial << arial + " Font.Style=\"1\"" << "Letter" << false;
+    QTest::newRow("Latin in a face with its own bold") << arial << arial + " Font.Style=\"1\""
+                                                       << "Letter" << false;
 }
 
 void TestPainting::boldWithoutABoldFace() {
@@ -572,9 +575,9 @@ void TestPainting::boldWithoutABoldFace() {
     const QString html1 = html ? QStringLiteral(" AllowHTMLTags=\"True\"") : QString();
     const QImage plain = renderFirstPage(
         report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 120, 12, text, regular + html1))));
-    const QImage heavy = renderFirstPage(report(band(
-        "TfrxReportTitle", "T", 0, 20, "",
-        memo("M", 0, 0, 120, 12, html ? "<b>" + text + "</b>" : text, bold + html1))));
+    const QImage heavy = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 20, "",
+                    memo("M", 0, 0, 120, 12, html ? "<b>" + text + "</b>" : text, bold + html1))));
     QVERIFY(!plain.isNull() && !heavy.isNull());
     const QRectF box(10, 10, 120, 12);
     const int thin = darkPixels(plain, box), thick = darkPixels(heavy, box);
@@ -590,7 +593,8 @@ void TestPainting::boldWithoutABoldFace() {
 void TestPainting::syntheticBoldExtractsOnce() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\" Font.Style=\"1\"");
+    const QString song =
+        QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\" Font.Style=\"1\"");
     ReportEngine engine;
     QVERIFY(engine.loadFromData(
         report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 120, 12, "加粗的介绍信", song)))));
