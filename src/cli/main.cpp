@@ -61,7 +61,10 @@ int render(const QStringList& args) {
     const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("RefNumber of the current letter."),
                                     QStringLiteral("REFNUMBER"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("A .pdf or .png file."), QStringLiteral("FILE"));
-    parser.addOptions({templ, account, letter, output});
+    const QCommandLineOption strict(QStringLiteral("strict"),
+                                    QStringLiteral("Exit with status 3 when the run has any warning (the output is "
+                                                   "still written)."));
+    parser.addOptions({templ, account, letter, output, strict});
     parser.addHelpOption();
     parser.process(args);
     if (!parser.isSet(templ) || !parser.isSet(output)) {
@@ -120,7 +123,8 @@ int render(const QStringList& args) {
     }
 
     const bool prepared = runner.prepareTemplate(templatePath);
-    for (const QString& w : runner.engine().warnings() + runner.proofWarnings())
+    const QStringList warnings = runner.engine().warnings() + runner.proofWarnings();
+    for (const QString& w : warnings)
         err(QStringLiteral("warning: ") + w);
     if (!prepared) {
         for (const QString& e : runner.errors())
@@ -143,7 +147,8 @@ int render(const QStringList& args) {
         for (const QString& f : written)
             out(f);
     }
-    return 0;
+    // For checking templates in a script: a text cut off by its box is a fault there, not a remark.
+    return parser.isSet(strict) && !warnings.isEmpty() ? 3 : 0;
 }
 
 int templateInfo(const QStringList& args) {
@@ -183,8 +188,9 @@ void usage() {
         "commands:\n"
         "  init [--if-missing]      create Data/Data.mdb in the program folder ($INTRO_LETTERS_HOME or the\n"
         "                           folder of this program); never overwrites\n"
-        "  render --template FILE [--account ITEMID [--letter REFNUMBER]] --out FILE.pdf|FILE.png\n"
-        "                           run a template through the program's report host\n"
+        "  render --template FILE [--account ITEMID [--letter REFNUMBER]] --out FILE.pdf|FILE.png [--strict]\n"
+        "                           run a template through the program's report host; warnings go to\n"
+        "                           standard error, and with --strict any warning makes the exit status 3\n"
         "  template FILE [--save OUT]\n"
         "                           print what the reader understood; write it back with --save\n"
         "  export --account ITEMID --out FILE.xlsx\n"

@@ -17,6 +17,8 @@ private slots:
     void refusals_data();
     void refusals();
     void templateOutlineAndSave();
+    void warningsAndStrict_data();
+    void warningsAndStrict();
 
 private:
     struct Result {
@@ -128,6 +130,52 @@ void TestCli::templateOutlineAndSave() {
     const Result broken = run({QStringLiteral("template"), QStringLiteral(SOURCE_ROOT "/README.md")});
     QCOMPARE(broken.code, 1);
     QVERIFY(broken.err.contains(QStringLiteral("error:")));
+}
+
+void TestCli::warningsAndStrict_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("warnings");
+    const QString tooLong = QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6);
+    const QStringList cut{QStringLiteral("warning: 文本超出框：Memo12")};
+    QTest::newRow("fits") << QStringLiteral("介绍信") << false << 0 << QStringList();
+    QTest::newRow("fits, strict") << QStringLiteral("介绍信") << true << 0 << QStringList();
+    QTest::newRow("cut off") << tooLong << false << 0 << cut;
+    QTest::newRow("cut off, strict") << tooLong << true << 3 << cut;
+}
+
+void TestCli::warningsAndStrict() {
+    QFETCH(QString, text);
+    QFETCH(bool, strict);
+    QFETCH(int, code);
+    QFETCH(QStringList, warnings);
+    const QString templ = m_env->folder() + QStringLiteral("/Report/cut.fr3");
+    QDir().mkpath(m_env->folder() + QStringLiteral("/Report"));
+    QFile f(templ);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                           "<TfrxReport Version=\"6.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" "
+                           "PaperHeight=\"297\" Font.Name=\"宋体\"><TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" "
+                           "Width=\"718.1107\" Height=\"60\"><TfrxMemoView Name=\"Memo12\" Left=\"0\" Top=\"0\" "
+                           "Width=\"120\" Height=\"20\" Text=\"%1\"/></TfrxReportTitle></TfrxReportPage>"
+                           "</TfrxReport>")
+                .arg(text)
+                .toUtf8());
+    f.close();
+    const QString out = m_env->folder() + QStringLiteral("/cut.pdf");
+    QFile::remove(out);
+    QStringList args{QStringLiteral("render"), QStringLiteral("--template"), templ, QStringLiteral("--out"), out};
+    if (strict)
+        args << QStringLiteral("--strict");
+    const Result r = run(args);
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
+    QVERIFY(QFile::exists(out)); // warnings never keep the report from being written
+    QStringList printed;
+    for (const QString& line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("warning: ")))
+            printed << line.trimmed();
+    QCOMPARE(printed, warnings);
 }
 
 QTEST_MAIN(TestCli)

@@ -1,6 +1,7 @@
 #include "ExpressionEvaluator.h"
 
 #include "ExpressionParser.h"
+#include "TextExcerpt.h"
 #include "ValueFormatter.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ QVariant numberValue(double v) {
 bool number(const QVariant& v, double* out, QString* error) {
     if (ValueFormatter::toNumber(v, out))
         return true;
-    *error = QStringLiteral("'%1' is not a number").arg(ValueFormatter::toText(v));
+    *error = QStringLiteral("“%1”不是数字").arg(ValueFormatter::toText(v));
     return false;
 }
 
@@ -71,7 +72,7 @@ ExpressionPtr ExpressionEvaluator::parse(const QString& text, QString* error) {
     QString message;
     ExpressionPtr node = ExpressionParser::parse(text, &message);
     if (!node) {
-        *error = QStringLiteral("\"%1\" is not a valid expression: %2").arg(text, message);
+        *error = QStringLiteral("“%1”不是有效的表达式：%2").arg(excerpt(text), message);
         m_parseErrors.insert(text, *error);
         return nullptr;
     }
@@ -82,7 +83,7 @@ ExpressionPtr ExpressionEvaluator::parse(const QString& text, QString* error) {
 bool ExpressionEvaluator::evaluateText(const QString& raw, QVariant* out, QString* error) {
     const QString text = raw.trimmed();
     if (m_depth > MaxDepth) {
-        *error = QStringLiteral("\"%1\" refers to itself").arg(text);
+        *error = QStringLiteral("“%1”引用了自身").arg(excerpt(text));
         return false;
     }
     ++m_depth;
@@ -115,7 +116,7 @@ bool ExpressionEvaluator::evaluate(const ExpressionPtr& node, QVariant* out, QSt
         case ExpressionContext::Lookup::Failed:
             return false;
         case ExpressionContext::Lookup::NotFound:
-            *error = QStringLiteral("unknown name \"%1\"").arg(node->text);
+            *error = UnknownNamePrefix + QStringLiteral("“%1”").arg(node->text);
             return false;
         }
         return false;
@@ -260,19 +261,19 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
         *out = ints ? QVariant(a.toLongLong() * b.toLongLong()) : numberValue(x * y);
     } else if (op == QLatin1String("/")) {
         if (y == 0) {
-            *error = QStringLiteral("division by zero");
+            *error = QStringLiteral("除数为零");
             return false;
         }
         *out = x / y;
     } else if (op == QLatin1String("div") || op == QLatin1String("mod")) {
         const qlonglong xi = qlonglong(std::trunc(x)), yi = qlonglong(std::trunc(y));
         if (yi == 0) {
-            *error = QStringLiteral("division by zero");
+            *error = QStringLiteral("除数为零");
             return false;
         }
         *out = op == QLatin1String("div") ? QVariant(xi / yi) : QVariant(xi % yi);
     } else {
-        *error = QStringLiteral("unknown operator %1").arg(op);
+        *error = QStringLiteral("未知的运算符 %1").arg(op);
         return false;
     }
     return true;
@@ -283,7 +284,7 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
     const auto argc = node.args.size();
     auto wrongCount = [&](const char* expected) {
         *error =
-            QStringLiteral("%1 takes %2 argument(s), not %3").arg(name, QLatin1String(expected)).arg(argc);
+            QStringLiteral("%1 需要 %2 个参数，而不是 %3 个").arg(name, QLatin1String(expected)).arg(argc);
         return false;
     };
 
@@ -307,7 +308,7 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
     auto date = [&](size_t i, QDateTime* dt) {
         if (ValueFormatter::toDateTime(v[i], dt))
             return true;
-        *error = QStringLiteral("'%1' is not a date").arg(ValueFormatter::toText(v[i]));
+        *error = QStringLiteral("“%1”不是日期").arg(ValueFormatter::toText(v[i]));
         return false;
     };
     auto text = [&](size_t i) { return ValueFormatter::toText(v[i]); };
@@ -457,7 +458,7 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
                                                : QVariant(now.time());
         return true;
     }
-    *error = QStringLiteral("unknown function %1").arg(name);
+    *error = QStringLiteral("未知的函数 %1").arg(name);
     return false;
 }
 

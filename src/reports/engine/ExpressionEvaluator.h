@@ -24,6 +24,9 @@ public:
 
     static bool truth(const QVariant& v);
 
+    // How a message about a name nobody knows begins, so that a layout proof can tell it from real faults.
+    static inline const QString UnknownNamePrefix = QStringLiteral("未知的名称");
+
 private:
     bool call(const ExpressionNode& node, QVariant* out, QString* error);
     bool binary(const QString& op, const QVariant& a, const QVariant& b, QVariant* out, QString* error);

@@ -21,8 +21,16 @@ struct ExpressionNode {
     Kind kind = Kind::Literal;
     QVariant value;
     QString text;
-    QString source; // the expression text this node was parsed from, trimmed: the key of an aggregate
     std::vector<std::shared_ptr<const ExpressionNode>> args;
+    int height = 1; // of the tree below and including this node: how deep evaluating it recurses
+
+    // The expression text this node was parsed from, trimmed: the key of an aggregate. Every node shares
+    // the one parsed text, so that a long expression does not keep a copy of itself in each of its nodes.
+    std::shared_ptr<const QString> parsedText;
+    qsizetype sourceStart = 0, sourceLength = 0;
+    QString source() const {
+        return parsedText ? parsedText->mid(sourceStart, sourceLength).trimmed() : QString();
+    }
 };
 
 using ExpressionPtr = std::shared_ptr<const ExpressionNode>;

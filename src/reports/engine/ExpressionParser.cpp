@@ -6,13 +6,14 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_text(text) {}
+    explicit Parser(const QString& text)
+        : m_shared(std::make_shared<const QString>(text)), m_text(*m_shared) {}
 
     ExpressionPtr run(QString* error) {
         ExpressionPtr node = orExpr();
         skipSpace();
         if (m_error.isEmpty() && m_pos < m_text.size())
-            setError(QStringLiteral("unexpected '%1'").arg(m_text.mid(m_pos, 12)));
+            setError(QStringLiteral("意外的“%1”").arg(m_text.mid(m_pos, 12)));
         if (!m_error.isEmpty()) {
             *error = m_error;
             return nullptr;
@@ -61,8 +62,20 @@ private:
         n->kind = kind;
         n->text = text;
         n->args = std::move(args);
-        n->source = m_text.mid(start, m_pos - start).trimmed();
+        for (const ExpressionPtr& a : n->args)
+            n->height = std::max(n->height, a->height + 1);
+        // Evaluating recurses once per level, and a chain such as 1+1+1… is one level per term.
+        if (n->height > ExpressionParser::MaxHeight) {
+            setError(QStringLiteral("表达式嵌套过深（超过 %1 层）").arg(ExpressionParser::MaxHeight));
+            m_pos = m_text.size();
+        }
+        setSource(n.get(), start);
         return n;
+    }
+    void setSource(ExpressionNode* n, qsizetype start) {
+        n->parsedText = m_shared;
+        n->sourceStart = start;
+        n->sourceLength = m_pos - start;
     }
 
     ExpressionPtr orExpr() {
@@ -144,8 +157,8 @@ private:
         skipSpace();
         const qsizetype start = m_pos;
         // Nesting deep enough to exhaust the stack is no expression anyone wrote.
-        if (++m_depth > 200) {
-            setError(QStringLiteral("the expression is nested too deeply"));
+        if (++m_depth > MaxNesting) {
+            setError(QStringLiteral("表达式嵌套过深（超过 %1 层）").arg(MaxNesting));
             m_pos = m_text.size();
             return literal(QVariant(), start);
         }
@@ -166,7 +179,7 @@ private:
         auto n = std::make_shared<ExpressionNode>();
         n->kind = ExpressionNode::Kind::Literal;
         n->value = v;
-        n->source = m_text.mid(start, m_pos - start).trimmed();
+        setSource(n.get(), start);
         return n;
     }
     ExpressionPtr reference(const QString& name, qsizetype start) {
@@ -195,7 +208,7 @@ private:
         skipSpace();
         const qsizetype start = m_pos;
         if (m_pos >= m_text.size()) {
-            setError(QStringLiteral("the expression ends too early"));
+            setError(QStringLiteral("表达式不完整"));
             return literal(QVariant(), start);
         }
         const QChar c = m_text.at(m_pos);
@@ -203,7 +216,7 @@ private:
             ++m_pos;
             ExpressionPtr inner = orExpr();
             if (!symbol(")"))
-                setError(QStringLiteral("a ')' is missing"));
+                setError(QStringLiteral("缺少“)”"));
             return inner;
         }
         if (c == QLatin1Char('\'')) {
@@ -211,7 +224,7 @@ private:
             ++m_pos;
             for (;;) {
                 if (m_pos >= m_text.size()) {
-                    setError(QStringLiteral("a string is not closed"));
+                    setError(QStringLiteral("字符串没有结束"));
                     break;
                 }
                 const QChar ch = m_text.at(m_pos++);
@@ -274,14 +287,14 @@ private:
             bool ok = false;
             const qlonglong v = m_text.mid(d, m_pos - d).toLongLong(&ok, 16);
             if (!ok)
-                setError(QStringLiteral("'%1' is not a number").arg(m_text.mid(start, m_pos - start)));
+                setError(QStringLiteral("“%1”不是数字").arg(m_text.mid(start, m_pos - start)));
             return literal(v, start);
         }
         if (c == QLatin1Char('<')) {
             ++m_pos;
             QString name;
             if (!readDelimited(QLatin1Char('>'), &name)) {
-                setError(QStringLiteral("a '>' is missing after '<'"));
+                setError(QStringLiteral("“<”之后缺少“>”"));
                 return literal(QVariant(), start);
             }
             return reference(name.trimmed(), start);
@@ -290,7 +303,7 @@ private:
             QString name;
             ++m_pos;
             if (!readDelimited(QLatin1Char('}'), &name)) {
-                setError(QStringLiteral("a '}' is missing"));
+                setError(QStringLiteral("缺少“}”"));
                 return literal(QVariant(), start);
             }
             return reference(QLatin1Char('{') + name + QLatin1Char('}'), start);
@@ -305,7 +318,7 @@ private:
                     ++m_pos;
                     QString field;
                     if (!readDelimited(QLatin1Char('"'), &field))
-                        setError(QStringLiteral("a field name is not closed"));
+                        setError(QStringLiteral("字段名没有结束"));
                 } else {
                     while (isIdentChar(peek()))
                         ++m_pos;
@@ -330,7 +343,7 @@ private:
                     }
                 }
                 if (!symbol(")"))
-                    setError(QStringLiteral("a ')' is missing after the arguments of %1").arg(name));
+                    setError(QStringLiteral("%1 的参数之后缺少“)”").arg(name));
                 return make(ExpressionNode::Kind::Call, name.toUpper(), std::move(args), start);
             }
             if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -342,11 +355,15 @@ private:
                 return literal(QVariant(), start);
             return reference(name, start);
         }
-        setError(QStringLiteral("unexpected '%1'").arg(c));
+        setError(QStringLiteral("意外的“%1”").arg(c));
         ++m_pos;
         return literal(QVariant(), start);
     }
 
+    // Parenthesised and unary nesting, bounded before the parser's own recursion could exhaust the stack.
+    static constexpr int MaxNesting = 200;
+
+    std::shared_ptr<const QString> m_shared;
     const QString& m_text;
     qsizetype m_pos = 0;
     int m_depth = 0;
@@ -357,7 +374,11 @@ private:
 
 ExpressionPtr ExpressionParser::parse(const QString& text, QString* error) {
     if (text.trimmed().isEmpty()) {
-        *error = QStringLiteral("the expression is empty");
+        *error = QStringLiteral("表达式为空");
+        return nullptr;
+    }
+    if (text.size() > MaxLength) {
+        *error = QStringLiteral("表达式过长（%1 个字符，上限 %2）").arg(text.size()).arg(MaxLength);
         return nullptr;
     }
     Parser p(text);

@@ -12,6 +12,11 @@ namespace reports::engine {
 // "(a > 1) and (b < 2)" and "a > 1 and b < 2" mean what their authors meant.
 class ExpressionParser {
 public:
+    // Bounds that keep a hostile template from costing more than its size: no expression anyone writes
+    // comes near them.
+    static constexpr qsizetype MaxLength = 200000;
+    static constexpr int MaxHeight = 256;
+
     // Returns null with *error set when the text is not an expression.
     static ExpressionPtr parse(const QString& text, QString* error);
     static bool isAggregate(const QString& upperName);

@@ -8,12 +8,57 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace reports::engine {
 
 namespace {
 
 constexpr int MaxInheritanceDepth = 8;
+// A template is a few hundred kilobytes; what is much larger is no template, and reading it whole would only
+// fill memory. The same bound as for a compressed template's content.
+constexpr qsizetype MaxFileSize = GzipCodec::MaxUnpacked;
+
+// Reads one byte past the limit at most, so that a device or an endless file cannot fill memory. Only
+// regular files are opened: a pipe would block the program on the first read.
+bool readLimited(const QString& path, QByteArray* out, QString* error) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("它不是普通文件");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *out = file.read(MaxFileSize + 1);
+    if (out->size() > MaxFileSize) {
+        out->clear();
+        *error = QStringLiteral("文件超过 %1 MB，不是报表模板").arg(MaxFileSize / (1024 * 1024));
+        return false;
+    }
+    return true;
+}
+
+// Editors on Windows sometimes save a template as UTF-16. The content is the same, so it is read as UTF-8;
+// recognised by its byte-order mark, or without one by the first character, which is always '<'.
+enum class Utf16 { No, Little, Big };
+Utf16 utf16Kind(const QByteArray& d) {
+    if (d.size() < 2)
+        return Utf16::No;
+    const auto b0 = quint8(d.at(0)), b1 = quint8(d.at(1));
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0))
+        return Utf16::Little;
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<'))
+        return Utf16::Big;
+    return Utf16::No;
+}
+
+bool isAbsoluteName(const QString& name) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    return name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name) || drive.match(name).hasMatch();
+}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -93,13 +138,13 @@ bool Fr3Reader::fail(const QString& message) {
 bool Fr3Reader::readFile(const QString& path, ReportTemplate* out) {
     m_error.clear();
     m_warnings.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open the template \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (!readData(data, out, QFileInfo(path).absolutePath(), 0)) {
-        m_error =
-            QStringLiteral("The template \"%1\" cannot be read: %2").arg(QFileInfo(path).fileName(), m_error);
+    QByteArray data;
+    QString error;
+    if (!readLimited(path, &data, &error))
+        return fail(QStringLiteral("无法打开模板“%1”：%2").arg(path, error));
+    m_rootDir = QFileInfo(path).absolutePath();
+    if (!readData(data, out, m_rootDir, 0)) {
+        m_error = QStringLiteral("无法读取模板“%1”：%2").arg(QFileInfo(path).fileName(), m_error);
         return false;
     }
     out->setFilePath(QFileInfo(path).absoluteFilePath());
@@ -109,6 +154,7 @@ bool Fr3Reader::readFile(const QString& path, ReportTemplate* out) {
 bool Fr3Reader::readData(const QByteArray& data, ReportTemplate* out, const QString& baseDir) {
     m_error.clear();
     m_warnings.clear();
+    m_rootDir = baseDir;
     return readData(data, out, baseDir, 0);
 }
 
@@ -116,9 +162,26 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
     QByteArray data = raw;
     if (GzipCodec::isGzip(data)) {
         QByteArray plain;
-        if (!GzipCodec::decompress(data, &plain))
-            return fail(QStringLiteral("the compressed template is damaged or incomplete."));
+        switch (GzipCodec::decompress(data, &plain)) {
+        case GzipCodec::Result::Ok:
+            break;
+        case GzipCodec::Result::TooLarge:
+            return fail(QStringLiteral("压缩的模板解压后超过 %1 MB，不是报表模板。")
+                            .arg(GzipCodec::MaxUnpacked / (1024 * 1024)));
+        case GzipCodec::Result::Damaged:
+            return fail(QStringLiteral("压缩的模板已损坏或不完整。"));
+        }
         data = plain;
+    }
+    bool unicode = false;
+    if (const Utf16 kind = utf16Kind(data); kind != Utf16::No) {
+        QStringDecoder decoder(kind == Utf16::Little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(data);
+        if (decoder.hasError() || data.size() % 2 != 0)
+            return fail(QStringLiteral("文件以 UTF-16 编码保存，但其中有无效的字符，已损坏。"));
+        data = text.toUtf8();
+        unicode = true;
     }
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -126,35 +189,33 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
     while (start < data.size() && isSpace(data.at(start)))
         ++start;
     if (start >= data.size())
-        return fail(QStringLiteral("the file is empty."));
+        return fail(QStringLiteral("文件是空的。"));
     if (data.at(start) != '<')
-        return fail(QStringLiteral("the template is encrypted or is not a report template. "
-                                   "Save it without encryption in the designer that made it."));
+        return fail(QStringLiteral("模板已加密，或者不是报表模板。请在制作它的设计器中另存为不加密的模板。"));
 
     TemplateNode root;
-    if (!parse(data, &root))
+    if (!parse(data, &root, unicode))
         return false;
 
     if (root.isClass(QStringLiteral("inherited"))) {
         const QString parentName = root.value(QStringLiteral("ParentReport"));
         if (parentName.isEmpty())
-            return fail(QStringLiteral("the template inherits from another one but does not name it."));
+            return fail(QStringLiteral("模板继承自另一个模板，但没有写明是哪一个。"));
         if (baseDir.isEmpty())
-            return fail(QStringLiteral("the template inherits from \"%1\", which cannot be looked up "
-                                       "because the template was not read from a folder.")
-                            .arg(parentName));
+            return fail(
+                QStringLiteral("模板继承自“%1”，但它不是从文件夹中读取的，无法查找该模板。").arg(parentName));
         if (depth >= MaxInheritanceDepth)
-            return fail(QStringLiteral("the chain of inherited templates is too deep or loops (at \"%1\").")
-                            .arg(parentName));
-        const QString parentPath = QDir(baseDir).absoluteFilePath(QString(parentName).replace('\\', '/'));
-        QFile parentFile(parentPath);
-        if (!parentFile.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("the template inherits from \"%1\", which is not found beside it.")
-                            .arg(parentName));
+            return fail(QStringLiteral("继承的模板层数过多或互相继承（在“%1”处）。").arg(parentName));
+        QString parentPath;
+        if (!resolveParent(parentName, baseDir, &parentPath))
+            return false;
+        QByteArray parentData;
+        QString error;
+        if (!readLimited(parentPath, &parentData, &error))
+            return fail(QStringLiteral("它继承的模板“%1”无法打开：%2。").arg(parentName, error));
         ReportTemplate parent;
-        if (!readData(parentFile.readAll(), &parent, QFileInfo(parentPath).absolutePath(), depth + 1)) {
-            m_error =
-                QStringLiteral("its parent template \"%1\" cannot be read: %2").arg(parentName, m_error);
+        if (!readData(parentData, &parent, QFileInfo(parentPath).absolutePath(), depth + 1)) {
+            m_error = QStringLiteral("它继承的模板“%1”无法读取：%2").arg(parentName, m_error);
             return false;
         }
         ReportTemplate derived;
@@ -170,8 +231,7 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
         return true;
     }
     if (!root.isClass(QStringLiteral("TfrxReport")))
-        return fail(QStringLiteral("the file is not a report template (its root element is <%1>).")
-                        .arg(root.className()));
+        return fail(QStringLiteral("文件不是报表模板（根元素是 <%1>）。").arg(root.className()));
 
     ReportTemplate result;
     result.root() = root;
@@ -187,6 +247,31 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
         result.root().children().prepend(dataPage);
     }
     *out = result;
+    return true;
+}
+
+// A parent is looked up only in the folder of the template that was opened, or below it: a template from
+// elsewhere must not make the program read whatever the machine holds. Messages name the parent as the
+// template writes it, never a path of this machine.
+bool Fr3Reader::resolveParent(const QString& parentName, const QString& baseDir, QString* path) {
+    const QString name = QString(parentName).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
+    const QString cleaned = QDir::cleanPath(name);
+    const auto outside = [&]() {
+        return fail(
+            QStringLiteral("模板继承自“%1”，该文件不在本模板所在的文件夹内，不予读取。").arg(parentName));
+    };
+    if (isAbsoluteName(name) || cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return outside();
+    const QFileInfo info(QDir(baseDir).absoluteFilePath(cleaned));
+    if (!info.exists())
+        return fail(QStringLiteral("模板继承自“%1”，但在它所在的文件夹中找不到该文件。").arg(parentName));
+    const QString root = QFileInfo(m_rootDir.isEmpty() ? baseDir : m_rootDir).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
+    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
+        return outside(); // a link that leads out of the folder
+    if (!info.isFile())
+        return fail(QStringLiteral("模板继承自“%1”，但它不是普通文件。").arg(parentName));
+    *path = real;
     return true;
 }
 
@@ -212,8 +297,8 @@ void Fr3Reader::takeLists(ReportTemplate* out) {
         return;
     QList<PropDataStream::Entry> entries;
     if (!PropDataStream::decodeHex(hex, &entries)) {
-        m_warnings.append(QStringLiteral("The report's binary property data could not be decoded; it is kept "
-                                         "as it is and its datasets and variables are not listed."));
+        m_warnings.append(QStringLiteral(
+            "报表的二进制属性数据（PropData）无法解码，已原样保留，其中的数据集和变量未列出。"));
         return;
     }
     QList<PropDataStream::Entry> rest;
@@ -240,7 +325,7 @@ void Fr3Reader::takeLists(ReportTemplate* out) {
         root.setValue(QStringLiteral("PropData"), PropDataStream::encodeHex(rest));
 }
 
-bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
+bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicode) {
     struct Open {
         TemplateNode node;
         qsizetype pos;
@@ -268,18 +353,17 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
         if (p + 3 < n && data.at(p + 1) == '!' && data.at(p + 2) == '-' && data.at(p + 3) == '-') {
             const qsizetype end = data.indexOf("-->", p + 4);
             if (end < 0)
-                return fail(
-                    QStringLiteral("a comment opened on line %1 is never closed.").arg(lineAt(data, p)));
+                return fail(QStringLiteral("第 %1 行开始的注释没有结束。").arg(lineAt(data, p)));
             p = end + 3;
             continue;
         }
         if (p + 1 < n && (data.at(p + 1) == '?' || data.at(p + 1) == '!')) {
             const qsizetype end = data.indexOf('>', p);
             if (end < 0)
-                return fail(QStringLiteral("a declaration on line %1 is never closed.").arg(lineAt(data, p)));
+                return fail(QStringLiteral("第 %1 行的声明没有结束。").arg(lineAt(data, p)));
             const QByteArray declaration = data.mid(p, end - p);
             if (declaration.startsWith("<?xml"))
-                ansiAttributes = !declaration.contains("standalone");
+                ansiAttributes = !unicode && !declaration.contains("standalone");
             p = end + 1;
             continue;
         }
@@ -291,18 +375,17 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '>')
-                return fail(QStringLiteral("the closing tag on line %1 is malformed.").arg(lineAt(data, p)));
+                return fail(QStringLiteral("第 %1 行的结束标记格式错误。").arg(lineAt(data, p)));
             if (stack.isEmpty())
-                return fail(QStringLiteral("the closing tag </%1> on line %2 has no opening tag.")
+                return fail(QStringLiteral("第 %2 行的结束标记 </%1> 没有对应的开始标记。")
                                 .arg(name)
                                 .arg(lineAt(data, p)));
             if (!stack.last().node.isClass(name))
-                return fail(
-                    QStringLiteral("the closing tag </%1> on line %2 does not match <%3> opened on line %4.")
-                        .arg(name)
-                        .arg(lineAt(data, p))
-                        .arg(stack.last().node.className())
-                        .arg(lineAt(data, stack.last().pos)));
+                return fail(QStringLiteral("第 %2 行的结束标记 </%1> 与第 %4 行的 <%3> 不匹配。")
+                                .arg(name)
+                                .arg(lineAt(data, p))
+                                .arg(stack.last().node.className())
+                                .arg(lineAt(data, stack.last().pos)));
             Open done = stack.takeLast();
             if (stack.isEmpty()) {
                 *rootOut = done.node;
@@ -317,21 +400,19 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
         // An opening tag.
         const qsizetype tagStart = p;
         if (haveRoot)
-            return fail(QStringLiteral("there is content after the end of the template, on line %1.")
-                            .arg(lineAt(data, p)));
+            return fail(QStringLiteral("第 %1 行：模板结束之后还有内容。").arg(lineAt(data, p)));
         qsizetype q = p + 1;
         while (q < n && isNameChar(data.at(q)))
             ++q;
         if (q == p + 1)
-            return fail(QStringLiteral("a stray '<' on line %1.").arg(lineAt(data, p)));
+            return fail(QStringLiteral("第 %1 行有多余的“<”。").arg(lineAt(data, p)));
         TemplateNode node(QString::fromLatin1(data.mid(p + 1, q - p - 1)));
         bool selfClosing = false;
         for (;;) {
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n)
-                return fail(QStringLiteral("the file ends inside the tag <%1> opened on line %2; "
-                                           "it is incomplete.")
+                return fail(QStringLiteral("文件在第 %2 行开始的标记 <%1> 中就结束了，不完整。")
                                 .arg(node.className())
                                 .arg(lineAt(data, tagStart)));
             if (data.at(q) == '>') {
@@ -347,7 +428,7 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             while (q < n && isNameChar(data.at(q)))
                 ++q;
             if (q == nameStart)
-                return fail(QStringLiteral("unexpected '%1' in the tag <%2> on line %3.")
+                return fail(QStringLiteral("第 %3 行的标记 <%2> 中有意外的字符“%1”。")
                                 .arg(QChar::fromLatin1(data.at(q)))
                                 .arg(node.className())
                                 .arg(lineAt(data, q)));
@@ -355,24 +436,20 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '=')
-                return fail(QStringLiteral("the attribute %1 on line %2 has no value.")
-                                .arg(attrName)
-                                .arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 没有值。").arg(attrName).arg(lineAt(data, q)));
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
             // Double quotes as the format has it; single quotes too, as hand-edited files sometimes have.
             if (q >= n || (data.at(q) != '"' && data.at(q) != '\''))
-                return fail(QStringLiteral("the value of %1 on line %2 is not in quotes.")
-                                .arg(attrName)
-                                .arg(lineAt(data, q)));
+                return fail(
+                    QStringLiteral("第 %2 行的属性 %1 的值没有加引号。").arg(attrName).arg(lineAt(data, q)));
             const qsizetype valueStart = q + 1;
             const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)
-                return fail(
-                    QStringLiteral("the value of %1 on line %2 is never closed; the file is incomplete.")
-                        .arg(attrName)
-                        .arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 的值没有结束，文件不完整。")
+                                .arg(attrName)
+                                .arg(lineAt(data, q)));
             const QString value = decode(attrName, data.mid(valueStart, valueEnd - valueStart));
             node.attributes().append({attrName, normaliseDecimal(attrName, value)});
             q = valueEnd + 1;
@@ -400,18 +477,16 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut) {
             }
         } else {
             if (stack.size() >= 256)
-                return fail(
-                    QStringLiteral("elements are nested too deeply on line %1.").arg(lineAt(data, tagStart)));
+                return fail(QStringLiteral("第 %1 行的元素嵌套过深。").arg(lineAt(data, tagStart)));
             stack.append({node, tagStart});
         }
     }
     if (!stack.isEmpty())
-        return fail(
-            QStringLiteral("the file ends before <%1>, opened on line %2, is closed; it is incomplete.")
-                .arg(stack.last().node.className())
-                .arg(lineAt(data, stack.last().pos)));
+        return fail(QStringLiteral("文件在第 %2 行开始的 <%1> 结束之前就结束了，不完整。")
+                        .arg(stack.last().node.className())
+                        .arg(lineAt(data, stack.last().pos)));
     if (!haveRoot)
-        return fail(QStringLiteral("the file holds no template element."));
+        return fail(QStringLiteral("文件中没有模板元素。"));
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace reports::engine {
 // and inherited templates whose parent cannot be found.
 class Fr3Reader {
 public:
-    // Reads a file; an inherited template's parent is looked up beside it.
+    // Reads a file; an inherited template's parent is looked up beside it, never outside its folder.
     bool readFile(const QString& path, ReportTemplate* out);
     // Reads bytes (plain or gzip). baseDir is where a parent template is looked for; without one, an
     // inherited template is refused.
@@ -26,12 +26,15 @@ public:
 
 private:
     bool readData(const QByteArray& data, ReportTemplate* out, const QString& baseDir, int depth);
-    bool parse(const QByteArray& data, TemplateNode* root);
+    // unicode: the bytes were converted from UTF-16, so no attribute holds the writer's code page.
+    bool parse(const QByteArray& data, TemplateNode* root, bool unicode);
+    bool resolveParent(const QString& parentName, const QString& baseDir, QString* path);
     bool fail(const QString& message);
     void takeLists(ReportTemplate* out);
 
     QString m_error;
     QStringList m_warnings;
+    QString m_rootDir; // the opened template's folder: parents must lie inside it
 };
 
 } // namespace reports::engine

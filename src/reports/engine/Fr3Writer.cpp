@@ -85,7 +85,7 @@ bool Fr3Writer::writeFile(const ReportTemplate& report, const QString& path, QSt
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot write the template \"%1\": %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法保存模板“%1”：%2").arg(path, file.errorString());
         return false;
     }
     QByteArray data = write(report);
@@ -94,7 +94,7 @@ bool Fr3Writer::writeFile(const ReportTemplate& report, const QString& path, QSt
         data = GzipCodec::compress(data);
     if (file.write(data) != data.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Cannot write the template \"%1\": %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法保存模板“%1”：%2").arg(path, file.errorString());
         return false;
     }
     return true;

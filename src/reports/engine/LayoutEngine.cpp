@@ -1,81 +1,24 @@
 #include "LayoutEngine.h"
 
-#include "ExpressionParser.h"
+#include "LayoutPlan.h"
+#include "LayoutPlanner.h"
+
 #include "MemoTextLayout.h"
-#include "MemoTextScanner.h"
 #include "PictureDecoder.h"
 #include "TemplateStyle.h"
+#include "TextExcerpt.h"
 #include "ValueFormatter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace reports::engine {
 
 namespace {
-
-enum class BandKind {
-    ReportTitle,
-    ReportSummary,
-    PageHeader,
-    PageFooter,
-    Header,
-    Footer,
-    Data,
-    GroupHeader,
-    GroupFooter,
-    Child,
-    ColumnHeader,
-    ColumnFooter,
-    Overlay,
-    Other
-};
-
-BandKind bandKind(const QString& cls, int* level) {
-    *level = 0;
-    static const QList<QPair<QLatin1String, BandKind>> kinds = {
-        {QLatin1String("TfrxReportTitle"), BandKind::ReportTitle},
-        {QLatin1String("TfrxReportSummary"), BandKind::ReportSummary},
-        {QLatin1String("TfrxPageHeader"), BandKind::PageHeader},
-        {QLatin1String("TfrxPageFooter"), BandKind::PageFooter},
-        {QLatin1String("TfrxHeader"), BandKind::Header},
-        {QLatin1String("TfrxFooter"), BandKind::Footer},
-        {QLatin1String("TfrxGroupHeader"), BandKind::GroupHeader},
-        {QLatin1String("TfrxGroupFooter"), BandKind::GroupFooter},
-        {QLatin1String("TfrxChild"), BandKind::Child},
-        {QLatin1String("TfrxColumnHeader"), BandKind::ColumnHeader},
-        {QLatin1String("TfrxColumnFooter"), BandKind::ColumnFooter},
-        {QLatin1String("TfrxOverlay"), BandKind::Overlay}};
-    for (const auto& k : kinds)
-        if (cls.compare(k.first, Qt::CaseInsensitive) == 0)
-            return k.second;
-    static const QList<QPair<QLatin1String, int>> data = {
-        {QLatin1String("TfrxMasterData"), 1},    {QLatin1String("TfrxDetailData"), 2},
-        {QLatin1String("TfrxSubdetailData"), 3}, {QLatin1String("TfrxDataBand4"), 4},
-        {QLatin1String("TfrxDataBand5"), 5},     {QLatin1String("TfrxDataBand6"), 6}};
-    for (const auto& d : data)
-        if (cls.compare(d.first, Qt::CaseInsensitive) == 0) {
-            *level = d.second;
-            return BandKind::Data;
-        }
-    return BandKind::Other;
-}
-
-bool isBandClass(const QString& cls) {
-    int level = 0;
-    return bandKind(cls, &level) != BandKind::Other ||
-           (cls.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) &&
-            (cls.endsWith(QLatin1String("Band"), Qt::CaseInsensitive) ||
-             cls.endsWith(QLatin1String("Data"), Qt::CaseInsensitive)));
-}
-
-bool isObjectClass(const QString& cls) {
-    return cls.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) && !isBandClass(cls) &&
-           cls.compare(QLatin1String("TfrxReportPage"), Qt::CaseInsensitive) != 0 &&
-           cls.compare(QLatin1String("TfrxDataPage"), Qt::CaseInsensitive) != 0;
-}
 
 const QRegularExpression& fieldPattern() {
     static const QRegularExpression re(QStringLiteral("^([^.\"<>\\[\\]()']+)\\.\"(.*)\"$"));
@@ -87,88 +30,6 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 }
 
 } // namespace
-
-struct LayoutEngine::ObjectPlan {
-    enum class Type { Memo, Line, Shape, Picture, Skip };
-    Type type = Type::Skip;
-    QString name;
-    DrawItem proto; // rect relative to the band (or the page's printable area)
-    QList<MemoSegment> segments;
-    bool expressions = true;
-    QChar formatKind = QLatin1Char('t');
-    QString format;
-    // Newer files give each expression of a memo its own format, in order, under <Formats>.
-    QList<QPair<QChar, QString>> formats;
-    bool hideZeros = false;
-    int stretchMode = 0; // 0 none, 1 actual height, 2 to the band's bottom
-    QString pictureAlias, pictureField;
-    QList<MemoSegment> fileLink; // a picture's file name, which may hold expressions
-    QString source;              // the memo's text as written, for error messages
-};
-
-struct LayoutEngine::BandPlan {
-    const TemplateNode* node = nullptr;
-    QString name;
-    BandKind kind = BandKind::Other;
-    int level = 0;
-    double designTop = 0; // designer position, pixels: gives the bands their structure
-    double left = 0;      // millimetres
-    double height = 0;
-    bool visible = true;
-    bool stretched = false;
-    bool startNewPage = false;
-    bool keepTogether = false;
-    bool allowSplit = false;
-    int columns = 1;
-    double columnWidth = 0; // millimetres; 0: the band's width shared out
-    double columnGap = 0;
-    bool printOnFirstPage = true;
-    bool printOnLastPage = true;
-    bool reprintOnNewPage = false;
-    QList<ObjectPlan> objects;
-    BandPlan* child = nullptr;
-
-    ReportDataset* dataset = nullptr;
-    int rowCount = 0;
-    QString filter;
-    BandPlan* header = nullptr;
-    BandPlan* footer = nullptr;
-    QList<BandPlan*> groups;       // outermost first
-    QList<BandPlan*> groupFooters; // aligned with groups; null where a group has none
-    QList<BandPlan*> details;
-    BandPlan* owner = nullptr; // the data band a header, footer or group band serves
-    QString condition;
-};
-
-struct LayoutEngine::PagePlan {
-    const TemplateNode* node = nullptr;
-    QSizeF paper{210, 297};
-    double leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10;
-    std::vector<std::unique_ptr<BandPlan>> bands;
-    BandPlan *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr;
-    BandPlan *columnHeader = nullptr, *columnFooter = nullptr, *overlay = nullptr;
-    QList<BandPlan*> masters;
-    QList<ObjectPlan> pageObjects;
-    ReportDataset* dataset = nullptr;
-    bool titleBeforeHeader = true;
-};
-
-struct LayoutEngine::Accumulator {
-    const BandPlan* container = nullptr;
-    const BandPlan* target = nullptr;
-    QString function;
-    ExpressionPtr argument; // null for COUNT
-    bool countInvisible = false;
-    double sum = 0;
-    qint64 count = 0;
-    QVariant min, max;
-
-    void reset() {
-        sum = 0;
-        count = 0;
-        min = max = QVariant();
-    }
-};
 
 struct LayoutEngine::Snapshot {
     qsizetype pageCount = 0;
@@ -191,7 +52,7 @@ struct LayoutEngine::Resolution {
 LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, ReportDataset*>& datasets,
                            ValueCallback callback, Options options)
     : m_template(report), m_callback(std::move(callback)), m_options(options), m_evaluator(*this),
-      m_now(QDateTime::currentDateTime()) {
+      m_now(QDateTime::currentDateTime()), m_plan(std::make_unique<ReportPlan>()) {
     for (auto it = datasets.cbegin(); it != datasets.cend(); ++it)
         m_datasets.insert(it.key().toLower(), it.value());
 }
@@ -209,8 +70,7 @@ void LayoutEngine::addError(const QString& message) {
     }
     if (!m_tooManyErrors) {
         m_tooManyErrors = true;
-        m_errors.append(
-            QStringLiteral("More errors follow; the report was stopped after the first %1.").arg(MaxErrors));
+        m_errors.append(QStringLiteral("错误过多，报表在前 %1 个错误之后停止生成。").arg(MaxErrors));
     }
 }
 
@@ -222,7 +82,7 @@ void LayoutEngine::addWarning(const QString& message) {
     m_warnings.append(message);
 }
 
-// ---------------------------------------------------------------------------------------------- planning
+// ---------------------------------------------------------------------------------------------- datasets
 
 ReportDataset* LayoutEngine::findDataset(const QString& name) const {
     if (name.isEmpty())
@@ -241,449 +101,6 @@ ReportDataset* LayoutEngine::findDataset(const QString& name) const {
                 return ds;
     }
     return nullptr;
-}
-
-QString LayoutEngine::datasetAlias(const TemplateNode& node) const {
-    const QString alias = node.value(QStringLiteral("DataSetName"));
-    return alias.isEmpty() ? node.value(QStringLiteral("DataSet")) : alias;
-}
-
-LayoutEngine::ObjectPlan LayoutEngine::makeObject(const TemplateNode& node, const QFont& inheritedFont,
-                                                  const QColor& inheritedColor) {
-    ObjectPlan o;
-    o.name = node.name();
-    DrawItem& d = o.proto;
-    d.objectName = o.name;
-    d.rect = QRectF(TemplateStyle::toMm(node.number(QStringLiteral("Left"))),
-                    TemplateStyle::toMm(node.number(QStringLiteral("Top"))),
-                    TemplateStyle::toMm(node.number(QStringLiteral("Width"))),
-                    TemplateStyle::toMm(node.number(QStringLiteral("Height"))));
-    if (!node.flag(QStringLiteral("Visible"), true))
-        return o;
-    d.frame = TemplateStyle::frame(node);
-    QColor fill = TemplateStyle::color(node, QStringLiteral("Fill.BackColor"), QColor());
-    if (!fill.isValid())
-        fill = TemplateStyle::color(node, QStringLiteral("Color"), QColor());
-    d.fill = fill;
-    const QString cls = node.className();
-
-    if (cls.compare(QLatin1String("TfrxMemoView"), Qt::CaseInsensitive) == 0 ||
-        cls.compare(QLatin1String("TfrxSysMemoView"), Qt::CaseInsensitive) == 0 ||
-        cls.compare(QLatin1String("TfrxDMPMemoView"), Qt::CaseInsensitive) == 0) {
-        o.type = ObjectPlan::Type::Memo;
-        d.kind = DrawItem::Kind::Text;
-        d.font = inheritedFont;
-        d.textColor = inheritedColor;
-        TemplateStyle::font(node, false, &d.font, &d.textColor);
-        d.hAlign = DrawItem::HAlign(TemplateStyle::enumValue(
-            node, QStringLiteral("HAlign"), {"haLeft", "haRight", "haCenter", "haBlock"}, 0));
-        d.vAlign = DrawItem::VAlign(
-            TemplateStyle::enumValue(node, QStringLiteral("VAlign"), {"vaTop", "vaBottom", "vaCenter"}, 0));
-        d.wordWrap = node.flag(QStringLiteral("WordWrap"), true);
-        d.rotation = int(node.integer(QStringLiteral("Rotation"), 0));
-        d.lineSpacing = TemplateStyle::toMm(node.number(QStringLiteral("LineSpacing"), 2));
-        d.gapX = TemplateStyle::toMm(node.number(QStringLiteral("GapX"), 2));
-        d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
-        d.charSpacing = TemplateStyle::toMm(node.number(QStringLiteral("CharSpacing"), 0));
-        d.underlines = node.flag(QStringLiteral("Underlines"), false);
-        d.firstLineIndent = TemplateStyle::toMm(node.number(QStringLiteral("FirstParagraphOffset"), 0));
-        d.paragraphGap = TemplateStyle::toMm(node.number(QStringLiteral("ParagraphGap"), 0));
-        d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
-        o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
-        o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);
-        o.stretchMode = TemplateStyle::enumValue(node, QStringLiteral("StretchMode"),
-                                                 {"smDontStretch", "smActualHeight", "smMaxHeight"}, 0);
-        o.formatKind = ValueFormatter::kindFromName(node.value(QStringLiteral("DisplayFormat.Kind")));
-        o.format = node.value(QStringLiteral("DisplayFormat.FormatStr"));
-        if (const TemplateNode* formats = node.child(QStringLiteral("Formats")))
-            for (const TemplateNode& item : formats->children())
-                o.formats.append({ValueFormatter::kindFromName(item.value(QStringLiteral("Kind"))),
-                                  item.value(QStringLiteral("FormatStr"))});
-        const QString field = node.value(QStringLiteral("DataField"));
-        const QString alias = datasetAlias(node);
-        QString text = node.has(QStringLiteral("Text")) ? node.value(QStringLiteral("Text"))
-                                                        : node.value(QStringLiteral("Memo.Text"));
-        if (!field.isEmpty() && !alias.isEmpty()) {
-            // A memo bound to a field shows the field, whatever its text says.
-            MemoSegment seg;
-            seg.isExpression = true;
-            seg.text = alias + QStringLiteral(".\"") + field + QLatin1Char('"');
-            o.segments = {seg};
-            o.expressions = true;
-            o.source = text.isEmpty() ? QLatin1Char('[') + seg.text + QLatin1Char(']') : text;
-        } else {
-            o.source = text;
-            if (o.expressions) {
-                const QString delimiters =
-                    node.value(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
-                o.segments = MemoTextScanner::scan(text, delimiters);
-            } else {
-                o.segments = {MemoSegment{false, text, QChar(), QString()}};
-            }
-        }
-        if (text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
-            m_usesTotalPages = true;
-        return o;
-    }
-
-    if (cls.compare(QLatin1String("TfrxLineView"), Qt::CaseInsensitive) == 0) {
-        o.type = ObjectPlan::Type::Line;
-        d.kind = DrawItem::Kind::Line;
-        FrameLine pen;
-        pen.visible = true;
-        pen.color = TemplateStyle::color(node, QStringLiteral("Frame.Color"), Qt::black);
-        if (!pen.color.isValid())
-            pen.color = Qt::black;
-        pen.width = TemplateStyle::toMm(node.number(QStringLiteral("Frame.Width"), 1));
-        pen.style = TemplateStyle::frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
-        d.frame = {FrameLine(), pen, FrameLine(), FrameLine()};
-        d.fill = QColor();
-        const QRectF r = d.rect;
-        if (node.flag(QStringLiteral("Diagonal"), false))
-            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
-        else if (std::fabs(r.width()) > std::fabs(r.height()))
-            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), 0));
-        else
-            d.line = QLineF(r.topLeft(), r.topLeft() + QPointF(0, r.height()));
-        return o;
-    }
-
-    if (cls.compare(QLatin1String("TfrxShapeView"), Qt::CaseInsensitive) == 0) {
-        o.type = ObjectPlan::Type::Shape;
-        d.kind = DrawItem::Kind::Shape;
-        d.shape = DrawItem::Shape(
-            TemplateStyle::enumValue(node, QStringLiteral("Shape"),
-                                     {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
-                                      "skDiamond", "skDiagonal1", "skDiagonal2"},
-                                     0));
-        FrameLine pen;
-        pen.visible = true;
-        pen.color = TemplateStyle::color(node, QStringLiteral("Frame.Color"), Qt::black);
-        pen.width = TemplateStyle::toMm(node.number(QStringLiteral("Frame.Width"), 1));
-        pen.style = TemplateStyle::frameStyle(node.value(QStringLiteral("Frame.Style")), FrameLine::Solid);
-        d.frame = {FrameLine(), pen, FrameLine(), FrameLine()};
-        const double curve = node.number(QStringLiteral("Curve"), 0);
-        d.curve = curve > 0 ? TemplateStyle::toMm(curve * 4) : 2.0;
-        return o;
-    }
-
-    if (cls.compare(QLatin1String("TfrxGradientView"), Qt::CaseInsensitive) == 0) {
-        o.type = ObjectPlan::Type::Shape;
-        d.kind = DrawItem::Kind::Shape;
-        d.shape = DrawItem::Rectangle;
-        d.frame = {FrameLine(), FrameLine(), FrameLine(), FrameLine()};
-        d.fill = TemplateStyle::color(node, QStringLiteral("BeginColor"), Qt::white);
-        d.gradientEnd = TemplateStyle::color(node, QStringLiteral("EndColor"), QColor(128, 128, 128));
-        d.gradient =
-            DrawItem::Gradient(1 + TemplateStyle::enumValue(node, QStringLiteral("Style"),
-                                                            {"gsHorizontal", "gsVertical", "gsElliptic",
-                                                             "gsRectangle", "gsVertCenter", "gsHorizCenter"},
-                                                            0));
-        return o;
-    }
-
-    if (cls.compare(QLatin1String("TfrxPictureView"), Qt::CaseInsensitive) == 0) {
-        o.type = ObjectPlan::Type::Picture;
-        d.kind = DrawItem::Kind::Picture;
-        d.stretch = node.flag(QStringLiteral("Stretched"), true);
-        d.keepAspectRatio = node.flag(QStringLiteral("KeepAspectRatio"), true);
-        d.center = node.flag(QStringLiteral("Center"), false);
-        o.pictureField = node.value(QStringLiteral("DataField"));
-        o.pictureAlias = datasetAlias(node);
-        const QString link = node.value(QStringLiteral("FileLink")).trimmed();
-        if (!link.isEmpty())
-            o.fileLink = MemoTextScanner::scan(link);
-        const QString hex = node.value(QStringLiteral("Picture.PropData"));
-        if (!hex.isEmpty()) {
-            QString imageClass;
-            d.image = PictureDecoder::fromPropData(hex, &imageClass);
-            if (d.image.isNull())
-                addWarning(
-                    QStringLiteral("The picture %1 is not printed: its image (%2) cannot be read.")
-                        .arg(o.name, imageClass.isEmpty() ? QStringLiteral("unknown kind") : imageClass));
-        }
-        return o;
-    }
-
-    addWarning(
-        QStringLiteral("The object %1 is not printed: %2 objects are not supported.").arg(o.name, cls));
-    return o;
-}
-
-void LayoutEngine::buildPlans() {
-    for (const TemplateNode* page : m_template.pages())
-        buildPage(*page);
-}
-
-void LayoutEngine::buildPage(const TemplateNode& pageNode) {
-    auto plan = std::make_unique<PagePlan>();
-    PagePlan& p = *plan;
-    p.node = &pageNode;
-    // Width and height are the truth when written; a page that gives only a paper size code is that paper,
-    // turned when landscape.
-    QSizeF standard(210, 297);
-    switch (pageNode.integer(QStringLiteral("PaperSize"), 9)) {
-    case 8:
-        standard = QSizeF(297, 420);
-        break;
-    case 11:
-        standard = QSizeF(148, 210);
-        break;
-    case 13:
-        standard = QSizeF(182, 257);
-        break;
-    default:
-        break;
-    }
-    if (pageNode.value(QStringLiteral("Orientation"))
-            .compare(QLatin1String("poLandscape"), Qt::CaseInsensitive) == 0)
-        standard.transpose();
-    p.paper = QSizeF(pageNode.number(QStringLiteral("PaperWidth"), standard.width()),
-                     pageNode.number(QStringLiteral("PaperHeight"), standard.height()));
-    if (p.paper.width() <= 0 || p.paper.height() <= 0)
-        p.paper = standard;
-    p.leftMargin = pageNode.number(QStringLiteral("LeftMargin"), 10);
-    p.rightMargin = pageNode.number(QStringLiteral("RightMargin"), 10);
-    p.topMargin = pageNode.number(QStringLiteral("TopMargin"), 10);
-    p.bottomMargin = pageNode.number(QStringLiteral("BottomMargin"), 10);
-    p.titleBeforeHeader = pageNode.flag(QStringLiteral("TitleBeforeHeader"), true);
-
-    QFont pageFont = TemplateStyle::defaultFont();
-    QColor pageColor = Qt::black;
-    TemplateStyle::font(pageNode, true, &pageFont, &pageColor);
-
-    const QString pageAlias = datasetAlias(pageNode);
-    if (!pageAlias.isEmpty()) {
-        p.dataset = findDataset(pageAlias);
-        if (!p.dataset)
-            addWarning(QStringLiteral("The page %1 repeats over the dataset \"%2\", which is not available; "
-                                      "it prints once.")
-                           .arg(pageNode.name(), pageAlias));
-    }
-
-    for (const TemplateNode& child : pageNode.children()) {
-        const QString cls = child.className();
-        if (isBandClass(cls)) {
-            auto band = std::make_unique<BandPlan>();
-            BandPlan& b = *band;
-            b.node = &child;
-            b.name = child.name();
-            b.kind = bandKind(cls, &b.level);
-            if (b.kind == BandKind::Other) {
-                addWarning(QStringLiteral("The band %1 is not printed: %2 bands are not supported.")
-                               .arg(b.name, cls));
-                continue;
-            }
-            b.designTop = child.number(QStringLiteral("Top"));
-            b.left = TemplateStyle::toMm(child.number(QStringLiteral("Left")));
-            b.height = TemplateStyle::toMm(child.number(QStringLiteral("Height")));
-            b.visible = child.flag(QStringLiteral("Visible"), true);
-            b.stretched = child.flag(QStringLiteral("Stretched"), false);
-            b.startNewPage = child.flag(QStringLiteral("StartNewPage"), false);
-            b.keepTogether = child.flag(QStringLiteral("KeepTogether"), false);
-            b.allowSplit = child.flag(QStringLiteral("AllowSplit"), false);
-            b.columns = std::max(1, int(child.integer(QStringLiteral("Columns"), 1)));
-            b.columnWidth = TemplateStyle::toMm(child.number(QStringLiteral("ColumnWidth"), 0));
-            b.columnGap = TemplateStyle::toMm(child.number(QStringLiteral("ColumnGap"), 0));
-            b.printOnFirstPage = child.flag(QStringLiteral("PrintOnFirstPage"), true);
-            b.printOnLastPage = child.flag(QStringLiteral("PrintOnLastPage"), true);
-            b.reprintOnNewPage = child.flag(QStringLiteral("ReprintOnNewPage"), false);
-            b.condition = child.value(QStringLiteral("Condition"));
-            b.filter = child.value(QStringLiteral("Filter"));
-            b.rowCount = int(child.integer(QStringLiteral("RowCount"), 0));
-            if (b.kind == BandKind::Data) {
-                const QString alias = datasetAlias(child);
-                b.dataset = findDataset(alias);
-                if (!alias.isEmpty() && !b.dataset)
-                    addWarning(
-                        QStringLiteral("The data band %1 uses the dataset \"%2\", which is not available; "
-                                       "it prints no records.")
-                            .arg(b.name, alias));
-            }
-            QFont bandFont = pageFont;
-            QColor bandColor = pageColor;
-            TemplateStyle::font(child, false, &bandFont, &bandColor);
-            for (const TemplateNode& obj : child.children())
-                if (isObjectClass(obj.className()))
-                    b.objects.append(makeObject(obj, bandFont, bandColor));
-            p.bands.push_back(std::move(band));
-        } else if (isObjectClass(cls)) {
-            p.pageObjects.append(makeObject(child, pageFont, pageColor));
-        }
-    }
-    linkStructure(p);
-    m_plans.push_back(std::move(plan));
-    registerAggregates(*m_plans.back());
-}
-
-void LayoutEngine::linkStructure(PagePlan& p) {
-    QHash<QString, BandPlan*> byName;
-    for (auto& b : p.bands)
-        byName.insert(b->name.toLower(), b.get());
-    for (auto& b : p.bands) {
-        const QString childName = b->node->value(QStringLiteral("Child"));
-        if (!childName.isEmpty()) {
-            BandPlan* c = byName.value(childName.toLower());
-            if (c && c != b.get() && c->kind == BandKind::Child)
-                b->child = c;
-        }
-        switch (b->kind) {
-        case BandKind::ReportTitle:
-            p.title = b.get();
-            break;
-        case BandKind::ReportSummary:
-            p.summary = b.get();
-            break;
-        case BandKind::PageHeader:
-            p.pageHeader = b.get();
-            break;
-        case BandKind::PageFooter:
-            p.pageFooter = b.get();
-            break;
-        case BandKind::ColumnHeader:
-            p.columnHeader = b.get();
-            break;
-        case BandKind::ColumnFooter:
-            p.columnFooter = b.get();
-            break;
-        case BandKind::Overlay:
-            p.overlay = b.get();
-            break;
-        default:
-            break;
-        }
-    }
-
-    // The structure of the data bands comes from their order in the designer, top to bottom.
-    QList<BandPlan*> seq;
-    for (auto& b : p.bands)
-        if (b->kind == BandKind::Data || b->kind == BandKind::Header || b->kind == BandKind::Footer ||
-            b->kind == BandKind::GroupHeader || b->kind == BandKind::GroupFooter)
-            seq.append(b.get());
-    std::stable_sort(seq.begin(), seq.end(),
-                     [](const BandPlan* a, const BandPlan* b) { return a->designTop < b->designTop; });
-
-    for (qsizetype i = 0; i < seq.size(); ++i) {
-        BandPlan* b = seq.at(i);
-        if (b->kind == BandKind::Data) {
-            BandPlan* parent = nullptr;
-            for (qsizetype j = i - 1; j >= 0 && b->level > 1; --j)
-                if (seq.at(j)->kind == BandKind::Data && seq.at(j)->level < b->level) {
-                    parent = seq.at(j);
-                    break;
-                }
-            if (parent)
-                parent->details.append(b);
-            else
-                p.masters.append(b);
-        } else if (b->kind == BandKind::Header || b->kind == BandKind::GroupHeader) {
-            // Headers and group headers serve the next data band below them.
-            for (qsizetype j = i + 1; j < seq.size(); ++j) {
-                BandPlan* d = seq.at(j);
-                if (d->kind == BandKind::Data) {
-                    if (b->kind == BandKind::Header && !d->header)
-                        d->header = b;
-                    else if (b->kind == BandKind::GroupHeader) {
-                        d->groups.append(b);
-                        d->groupFooters.append(nullptr);
-                    }
-                    b->owner = d;
-                    break;
-                }
-                if (d->kind != BandKind::Header && d->kind != BandKind::GroupHeader)
-                    break;
-            }
-        } else {
-            // Footers serve the nearest data band above that still lacks one; group footers close the
-            // innermost open group of the nearest data band above that has groups.
-            for (qsizetype j = i - 1; j >= 0; --j) {
-                BandPlan* d = seq.at(j);
-                if (d->kind != BandKind::Data)
-                    continue;
-                if (b->kind == BandKind::Footer && !d->footer) {
-                    d->footer = b;
-                    b->owner = d;
-                    break;
-                }
-                if (b->kind == BandKind::GroupFooter) {
-                    int open = -1;
-                    for (int g = int(d->groups.size()) - 1; g >= 0; --g)
-                        if (!d->groupFooters.at(g)) {
-                            open = g;
-                            break;
-                        }
-                    if (open >= 0) {
-                        d->groupFooters[open] = b;
-                        b->owner = d;
-                        break;
-                    }
-                }
-            }
-            if (!b->owner)
-                addWarning(
-                    QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
-        }
-    }
-    for (auto& b : p.bands)
-        if (b->kind == BandKind::Header && !b->owner)
-            addWarning(
-                QStringLiteral("The band %1 belongs to no data band and is not printed.").arg(b->name));
-}
-
-void LayoutEngine::registerAggregates(PagePlan& p) {
-    QHash<QString, BandPlan*> dataBands;
-    for (auto& b : p.bands)
-        if (b->kind == BandKind::Data)
-            dataBands.insert(b->name.toLower(), b.get());
-
-    auto scan = [&](BandPlan* container, const ObjectPlan& o) {
-        for (const MemoSegment& seg : o.segments) {
-            if (!seg.isExpression)
-                continue;
-            QString ignored;
-            const ExpressionPtr tree = m_evaluator.parse(seg.text, &ignored);
-            std::vector<ExpressionPtr> calls;
-            ExpressionParser::collectAggregates(tree, &calls);
-            for (const ExpressionPtr& call : calls) {
-                const QString key = (container ? container->name : QString()) + QChar(0x1F) + call->source;
-                if (m_accumulatorByKey.contains(key))
-                    continue;
-                auto acc = std::make_unique<Accumulator>();
-                acc->container = container;
-                acc->function = call->text;
-                const bool isCount = call->text == QLatin1String("COUNT");
-                const size_t bandArg = isCount ? 0 : 1;
-                if (!isCount && !call->args.empty())
-                    acc->argument = call->args.front();
-                if (call->args.size() > bandArg &&
-                    call->args.at(bandArg)->kind == ExpressionNode::Kind::Reference)
-                    acc->target = dataBands.value(call->args.at(bandArg)->text.toLower());
-                if (call->args.size() > bandArg + 1) {
-                    const ExpressionPtr& flag = call->args.at(bandArg + 1);
-                    acc->countInvisible =
-                        flag->kind == ExpressionNode::Kind::Literal && flag->value.toInt() & 1;
-                }
-                if (!acc->target && container)
-                    acc->target = container->kind == BandKind::Data ? container : container->owner;
-                if (!acc->target && !p.masters.isEmpty())
-                    acc->target = p.masters.first();
-                if (!isCount && !acc->argument) {
-                    addError(
-                        QStringLiteral("%1: %2 needs an expression to add up.").arg(o.name, call->source));
-                    continue;
-                }
-                m_accumulatorByKey.insert(key, acc.get());
-                m_accumulators.push_back(std::move(acc));
-            }
-        }
-    };
-    for (auto& b : p.bands)
-        for (const ObjectPlan& o : b->objects)
-            if (o.type == ObjectPlan::Type::Memo)
-                scan(b.get(), o);
-    for (const ObjectPlan& o : p.pageObjects)
-        if (o.type == ObjectPlan::Type::Memo)
-            scan(nullptr, o);
 }
 
 // ------------------------------------------------------------------------------------------- expressions
@@ -715,12 +132,11 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
         ReportDataset* ds = r.dataset;
         if (!ds) {
             if (m_options.unresolvedNamesAreWarnings) {
-                addWarning(QStringLiteral("The dataset \"%1\" is not available; its fields print empty.")
-                               .arg(r.alias));
+                addWarning(QStringLiteral("数据集“%1”不存在，它的字段打印为空。").arg(r.alias));
                 *value = QVariant();
                 return Lookup::Found;
             }
-            *error = QStringLiteral("unknown dataset \"%1\"").arg(r.alias);
+            *error = QStringLiteral("未知的数据集“%1”").arg(r.alias);
             return Lookup::Failed;
         }
         if (!ds->hasField(r.field)) {
@@ -728,7 +144,7 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
                 *value = QVariant();
                 return Lookup::Found;
             }
-            *error = QStringLiteral("the dataset \"%1\" has no field \"%2\"").arg(r.alias, r.field);
+            *error = QStringLiteral("数据集“%1”没有字段“%2”").arg(r.alias, r.field);
             return Lookup::Failed;
         }
         *value = ds->isEmpty() ? QVariant() : ds->value(r.field);
@@ -782,14 +198,14 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             return Lookup::Found;
         }
         if (m_variableDepth > 16) {
-            *error = QStringLiteral("the variable \"%1\" refers to itself").arg(name);
+            *error = QStringLiteral("变量“%1”引用了自身").arg(name);
             return Lookup::Failed;
         }
         ++m_variableDepth;
         const bool ok = m_evaluator.evaluateText(expression, value, error);
         --m_variableDepth;
         if (!ok) {
-            *error = QStringLiteral("the variable \"%1\": %2").arg(name, *error);
+            *error = QStringLiteral("变量“%1”：%2").arg(name, *error);
             return Lookup::Failed;
         }
         return Lookup::Found;
@@ -802,16 +218,15 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
 }
 
 bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QString* error) {
-    const QString key = (m_currentBand ? m_currentBand->name : QString()) + QChar(0x1F) + call.source;
-    Accumulator* acc = m_accumulatorByKey.value(key);
+    const QString key = ReportPlan::aggregateKey(m_currentBand, call.source());
+    Accumulator* acc = m_plan->accumulatorByKey.value(key);
     if (!acc) {
-        *error =
-            QStringLiteral("%1 cannot be used here; aggregates belong in memos of footer and summary bands")
-                .arg(call.source);
+        *error = QStringLiteral("%1 不能用在这里：汇总函数只能用在页脚、分组页脚和报表汇总带区的文本中")
+                     .arg(call.source());
         return false;
     }
     if (!acc->target) {
-        *error = QStringLiteral("%1 names no data band of this page").arg(call.source);
+        *error = QStringLiteral("%1 指定的数据带区不在本页上").arg(call.source());
         return false;
     }
     if (acc->function == QLatin1String("SUM"))
@@ -834,13 +249,13 @@ bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString&
         return true;
     *value = QVariant();
     // Named only now: evaluations run for every record, failures seldom.
-    const QString what = shown.isEmpty() ? text : shown;
-    const QString where = role.isEmpty() ? QStringLiteral("%1 (%2)").arg(owner, what)
-                                         : QStringLiteral("%1 (%2 %3)").arg(owner, role, what);
-    if (m_options.unresolvedNamesAreWarnings && error.startsWith(QLatin1String("unknown name")))
-        addWarning(QStringLiteral("%1: %2; it prints empty.").arg(where, error));
+    const QString what = excerpt(shown.isEmpty() ? text : shown);
+    const QString where = role.isEmpty() ? QStringLiteral("%1（%2）").arg(owner, what)
+                                         : QStringLiteral("%1（%2 %3）").arg(owner, role, what);
+    if (m_options.unresolvedNamesAreWarnings && error.startsWith(ExpressionEvaluator::UnknownNamePrefix))
+        addWarning(QStringLiteral("%1：%2，打印为空。").arg(where, error));
     else
-        addError(QStringLiteral("%1: %2").arg(where, error));
+        addError(QStringLiteral("%1：%2").arg(where, error));
     return false;
 }
 
@@ -875,7 +290,7 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
 }
 
 void LayoutEngine::accumulate(BandPlan* band) {
-    for (auto& acc : m_accumulators) {
+    for (auto& acc : m_plan->accumulators) {
         if (acc->target != band || (!band->visible && !acc->countInvisible))
             continue;
         if (!acc->argument) {
@@ -889,7 +304,7 @@ void LayoutEngine::accumulate(BandPlan* band) {
         const bool ok = m_evaluator.evaluate(acc->argument, &v, &error);
         m_currentBand = saved;
         if (!ok) {
-            addError(QStringLiteral("%1 (%2): %3").arg(band->name, acc->argument->source, error));
+            addError(QStringLiteral("%1（%2）：%3").arg(band->name, excerpt(acc->argument->source()), error));
             continue;
         }
         if (v.isNull() || !v.isValid())
@@ -899,8 +314,8 @@ void LayoutEngine::accumulate(BandPlan* band) {
         const bool numeric = ValueFormatter::toNumber(v, &d);
         if (acc->function == QLatin1String("SUM") || acc->function == QLatin1String("AVG")) {
             if (!numeric) {
-                addError(QStringLiteral("%1 (%2): '%3' is not a number")
-                             .arg(band->name, acc->argument->source, ValueFormatter::toText(v)));
+                addError(QStringLiteral("%1（%2）：“%3”不是数字")
+                             .arg(band->name, excerpt(acc->argument->source()), ValueFormatter::toText(v)));
                 continue;
             }
             acc->sum += d;
@@ -920,34 +335,94 @@ void LayoutEngine::accumulate(BandPlan* band) {
 }
 
 void LayoutEngine::resetAggregates(const BandPlan* band) {
-    for (auto& acc : m_accumulators)
+    for (auto& acc : m_plan->accumulators)
         if (acc->container == band && acc->target != band)
             acc->reset();
 }
 
 // ------------------------------------------------------------------------------------------------ layout
 
-double LayoutEngine::memoHeight(const DrawItem& d) {
+// What a memo's lines depend on; the box's height only when the text runs sideways.
+QString LayoutEngine::memoLayoutKey(const DrawItem& d) {
     const QChar sep(0x1f);
-    const QString key = d.text + sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
-                        QString::number(d.rect.height(), 'g', 17) + sep + QString::number(d.gapX, 'g', 17) + sep +
-                        QString::number(d.gapY, 'g', 17) + sep + QString::number(d.lineSpacing, 'g', 17) + sep +
-                        QString::number(d.charSpacing, 'g', 17) + sep + QString::number(d.firstLineIndent, 'g', 17) +
-                        sep + QString::number(d.paragraphGap, 'g', 17) + sep + QString::number(d.rotation) + sep +
-                        QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
-                        QString::number(int(d.hAlign));
-    const auto found = m_memoHeights.constFind(key);
-    if (found != m_memoHeights.constEnd())
+    const bool sideways = (std::abs(d.rotation) % 180) == 90;
+    const QString settings =
+        sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
+        (sideways ? QString::number(d.rect.height(), 'g', 17) : QString()) + sep +
+        QString::number(d.gapX, 'g', 17) + sep + QString::number(d.gapY, 'g', 17) + sep +
+        QString::number(d.lineSpacing, 'g', 17) + sep + QString::number(d.charSpacing, 'g', 17) + sep +
+        QString::number(d.firstLineIndent, 'g', 17) + sep + QString::number(d.paragraphGap, 'g', 17) + sep +
+        QString::number(d.rotation) + sep + QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
+        QString::number(int(d.hAlign)) + QString::number(int(d.vAlign));
+    // The text is copied once: joined piece by piece, a long memo would be copied for every piece.
+    QString key;
+    key.reserve(d.text.size() + settings.size());
+    key += d.text;
+    key += settings;
+    return key;
+}
+
+// The last memo laid out is kept: a memo measured to stretch is the one cut across pages next.
+std::shared_ptr<const LayoutEngine::LaidOutMemo> LayoutEngine::laidOut(const DrawItem& d) {
+    const QString key = memoLayoutKey(d);
+    if (m_lastMemo && m_lastMemo->key == key)
+        return m_lastMemo;
+    auto memo = std::make_shared<LaidOutMemo>();
+    memo->item = d;
+    memo->layout = std::make_unique<MemoTextLayout>(memo->item);
+    memo->key = key;
+    m_lastMemo = memo;
+    return memo;
+}
+
+LayoutEngine::MemoMeasure LayoutEngine::measureMemo(const DrawItem& d) {
+    const QString key = memoLayoutKey(d) + QChar(0x1f) + QString::number(d.rect.height(), 'g', 17) +
+                        QString::number(d.rect.width(), 'g', 17);
+    const auto found = m_memoMeasures.constFind(key);
+    if (found != m_memoMeasures.constEnd())
         return *found;
-    const double height = MemoTextLayout(d).requiredHeight();
-    m_memoHeights.insert(key, height);
-    return height;
+    const auto memo = laidOut(d);
+    const MemoMeasure m{memo->layout->requiredHeight(), memo->layout->overflows(d.rect)};
+    m_memoMeasures.insert(key, m);
+    return m;
+}
+
+// A memo cut off by its box prints without the rest of its text, which nobody notices on a busy page. It is
+// told once per object; short one-line texts that clearly fit are passed without laying them out.
+void LayoutEngine::checkFit(const ObjectPlan& o, const DrawItem& d) {
+    if (d.text.isEmpty() || m_cutOff.contains(o.name))
+        return;
+    if (d.rotation == 0 && !d.html && d.text.size() < 64 && !d.text.contains(QLatin1Char('\n')) &&
+        !d.text.contains(QLatin1Char('\r'))) {
+        auto it = m_fontExtents.constFind(d.font.key());
+        if (it == m_fontExtents.constEnd()) {
+            // No glyph of the report faces is wider than its em; the line height as the layout measures it.
+            const QFontMetricsF metrics(MemoTextLayout::unitFont(d.font));
+            it = m_fontExtents.insert(d.font.key(),
+                                      {metrics.height() / 100.0, d.font.pointSizeF() * 25.4 / 72.0});
+        }
+        const bool oneLine =
+            d.text.size() * (it->second + std::max(0.0, d.charSpacing)) <= d.rect.width() - 2 * d.gapX;
+        // With room to spare: Chinese in a Western face falls back to the Song face's taller lines.
+        if (oneLine && it->first * 1.3 <= d.rect.height() - d.gapY)
+            return;
+    }
+    if (measureMemo(d).overflows) {
+        m_cutOff.insert(o.name);
+        addWarning(QStringLiteral("文本超出框：%1").arg(o.name));
+    }
 }
 
 void LayoutEngine::run() {
-    buildPlans();
+    LayoutPlanner planner(
+        m_template, [this](const QString& name) { return findDataset(name); }, m_evaluator);
+    *m_plan = planner.plan();
+    for (const QString& e : std::as_const(m_plan->errors))
+        addError(e);
+    for (const QString& w : std::as_const(m_plan->warnings))
+        addWarning(w);
     const bool twoPasses =
-        m_usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
+        m_plan->usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
     m_passCount = 0;
     if (twoPasses) {
         runPass();
@@ -967,9 +442,9 @@ void LayoutEngine::runPass() {
     m_lines.clear();
     m_reprint.clear();
     m_column = 0;
-    for (auto& acc : m_accumulators)
+    for (auto& acc : m_plan->accumulators)
         acc->reset();
-    for (auto& plan : m_plans) {
+    for (auto& plan : m_plan->pages) {
         PagePlan& p = *plan;
         if (p.dataset && !p.dataset->isEmpty()) {
             // A page over an empty dataset still prints once, as if it had none: the user sees the form.
@@ -1001,7 +476,7 @@ bool LayoutEngine::pageIsFresh() const {
 void LayoutEngine::startPage(bool firstOfTemplate) {
     if (m_options.progress && !m_cancelled && !m_options.progress(m_passCount, int(m_pages.size()))) {
         m_cancelled = true;
-        addError(QStringLiteral("The report was cancelled."));
+        addError(QStringLiteral("报表已取消。"));
         m_tooManyErrors = true; // stops the loops the same way
     }
     PagePlan& p = *m_page;
@@ -1026,8 +501,10 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
             if (o.type == ObjectPlan::Type::Skip)
                 continue;
             DrawItem d = o.proto;
-            if (o.type == ObjectPlan::Type::Memo)
+            if (o.type == ObjectPlan::Type::Memo) {
                 d.text = memoText(o);
+                checkFit(o, d);
+            }
             items.append(d);
         }
         emitItems(items, p.leftMargin, p.topMargin, QString());
@@ -1099,10 +576,12 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
         if (o.type == ObjectPlan::Type::Memo) {
             d.text = memoText(o);
             if (band->stretched && o.stretchMode != 0) {
-                const double need = memoHeight(d);
+                const double need = measureMemo(d).height;
                 if (need > d.rect.height())
                     p.grow = need - d.rect.height();
                 p.toBottom = o.stretchMode == 2;
+            } else {
+                checkFit(o, d);
             }
         } else if (o.type == ObjectPlan::Type::Picture && !o.pictureField.isEmpty()) {
             QVariant v;
@@ -1158,81 +637,110 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
 }
 
 void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
-    if (!band || !band->visible)
-        return;
-    // StartNewPage separates records (or groups) from each other; the first of a run stays with what
-    // precedes it, such as the report title.
-    if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
-        newPage();
-    QList<DrawItem> items;
-    double height = buildBand(band, &items);
-    if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh() && !band->allowSplit) {
-        newPage();
-        items.clear();
-        height = buildBand(band, &items); // again, so that page numbers are those of the new page
+    // A band and the chain of its children, walked rather than recursed: a template may chain many.
+    for (; band && band->visible; band = band->child, firstOfRun = false) {
+        // StartNewPage separates records (or groups) from each other; the first of a run stays with what
+        // precedes it, such as the report title.
+        if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
+            newPage();
+        QList<DrawItem> items;
+        double height = buildBand(band, &items);
+        if (allowBreak && m_y + height > m_bottomLimit + 0.001 && !pageIsFresh() && !band->allowSplit) {
+            newPage();
+            items.clear();
+            height = buildBand(band, &items); // again, so that page numbers are those of the new page
+        }
+        if (allowBreak && m_y + height > m_bottomLimit + 0.001)
+            emitSplit(band, items, height); // taller than a page, or allowed to split
+        else {
+            emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
+            m_y += height;
+        }
+        resetAggregates(band);
     }
-    if (allowBreak && m_y + height > m_bottomLimit + 0.001)
-        emitSplit(band, items, height); // taller than a page, or allowed to split
-    else {
-        emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
-        m_y += height;
-    }
-    resetAggregates(band);
-    if (band->child)
-        showBand(band->child, allowBreak);
 }
 
 // Prints a band over as many pages as it needs: what lies above the page's end goes on this page, a memo
-// across it is cut between two lines, and the rest continues at the top of the next page.
+// across it is cut between two lines, and the rest continues at the top of the next page. A memo cut once is
+// laid out once: its later pieces are taken from that layout line by line, so that a memo of many pages
+// costs the length of its text, not that length once per page.
 void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double height) {
+    struct Continued {
+        std::shared_ptr<const LaidOutMemo> memo; // as it was before its first cut
+        const MemoTextLayout* layout = nullptr;
+        int next = 0; // its first line not printed yet
+    };
+    // Parallel to items; empty where an item has not been cut. A cut item's own text is left empty until it
+    // is placed, as it would only be copied again on every page.
+    std::vector<std::optional<Continued>> continued(size_t(items.size()));
+    auto placed = [&](qsizetype i) {
+        DrawItem d = items.at(i);
+        if (const auto& c = continued[size_t(i)])
+            d.text = c->layout->textFrom(c->next);
+        return d;
+    };
     const double x = m_page->leftMargin + band->left;
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < MaxSplitPages; ++guard) {
         const double room = m_bottomLimit - m_y;
         if (height <= room + 0.001 || room <= 0.5) {
             if (room <= 0.5 && !items.isEmpty()) {
                 newPage();
                 continue;
             }
-            emitItems(items, x, m_y, band->name);
+            QList<DrawItem> all;
+            for (qsizetype i = 0; i < items.size(); ++i)
+                all.append(placed(i));
+            emitItems(all, x, m_y, band->name);
             m_y += std::min(height, std::max(room, 0.0));
             return;
         }
         QList<DrawItem> here, rest;
+        std::vector<std::optional<Continued>> restContinued;
         double grown = 0; // the continued parts may need a little more room than was left of their memo
         double grownBelow = 0;
-        for (DrawItem d : items) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            DrawItem d = items.at(i);
             if (d.rect.bottom() <= room + 0.001 &&
                 (d.kind != DrawItem::Kind::Line || std::max(d.line.y1(), d.line.y2()) <= room + 0.001)) {
-                here.append(d);
+                here.append(placed(i));
                 continue;
             }
             if (d.rect.top() >= room - 0.001) {
                 d.rect.translate(0, -room);
                 d.line.translate(0, -room);
                 rest.append(d);
+                restContinued.push_back(continued[size_t(i)]);
                 continue;
             }
-            QString head, tail;
-            if (d.kind == DrawItem::Kind::Text &&
-                MemoTextLayout(d).split(room - d.rect.top(), &head, &tail)) {
+            QString head;
+            int next = 0;
+            std::optional<Continued> c = continued[size_t(i)];
+            if (d.kind == DrawItem::Kind::Text && !c) {
+                auto memo = laidOut(d);
+                c = Continued{memo, memo->layout.get(), 0};
+            }
+            if (c && c->layout->splitFrom(c->next, room - d.rect.top(), &next, &head)) {
                 DrawItem first = d;
                 first.text = head;
                 first.rect.setBottom(room);
                 first.frame[DrawItem::BottomSide].visible = false;
                 here.append(first);
                 DrawItem second = d;
-                second.text = tail;
+                second.text.clear();
                 second.rect = QRectF(d.rect.left(), 0, d.rect.width(), d.rect.bottom() - room);
                 second.frame[DrawItem::TopSide].visible = false;
-                const double need = MemoTextLayout(second).requiredHeight();
+                const double need = c->layout->requiredHeightFrom(next);
                 if (need > second.rect.height()) {
                     grown = std::max(grown, need - second.rect.height());
                     grownBelow = std::max(grownBelow, second.rect.bottom());
                     second.rect.setHeight(need);
                 }
+                c->next = next;
                 rest.append(second);
+                restContinued.push_back(c);
             } else {
-                here.append(d); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
+                here.append(
+                    placed(i)); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
             }
         }
         if (grown > 0) {
@@ -1246,12 +754,14 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         emitItems(here, x, m_y, band->name);
         height -= room;
         items = rest;
+        continued = std::move(restContinued);
         if (items.isEmpty()) { // only empty band space remains: it ends with the page
             m_y = m_bottomLimit;
             return;
         }
         newPage();
     }
+    addWarning(QStringLiteral("带区 %1 超过 %2 页，其余部分未打印。").arg(band->name).arg(MaxSplitPages));
 }
 
 // A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.
@@ -1269,10 +779,10 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
         path = QFileInfo(m_template.filePath()).dir().filePath(path);
     auto it = m_linkedPictures.constFind(path);
     if (it == m_linkedPictures.constEnd()) {
-        const QImage image(path);
+        // Only ordinary files: a device or a pipe named by a template would never finish loading.
+        const QImage image = QFileInfo(path).isFile() ? QImage(path) : QImage();
         if (image.isNull())
-            addWarning(QStringLiteral("The picture %1 is not printed: the file \"%2\" cannot be read.")
-                           .arg(o.name, path));
+            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”。").arg(o.name, path));
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();
@@ -1284,7 +794,7 @@ bool LayoutEngine::passesFilter(BandPlan* band) {
     QVariant v;
     const BandPlan* saved = m_currentBand;
     m_currentBand = band;
-    const bool ok = evaluate(band->filter, &v, band->name, QStringLiteral("filter"));
+    const bool ok = evaluate(band->filter, &v, band->name, QStringLiteral("筛选条件"));
     m_currentBand = saved;
     return !ok || ExpressionEvaluator::truth(v);
 }
@@ -1300,7 +810,7 @@ LayoutEngine::Snapshot LayoutEngine::snapshot() const {
     s.fresh = pageIsFresh();
     s.lines = m_lines;
     s.reprint = m_reprint;
-    for (const auto& acc : m_accumulators)
+    for (const auto& acc : m_plan->accumulators)
         s.accumulators.push_back(*acc);
     return s;
 }
@@ -1316,8 +826,8 @@ void LayoutEngine::restore(const Snapshot& s) {
     m_pageInTemplate = s.pageInTemplate;
     m_lines = s.lines;
     m_reprint = s.reprint;
-    for (size_t i = 0; i < m_accumulators.size(); ++i)
-        *m_accumulators[i] = s.accumulators[i];
+    for (size_t i = 0; i < m_plan->accumulators.size(); ++i)
+        *m_plan->accumulators[i] = s.accumulators[i];
 }
 
 void LayoutEngine::showDataRow(BandPlan* band, bool firstOfRun) {
@@ -1408,7 +918,7 @@ void LayoutEngine::runDataBand(BandPlan* band) {
                 QVariant v;
                 const BandPlan* saved = m_currentBand;
                 m_currentBand = g;
-                evaluate(g->condition, &v, g->name, QStringLiteral("condition"));
+                evaluate(g->condition, &v, g->name, QStringLiteral("分组条件"));
                 m_currentBand = saved;
                 values.append(v);
             }

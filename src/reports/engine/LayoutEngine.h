@@ -2,6 +2,7 @@
 
 #include "ExpressionContext.h"
 #include "ExpressionEvaluator.h"
+#include "MemoTextLayout.h"
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
@@ -18,6 +19,11 @@
 
 namespace reports::engine {
 
+struct ObjectPlan;
+struct BandPlan;
+struct PagePlan;
+struct ReportPlan;
+
 // Prepares a report: walks the pages, bands and datasets of a template and stacks the bands into output
 // pages of draw items. Runs twice when the template prints the total page count, so that the second pass
 // knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
@@ -26,6 +32,8 @@ public:
     // A run that meets this many different errors stops: the list is for reading, and the rest of a long
     // report would only repeat them.
     static constexpr int MaxErrors = 50;
+    // One band printed over more pages than this is a runaway, not a report.
+    static constexpr int MaxSplitPages = 10000;
 
     struct Options {
         // Names nobody answers print empty and are warnings instead of errors (a layout proof without data).
@@ -50,26 +58,31 @@ public:
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
 
 private:
-    // The height a stretching memo needs. The second pass lays out the same texts again, so the answers are
-    // kept for the run: text layout is most of what preparing a long list costs.
-    double memoHeight(const DrawItem& d);
-    QHash<QString, double> m_memoHeights;
+    // The height a memo's text needs, and whether it is cut off by a box that does not grow. The second pass
+    // lays out the same texts again, so the answers are kept for the run: text layout is most of what
+    // preparing a long list costs.
+    struct MemoMeasure {
+        double height = 0;
+        bool overflows = false;
+    };
+    struct LaidOutMemo {
+        DrawItem item;
+        std::unique_ptr<MemoTextLayout> layout;
+        QString key;
+    };
+    static QString memoLayoutKey(const DrawItem& d);
+    std::shared_ptr<const LaidOutMemo> laidOut(const DrawItem& d);
+    MemoMeasure measureMemo(const DrawItem& d);
+    QHash<QString, MemoMeasure> m_memoMeasures;
+    void checkFit(const ObjectPlan& object, const DrawItem& d);
+    QSet<QString> m_cutOff;                                  // memos already reported as cut off
+    QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
+    std::shared_ptr<const LaidOutMemo> m_lastMemo;
 
-    struct ObjectPlan;
-    struct BandPlan;
-    struct PagePlan;
-    struct Accumulator;
     struct Snapshot;
     struct Resolution;
 
-    // Planning
-    void buildPlans();
-    void buildPage(const TemplateNode& pageNode);
-    ObjectPlan makeObject(const TemplateNode& node, const QFont& font, const QColor& fontColor);
-    void linkStructure(PagePlan& page);
-    void registerAggregates(PagePlan& page);
     ReportDataset* findDataset(const QString& name) const;
-    QString datasetAlias(const TemplateNode& node) const;
 
     // Running
     void runPass();
@@ -109,12 +122,9 @@ private:
     ExpressionEvaluator m_evaluator;
     QDateTime m_now;
 
-    std::vector<std::unique_ptr<PagePlan>> m_plans;
-    std::vector<std::unique_ptr<Accumulator>> m_accumulators;
-    QHash<QString, Accumulator*> m_accumulatorByKey;
+    std::unique_ptr<ReportPlan> m_plan;
     QHash<QString, Resolution> m_resolutions;
     QHash<QString, QImage> m_linkedPictures;
-    bool m_usesTotalPages = false;
 
     // Run state
     QList<PreparedPage> m_pages;

@@ -1,11 +1,16 @@
 #include "MemoTextLayout.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextOption>
+#include <algorithm>
 
 namespace reports::engine {
 
@@ -48,6 +53,22 @@ QString MemoTextLayout::resolvedFamily(const QString& family) {
     auto it = resolved.constFind(family);
     if (it == resolved.constEnd())
         it = resolved.insert(family, QFontInfo(QFont(family)).family());
+    return it.value();
+}
+
+// Whether a family has a face of bold weight. The Song face has none, and Qt then prints bold Chinese as
+// regular, on screen and in PDF alike.
+bool MemoTextLayout::hasBoldFace(const QString& family) {
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    QMutexLocker lock(&mutex);
+    auto it = known.constFind(family);
+    if (it == known.constEnd()) {
+        bool bold = false;
+        for (const QString& style : QFontDatabase::styles(family))
+            bold = bold || QFontDatabase::weight(family, style) >= QFont::DemiBold;
+        it = known.insert(family, bold);
+    }
     return it.value();
 }
 
@@ -183,16 +204,16 @@ MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
 }
 
 void MemoTextLayout::layout(double widthUnits) {
-    QString text;
     QList<QTextLayout::FormatRange> formats;
     if (m_item.html)
-        text = parseHtml(m_item.text, &formats);
+        m_text = parseHtml(m_item.text, &formats);
     else
-        text = m_item.text;
+        m_text = m_item.text;
     // Forced breaks inside one layout keep the format ranges valid across lines.
-    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    m_text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    m_text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    const QString& text = m_text;
 
     QTextOption option;
     option.setWrapMode(m_item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -210,67 +231,201 @@ void MemoTextLayout::layout(double widthUnits) {
         option.setAlignment(Qt::AlignLeft);
         break;
     }
-    m_layout.setText(text);
-    QFont font = unitFont(m_item.font);
+    m_font = unitFont(m_item.font);
     if (m_item.charSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, m_item.charSpacing * Units);
-    m_layout.setFont(font);
-    m_layout.setTextOption(option);
-    m_layout.setFormats(formats);
-    m_layout.setCacheEnabled(true);
+        m_font.setLetterSpacing(QFont::AbsoluteSpacing, m_item.charSpacing * Units);
 
     const double spacing = m_item.lineSpacing * Units;
     const double width = std::max(1.0, widthUnits);
+    m_lineWidth = width;
     const double indent = std::clamp(m_item.firstLineIndent * Units, 0.0, width - 1);
     double y = 0;
-    int lines = 0;
     bool paragraphStart = true;
-    m_layout.beginLayout();
-    for (;;) {
-        QTextLine line = m_layout.createLine();
-        if (!line.isValid())
-            break;
-        const double x = paragraphStart ? indent : 0;
-        line.setLineWidth(width - x);
-        if (lines > 0)
-            y += spacing + (paragraphStart ? m_item.paragraphGap * Units : 0);
-        line.setPosition(QPointF(x, y));
-        y += line.height();
-        ++lines;
-        const int end = line.textStart() + line.textLength();
-        paragraphStart = end > 0 && end <= text.size() && text.at(end - 1) == QChar::LineSeparator;
-    }
-    m_layout.endLayout();
+    qsizetype formatAt = 0;
+    const int n = int(text.size());
+    int pos = 0;
+    do {
+        // The block ends at the last paragraph break within reach, else at a blank, else where it must.
+        int end = std::min(n, pos + BlockSize);
+        int next = end;
+        bool paragraphEnds = end == n;
+        if (end < n) {
+            // Searched within the block only, so that finding no break costs the block, not the text.
+            const QStringView window = QStringView(text).mid(pos, end - pos);
+            const int sep = int(window.lastIndexOf(QChar::LineSeparator));
+            if (sep >= 0) {
+                end = pos + sep;
+                next = end + 1;
+                paragraphEnds = true;
+            } else {
+                const int blank = int(window.lastIndexOf(QLatin1Char(' ')));
+                if (blank > BlockSize / 2)
+                    end = pos + blank + 1;
+                else if (text.at(end - 1).isHighSurrogate())
+                    --end;
+                next = end;
+            }
+        }
+        Block block;
+        block.offset = pos;
+        block.layout = std::make_unique<QTextLayout>(text.mid(pos, end - pos), m_font);
+        QTextLayout& layout = *block.layout;
+        layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> own;
+        while (formatAt < formats.size() && formats.at(formatAt).start + formats.at(formatAt).length <= pos)
+            ++formatAt;
+        for (qsizetype f = formatAt; f < formats.size() && formats.at(f).start < end; ++f) {
+            QTextLayout::FormatRange r = formats.at(f);
+            const int from = std::max(r.start, pos), to = std::min(r.start + r.length, end);
+            if (to > from)
+                own.append({from - pos, to - from, r.format});
+        }
+        layout.setFormats(own);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            const double x = paragraphStart ? indent : 0;
+            line.setLineWidth(width - x);
+            if (!m_lines.empty())
+                y += spacing + (paragraphStart ? m_item.paragraphGap * Units : 0);
+            line.setPosition(QPointF(x, y));
+            m_lines.push_back({int(m_blocks.size()), line.lineNumber(), pos + line.textStart(), y,
+                               line.height(), line.naturalTextWidth() + x});
+            y += line.height();
+            const int lineEnd = pos + line.textStart() + line.textLength();
+            paragraphStart = lineEnd > 0 && lineEnd <= n && text.at(lineEnd - 1) == QChar::LineSeparator;
+        }
+        layout.endLayout();
+        if (layout.lineCount() > 0) {
+            block.top = layout.lineAt(0).y();
+            block.bottom = y;
+        }
+        m_blocks.push_back(std::move(block));
+        paragraphStart = paragraphStart || paragraphEnds;
+        pos = next;
+    } while (pos < n);
     m_textHeight = text.isEmpty() ? 0 : y;
 }
 
 bool MemoTextLayout::split(double heightMm, QString* head, QString* tail) const {
-    if (m_item.html || m_item.rotation % 360 != 0)
+    int next = 0;
+    if (!splitFrom(0, heightMm, &next, head))
+        return false;
+    *tail = textFrom(next);
+    return true;
+}
+
+namespace {
+
+QString withNewlines(QString text) {
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+QString MemoTextLayout::textBetween(int fromLine, int toLine) const {
+    const int from =
+        fromLine < int(m_lines.size()) ? m_lines[size_t(fromLine)].textStart : int(m_text.size());
+    const int to = toLine < int(m_lines.size()) ? m_lines[size_t(toLine)].textStart : int(m_text.size());
+    return withNewlines(m_text.mid(from, to - from));
+}
+
+bool MemoTextLayout::splitFrom(int first, double heightMm, int* next, QString* head) const {
+    const int count = int(m_lines.size());
+    if (m_item.html || m_item.rotation % 360 != 0 || first < 0 || first >= count)
         return false;
     const double room = (heightMm - 2 * m_item.gapY) * Units;
-    int fitting = 0;
-    for (int i = 0; i < m_layout.lineCount(); ++i) {
-        const QTextLine line = m_layout.lineAt(i);
-        if (line.y() + line.height() > room + 0.5)
+    const double top = m_lines[size_t(first)].y;
+    int end = first;
+    for (; end < count; ++end) {
+        const Line& line = m_lines[size_t(end)];
+        if (line.y - top + line.height > room + 0.5)
             break;
-        ++fitting;
     }
-    if (fitting == 0 || fitting >= m_layout.lineCount())
+    if (end == first || end >= count)
         return false;
-    const int at = m_layout.lineAt(fitting).textStart();
-    QString text = m_layout.text();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    *head = text.left(at);
+    *head = textBetween(first, end);
     if (head->endsWith(QLatin1Char('\n')))
         head->chop(1);
-    *tail = text.mid(at);
+    *next = end;
     return true;
+}
+
+QString MemoTextLayout::textFrom(int first) const {
+    if (first <= 0)
+        return withNewlines(m_text);
+    return textBetween(first, int(m_lines.size()));
+}
+
+double MemoTextLayout::requiredHeightFrom(int first) const {
+    if (first <= 0)
+        return requiredHeight();
+    if (first >= int(m_lines.size()))
+        return 2 * m_item.gapY;
+    const Line& last = m_lines.back();
+    const double text = last.y + last.height - m_lines[size_t(first)].y;
+    return (text + 2 * m_item.gapY * Units) / Units;
+}
+
+bool MemoTextLayout::overflows(const QRectF& box) const {
+    if (m_text.isEmpty())
+        return false;
+    // A fifth of a millimetre of tolerance: glyphs that touch the box's edge are not cut off to the eye.
+    const double tolerance = 0.2 * Units;
+    const bool sideways = (std::abs(m_item.rotation) % 180) == 90;
+    const double boxHeight = (sideways ? box.width() : box.height()) * Units;
+    const double top = m_item.vAlign == DrawItem::Middle ? 0 : m_item.gapY * Units;
+    if (m_textHeight > boxHeight - top + tolerance)
+        return true;
+    if (m_item.wordWrap)
+        return false;
+    const double room = m_lineWidth + m_item.gapX * Units + tolerance;
+    return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.naturalWidth > room; });
+}
+
+// Bold text whose face has no bold weight gets its glyph outlines stroked over the regular glyphs, as a
+// printer's driver would embolden them. The stroke is a path, not text: a PDF's text still extracts once.
+void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, const QPointF& origin) const {
+    QList<QPair<QGlyphRun, QColor>> runs;
+    if (m_font.bold()) {
+        for (const QGlyphRun& run : block.layout->glyphRuns())
+            runs.append({run, m_item.textColor});
+    } else {
+        for (const QTextLayout::FormatRange& f : block.layout->formats())
+            if (f.format.fontWeight() >= QFont::DemiBold) {
+                const QColor color = f.format.foreground().style() != Qt::NoBrush
+                                         ? f.format.foreground().color()
+                                         : m_item.textColor;
+                for (const QGlyphRun& run : block.layout->glyphRuns(f.start, f.length))
+                    runs.append({run, color});
+            }
+    }
+    for (const auto& [run, color] : std::as_const(runs)) {
+        const QRawFont raw = run.rawFont();
+        if (run.glyphIndexes().isEmpty() || hasBoldFace(raw.familyName()))
+            continue;
+        QPainterPath outline;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            outline.addPath(raw.pathForGlyph(glyphs.at(i)).translated(positions.at(i) + origin));
+        // About what FreeType's emboldening adds: a twenty-fourth of the em, half on each side of the
+        // outline.
+        QPen pen(color);
+        pen.setWidthF(raw.pixelSize() / 24.0);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(outline, pen);
+    }
 }
 
 void MemoTextLayout::drawUnderlines(QPainter& painter) const {
     if (m_item.rotation % 360 != 0)
         return;
-    const QFontMetricsF metrics(m_layout.font());
+    const QFontMetricsF metrics(m_font);
     const double pitch = (metrics.height() + m_item.lineSpacing * Units) / Units;
     const double first = m_item.gapY + metrics.height() / Units;
     const FrameLine& line = m_item.frame[DrawItem::BottomSide];
@@ -291,7 +446,7 @@ double MemoTextLayout::requiredHeight() const {
 void MemoTextLayout::draw(QPainter& painter) const {
     if (m_item.underlines)
         drawUnderlines(painter);
-    if (m_layout.text().isEmpty())
+    if (m_text.isEmpty())
         return;
     painter.save();
     const QRectF r = m_item.rect;
@@ -308,7 +463,13 @@ void MemoTextLayout::draw(QPainter& painter) const {
     else if (m_item.vAlign == DrawItem::Bottom)
         y = m_boxHeight - m_item.gapY * Units - m_textHeight;
     painter.setPen(m_item.textColor);
-    m_layout.draw(&painter, QPointF(m_item.gapX * Units, y));
+    // Only the blocks inside the box: a long memo cut off by its box is mostly out of sight.
+    const QPointF origin(m_item.gapX * Units, y);
+    for (const Block& block : m_blocks)
+        if (block.bottom + y >= 0 && block.top + y <= m_boxHeight) {
+            block.layout->draw(&painter, origin);
+            drawSyntheticBold(painter, block, origin);
+        }
     painter.restore();
 }
 

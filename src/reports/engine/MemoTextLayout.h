@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QTextLayout>
+#include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -22,6 +24,12 @@ public:
     // rest, with line breaks as "\n". False when the text cannot be split there (HTML, rotated text, or not
     // even one line fits).
     bool split(double heightMm, QString* head, QString* tail) const;
+    // The same from line `first` on, for a memo that runs over many pages: laid out once, cut page by page.
+    // *next is the first line that did not fit.
+    bool splitFrom(int first, double heightMm, int* next, QString* head) const;
+    // The text from line `first` on, and the height those lines need, gaps included, in millimetres.
+    QString textFrom(int first) const;
+    double requiredHeightFrom(int first) const;
     // Draws into a painter whose coordinates are millimetres of the page.
     void draw(QPainter& painter) const;
 
@@ -31,16 +39,43 @@ public:
     // The font at its size in hundredths of a millimetre.
     static QFont unitFont(const QFont& font);
 
+    // Whether the text is cut off where the painter clips it to `box` (the item's rectangle, millimetres):
+    // wider than the box without word wrap, or more lines than its height holds.
+    bool overflows(const QRectF& box) const;
+
 private:
+    // Qt lays out one paragraph in time that grows faster than its length (a line without a break point is
+    // searched to its end for one), so the text is laid out in blocks of a few thousand characters, cut
+    // between paragraphs where it can be. Lines carry their place in the whole text and on the whole memo.
+    struct Block {
+        std::unique_ptr<QTextLayout> layout;
+        int offset = 0; // of its first character in m_text
+        double top = 0, bottom = 0;
+    };
+    struct Line {
+        int block = 0;
+        int index = 0; // within its block
+        int textStart = 0;
+        double y = 0, height = 0, naturalWidth = 0;
+    };
+    static constexpr int BlockSize = 4096;
+
     void layout(double widthUnits);
     void drawUnderlines(QPainter& painter) const;
+    void drawSyntheticBold(QPainter& painter, const Block& block, const QPointF& origin) const;
+    static bool hasBoldFace(const QString& family);
+    QString textBetween(int fromLine, int toLine) const;
     static QString resolvedFamily(const QString& family);
 
     const DrawItem& m_item;
-    QTextLayout m_layout;
+    QString m_text; // with line breaks as QChar::LineSeparator
+    QFont m_font;
+    std::vector<Block> m_blocks;
+    std::vector<Line> m_lines;
     double m_textHeight = 0; // hundredths of a millimetre
     double m_boxWidth = 0;
     double m_boxHeight = 0;
+    double m_lineWidth = 0;
 };
 
 } // namespace reports::engine

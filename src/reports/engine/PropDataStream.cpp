@@ -1,6 +1,5 @@
 #include "PropDataStream.h"
 
-
 #include <QtEndian>
 
 namespace reports::engine {
@@ -12,8 +11,9 @@ public:
     explicit Reader(const QByteArray& data) : m_data(data) {}
 
     bool atEnd() const { return m_pos >= m_data.size(); }
-    bool take(int n, QByteArray* out) {
-        if (n < 0 || m_pos + n > m_data.size())
+    // Lengths come from the file: compared with what is left, so that a huge one cannot wrap around.
+    bool take(qint64 n, QByteArray* out) {
+        if (n < 0 || n > qint64(m_data.size() - m_pos))
             return false;
         *out = m_data.mid(m_pos, n);
         m_pos += n;
@@ -111,7 +111,7 @@ public:
         }
         case PropValue::WString: {
             qint32 len = 0;
-            return int32(&len) && len >= 0 && len < (1 << 29) && take(len * 2, &v->bytes);
+            return int32(&len) && take(qint64(len) * 2, &v->bytes);
         }
         default:
             return false;
@@ -120,7 +120,7 @@ public:
 
 private:
     const QByteArray& m_data;
-    int m_pos = 0;
+    qsizetype m_pos = 0;
 };
 
 void putInt32(QByteArray* out, qint32 v) {

@@ -36,7 +36,7 @@ bool ReportEngine::loadFromData(const QByteArray& data) {
     ReportTemplate loaded;
     if (!reader.readData(data, &loaded)) {
         m_template.clear();
-        m_errors.append(QStringLiteral("The template cannot be read: ") + reader.errorString());
+        m_errors.append(QStringLiteral("无法读取模板：") + reader.errorString());
         return false;
     }
     m_template = loaded;

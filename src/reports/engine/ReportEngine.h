@@ -50,7 +50,7 @@ public:
     // For a layout proof: names nothing answers print empty and are warnings, not errors.
     void setUnresolvedNamesAreWarnings(bool on) { m_unresolvedAreWarnings = on; }
     // Called as pages are made (pass 1 or 2, pages so far), for a progress display; returning false cancels
-    // the preparation, which then fails with "The report was cancelled.".
+    // the preparation, which then fails with "报表已取消。".
     void setProgressCallback(std::function<bool(int pass, int pages)> progress) {
         m_progress = std::move(progress);
     }

@@ -14,13 +14,13 @@ bool ReportExporter::exportPdf(const QList<PreparedPage>& pages, const QString& 
                                const QString& title) {
     if (pages.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The report has no pages to export.");
+            *error = QStringLiteral("报表没有可导出的页面。");
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法写入“%1”：%2").arg(path, file.errorString());
         return false;
     }
     {
@@ -36,7 +36,7 @@ bool ReportExporter::exportPdf(const QList<PreparedPage>& pages, const QString& 
         if (!painter.begin(&writer)) {
             file.cancelWriting();
             if (error)
-                *error = QStringLiteral("Cannot write \"%1\": the PDF writer could not start.").arg(path);
+                *error = QStringLiteral("无法写入“%1”：PDF 输出无法启动。").arg(path);
             return false;
         }
         const double scale = writer.resolution() / 25.4;
@@ -55,7 +55,7 @@ bool ReportExporter::exportPdf(const QList<PreparedPage>& pages, const QString& 
     }
     if (!file.commit()) {
         if (error)
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法写入“%1”：%2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -89,7 +89,7 @@ bool ReportExporter::exportPng(const QList<PreparedPage>& pages, const QString& 
                                QStringList* written, QString* error) {
     if (pages.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The report has no pages to export.");
+            *error = QStringLiteral("报表没有可导出的页面。");
         return false;
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
@@ -98,7 +98,7 @@ bool ReportExporter::exportPng(const QList<PreparedPage>& pages, const QString& 
         if (!file.open(QIODevice::WriteOnly) || !renderPage(pages.at(i), dpi).save(&file, "PNG") ||
             !file.commit()) {
             if (error)
-                *error = QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString());
+                *error = QStringLiteral("无法写入“%1”：%2").arg(target, file.errorString());
             return false;
         }
         if (written)

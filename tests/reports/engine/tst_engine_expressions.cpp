@@ -30,7 +30,7 @@ public:
         return Lookup::Found;
     }
     bool aggregate(const ExpressionNode& call, QVariant* value, QString*) override {
-        lastAggregate = call.source;
+        lastAggregate = call.source();
         *value = aggregateAnswer;
         return true;
     }
@@ -178,29 +178,29 @@ void TestExpressions::errors_data() {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("message");
     QTest::newRow("division by zero") << "1 / <Zero>"
-                                      << "division by zero";
+                                      << "除数为零";
     QTest::newRow("unknown name") << "<Missing> + 1"
-                                  << "unknown name \"Missing\"";
+                                  << "未知的名称“Missing”";
     QTest::newRow("unknown bare name") << "Missing + 1"
-                                       << "unknown name \"Missing\"";
+                                       << "未知的名称“Missing”";
     QTest::newRow("unknown function") << "Bogus(1)"
-                                      << "unknown function BOGUS";
+                                      << "未知的函数 BOGUS";
     QTest::newRow("incomplete") << "1 +"
-                                << "not a valid expression";
+                                << "不是有效的表达式";
     QTest::newRow("unbalanced") << "(1 + 2"
-                                << "')' is missing";
+                                << "缺少“)”";
     QTest::newRow("unclosed string") << "'abc"
-                                     << "not closed";
+                                     << "没有结束";
     QTest::newRow("text times number") << "'abc' * 2"
-                                       << "'abc' is not a number";
+                                       << "“abc”不是数字";
     QTest::newRow("wrong argument count") << "FormatFloat('0')"
-                                          << "takes 2";
+                                          << "需要 2 个参数";
     QTest::newRow("not a date") << "FormatDateTime('yyyy', 'soon')"
-                                << "'soon' is not a date";
+                                << "“soon”不是日期";
     QTest::newRow("host failure passes through") << "<Failing>"
                                                  << "cannot convert '' to a date";
     QTest::newRow("absurd nesting") << QString(100000, QLatin1Char('(')) + "1"
-                                    << "nested too deeply";
+                                    << "嵌套过深";
 }
 
 void TestExpressions::errors() {

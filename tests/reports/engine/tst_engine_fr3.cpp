@@ -236,22 +236,22 @@ void TestFr3::brokenFilesAreRefused_data() {
     QTest::addColumn<QString>("reason");
     const QByteArray sample = readBytes(QStringLiteral(SAMPLES_DIR "/atlemarkeng_DELPHI-FastReport_4.fr3"));
     QVERIFY(!sample.isEmpty());
-    QTest::newRow("cut short in a value") << sample.left(sample.size() / 2) << "incomplete";
+    QTest::newRow("cut short in a value") << sample.left(sample.size() / 2) << "不完整";
     QTest::newRow("cut short between elements")
-        << sample.left(sample.lastIndexOf("</TfrxReportPage>")) << "incomplete";
+        << sample.left(sample.lastIndexOf("</TfrxReportPage>")) << "不完整";
     QTest::newRow("mismatched close") << Header + "<TfrxReport><TfrxReportPage></TfrxMemoView></TfrxReport>"
-                                      << "does not match";
+                                      << "不匹配";
     QTest::newRow("unquoted value") << Header + "<TfrxReport Version=4></TfrxReport>"
-                                    << "not in quotes";
-    QTest::newRow("empty") << QByteArray() << "empty";
-    QTest::newRow("encrypted") << QByteArray("\x9A\x13\x55\x02rC\xF0\x11\x00\x01", 10) << "encrypted";
+                                    << "没有加引号";
+    QTest::newRow("empty") << QByteArray() << "空的";
+    QTest::newRow("encrypted") << QByteArray("\x9A\x13\x55\x02rC\xF0\x11\x00\x01", 10) << "已加密";
     QTest::newRow("not a template") << Header + "<html><body/></html>"
-                                    << "not a report template";
-    QTest::newRow("damaged gzip") << GzipCodec::compress(sample).left(200) << "compressed";
+                                    << "不是报表模板";
+    QTest::newRow("damaged gzip") << GzipCodec::compress(sample).left(200) << "压缩的模板已损坏";
     QTest::newRow("two roots") << Header + "<TfrxReport/><TfrxReport/>"
-                               << "after the end";
+                               << "模板结束之后";
     QTest::newRow("absurd nesting") << Header + "<TfrxReport>" + QByteArray("<a>").repeated(100000)
-                                    << "nested too deeply";
+                                    << "嵌套过深";
 }
 
 void TestFr3::brokenFilesAreRefused() {

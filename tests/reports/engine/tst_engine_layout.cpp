@@ -107,6 +107,9 @@ private slots:
     void progressAndCancel();
     void datasetPositionRestored();
     void memoPropertiesFromTemplate();
+    void textThatDoesNotFitIsListed_data();
+    void textThatDoesNotFitIsListed();
+    void cutOffMemosListedOncePerObject();
     void samplesPrepare_data();
     void samplesPrepare();
     void samplesPrepareWithSmallData_data();
@@ -592,8 +595,8 @@ void TestLayout::layoutProofTurnsUnknownNamesIntoWarnings() {
     QVERIFY(engine.loadFromData(data));
     QVERIFY(!engine.prepare());
     QCOMPARE(engine.errors().size(), 2);
-    QVERIFY(engine.errors().at(0).contains(QStringLiteral("unknown name \"{没有的宏}\"")));
-    QVERIFY(engine.errors().at(1).contains(QStringLiteral("unknown dataset \"Missing\"")));
+    QVERIFY(engine.errors().at(0).contains(QStringLiteral("未知的名称“{没有的宏}”")));
+    QVERIFY(engine.errors().at(1).contains(QStringLiteral("未知的数据集“Missing”")));
 
     engine.setUnresolvedNamesAreWarnings(true);
     QVERIFY(engine.prepare());
@@ -614,8 +617,8 @@ void TestLayout::manyErrorsStopTheRun() {
     timer.start();
     QVERIFY(!engine.prepare());
     QCOMPARE(engine.errors().size(), LayoutEngine::MaxErrors + 1);
-    QVERIFY(engine.errors().first().contains(QStringLiteral("'x0' is not a number")));
-    QVERIFY(engine.errors().last().contains(QStringLiteral("stopped")));
+    QVERIFY(engine.errors().first().contains(QStringLiteral("“x0”不是数字")));
+    QVERIFY(engine.errors().last().contains(QStringLiteral("停止生成")));
     QVERIFY(timer.elapsed() < 2000);
 }
 
@@ -639,7 +642,7 @@ void TestLayout::progressAndCancel() {
 
     engine.setProgressCallback([](int, int pages) { return pages < 2; });
     QVERIFY(!engine.prepare());
-    QCOMPARE(engine.errors(), QStringList{"The report was cancelled."});
+    QCOMPARE(engine.errors(), QStringList{"报表已取消。"});
     QCOMPARE(engine.pageCount(), 0);
     QCOMPARE(ds.currentRow(), 0); // put back where it was, cancelled or not
 }
@@ -691,6 +694,76 @@ void TestLayout::memoPropertiesFromTemplate() {
     QCOMPARE(textsOf(page, "Bound"), QStringList({"first", "third"}));
     QCOMPARE(textsOf(page, "PerExpression"),
              QStringList({"3.0 on 2011/03/25 (0)", "12.3 on 2011/03/27 (2)"}));
+}
+
+void TestLayout::textThatDoesNotFitIsListed_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<QSizeF>("box"); // millimetres
+    QTest::addColumn<bool>("stretchedBand");
+    QTest::addColumn<bool>("listed");
+    const QString long200 = QStringLiteral("介绍信").repeated(67);
+    QTest::newRow("short text fits") << "短文本"
+                                     << "" << QSizeF(50, 10) << false << false;
+    QTest::newRow("wrapped past its height") << long200 << "" << QSizeF(50, 10) << false << true;
+    QTest::newRow("long text in a box big enough") << long200 << "" << QSizeF(190, 100) << false << false;
+    QTest::newRow("lines past its height") << "一\n二\n三\n四\n五\n六"
+                                           << "" << QSizeF(50, 10) << false << true;
+    QTest::newRow("clipped without word wrap") << "A line far too long for a narrow box"
+                                               << "WordWrap=\"False\"" << QSizeF(30, 10) << false << true;
+    QTest::newRow("short enough without word wrap")
+        << "abc"
+        << "WordWrap=\"False\"" << QSizeF(30, 10) << false << false;
+    QTest::newRow("right aligned, clipped on the left")
+        << "A line far too long for a narrow box"
+        << "WordWrap=\"False\" HAlign=\"haRight\"" << QSizeF(30, 10) << false << true;
+    QTest::newRow("stretching memo in a stretching band")
+        << long200 << "StretchMode=\"smActualHeight\"" << QSizeF(50, 10) << true << false;
+    QTest::newRow("stretch mode in a band that does not stretch")
+        << long200 << "StretchMode=\"smActualHeight\"" << QSizeF(50, 10) << false << true;
+    QTest::newRow("memo that does not stretch in a stretching band")
+        << long200 << "" << QSizeF(50, 10) << true << true;
+    QTest::newRow("sideways past its width")
+        << long200 << "Rotation=\"90\"" << QSizeF(10, 50) << false << true;
+    QTest::newRow("sideways and fitting") << "竖排"
+                                          << "Rotation=\"90\"" << QSizeF(10, 50) << false << false;
+    QTest::newRow("an expression's value past the box") << "[<V>]"
+                                                        << "" << QSizeF(50, 10) << false << true;
+}
+
+void TestLayout::textThatDoesNotFitIsListed() {
+    QFETCH(QString, text);
+    QFETCH(QString, attrs);
+    QFETCH(QSizeF, box);
+    QFETCH(bool, stretchedBand);
+    QFETCH(bool, listed);
+    const QByteArray data =
+        report(band("TfrxReportTitle", "T", 0, box.height() + 5, stretchedBand ? "Stretched=\"True\"" : "",
+                    memo("Memo12", 0, 0, box.width(), box.height(), text, attrs)),
+               QString(),
+               QStringLiteral("<Variables><item Name=\"V\" Value=\"'%1'\"/></Variables>")
+                   .arg(QStringLiteral("很长的变量值").repeated(40)));
+    ReportEngine engine;
+    QVERIFY2(engine.loadFromData(data), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.warnings().contains(QStringLiteral("文本超出框：Memo12")), listed);
+    QCOMPARE(engine.warnings().size(), listed ? 1 : 0);
+}
+
+void TestLayout::cutOffMemosListedOncePerObject() {
+    const QString tooLong = QStringLiteral("放不下的一行文字").repeated(10);
+    const QByteArray data = report(
+        band("TfrxMasterData", "M", 0, 10, "DataSetName=\"D\"",
+             memo("Row", 0, 0, 20, 5, "[D.\"N\"] " + tooLong) + memo("Fits", 30, 0, 20, 5, "[D.\"N\"]")) +
+        band("TfrxPageFooter", "PF", 40, 10, "", memo("Foot", 0, 0, 10, 5, tooLong + "[Page#]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(80));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY(engine.pageCount() > 1);
+    QCOMPARE(engine.warnings(),
+             QStringList({QStringLiteral("文本超出框：Row"), QStringLiteral("文本超出框：Foot")}));
 }
 
 void TestLayout::samplesPrepare_data() {

@@ -52,6 +52,15 @@ QImage renderFirstPage(const QByteArray& data, ReportEngine* engine = nullptr) {
     return ReportExporter::renderPage(e.pages().first(), Dpi);
 }
 
+int darkPixels(const QImage& image, const QRectF& mm) {
+    int count = 0;
+    const QRect px(at(mm.left(), mm.top()), at(mm.right(), mm.bottom()));
+    for (int y = px.top(); y < px.bottom(); ++y)
+        for (int x = px.left(); x < px.right(); ++x)
+            count += isDark(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
 QByteArray pictureHex(const QByteArray& file, const QByteArray& className, bool lengthPrefixed) {
     QByteArray payload;
     payload.append(char(className.size()));
@@ -116,6 +125,9 @@ private slots:
     void linkedPictureFiles();
     void linesAndShapes();
     void unknownObjectsDrawNothing();
+    void boldWithoutABoldFace_data();
+    void boldWithoutABoldFace();
+    void syntheticBoldExtractsOnce();
 };
 
 void TestPainting::initTestCase() {
@@ -192,7 +204,7 @@ void TestPainting::exportRefusesUnwritableTarget() {
         engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 10, "", memo("M", 0, 0, 50, 10, "x")))));
     QString error;
     QVERIFY(!engine.exportPdf(QStringLiteral("/x.pdf"), &error)); // before prepare there is nothing to export
-    QVERIFY(error.contains(QStringLiteral("no pages")));
+    QVERIFY(error.contains(QStringLiteral("没有可导出的页面")));
     QVERIFY(engine.prepare());
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("missing/sub/out.pdf"));
@@ -537,6 +549,63 @@ void TestPainting::unknownObjectsDrawNothing() {
     QCOMPARE(engine.warnings().size(), 1);
     QVERIFY(engine.warnings().first().contains(QStringLiteral("Code")));
     QVERIFY(engine.warnings().first().contains(QStringLiteral("TfrxBarCodeView")));
+}
+
+void TestPainting::boldWithoutABoldFace_data() {
+    QTest::addColumn<QString>("regular"); // memo attributes and text, as a pair of renderings to compare
+    QTest::addColumn<QString>("bold");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("html");
+    const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\"");
+    const QString arial = QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-16\"");
+    QTest::newRow("Song face") << song << song + " Font.Style=\"1\""
+                               << "介绍信登记表" << false;
+    QTest::newRow("Chinese in a Western face") << arial << arial + " Font.Style=\"1\""
+                                               << "介绍信登记表" << false;
+    QTest::newRow("bold tag") << song << song << "介绍信登记表" << true;
+    QTest::newRow("Latin in a face with its own bold") << arial << arial + " Font.Style=\"1\""
+                                                       << "Letter" << false;
+}
+
+void TestPainting::boldWithoutABoldFace() {
+    QFETCH(QString, regular);
+    QFETCH(QString, bold);
+    QFETCH(QString, text);
+    QFETCH(bool, html);
+    const QString html1 = html ? QStringLiteral(" AllowHTMLTags=\"True\"") : QString();
+    const QImage plain = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 120, 12, text, regular + html1))));
+    const QImage heavy = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 20, "",
+                    memo("M", 0, 0, 120, 12, html ? "<b>" + text + "</b>" : text, bold + html1))));
+    QVERIFY(!plain.isNull() && !heavy.isNull());
+    const QRectF box(10, 10, 120, 12);
+    const int thin = darkPixels(plain, box), thick = darkPixels(heavy, box);
+    QVERIFY(thin > 500);
+    // Bold carries visibly more ink than regular, whether the face has a bold weight or not.
+    QVERIFY2(thick > thin * 1.15, qPrintable(QStringLiteral("%1 %2").arg(thin).arg(thick)));
+    // The emboldening thickens the strokes in place: the text keeps its place and its length.
+    const QRectF a = inkBox(plain, box), b = inkBox(heavy, box);
+    QVERIFY2(qAbs(a.left() - b.left()) < 0.5 && qAbs(a.top() - b.top()) < 0.5,
+             qPrintable(QStringLiteral("%1,%2 %3,%4").arg(a.left()).arg(a.top()).arg(b.left()).arg(b.top())));
+}
+
+void TestPainting::syntheticBoldExtractsOnce() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString song =
+        QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\" Font.Style=\"1\"");
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(
+        report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 120, 12, "加粗的介绍信", song)))));
+    QVERIFY(engine.prepare());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("bold.pdf"));
+    QString error;
+    QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, "-"});
+    QCOMPARE(text.count(QStringLiteral("加粗的介绍信")), 1);
+    QCOMPARE(text.count(QStringLiteral("介")), 1);
 }
 
 QTEST_MAIN(TestPainting)

@@ -206,7 +206,7 @@ void TestPreview::printerGetsTheChosenPages() {
     QCOMPARE(printed.count(QChar('\f')), 2); // two pages
 
     QVERIFY(!ReportPrinter::print(*m_engine, printer, &error, 4, 5));
-    QVERIFY(error.contains(QStringLiteral("no pages")));
+    QVERIFY(error.contains(QStringLiteral("没有可打印的页面")));
 }
 
 void TestPreview::emptyReport() {

@@ -14,7 +14,7 @@ bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString
     const int last = toPage > 0 ? std::min(toPage, count) - 1 : count - 1;
     if (count == 0 || first > last) {
         if (error)
-            *error = QStringLiteral("There are no pages to print.");
+            *error = QStringLiteral("没有可打印的页面。");
         return false;
     }
     printer.setFullPage(true);
@@ -27,7 +27,7 @@ bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString
     if (!painter.begin(&printer)) {
         if (error)
             *error =
-                QStringLiteral("The printer \"%1\" could not start printing.").arg(printer.printerName());
+                QStringLiteral("打印机“%1”无法开始打印。").arg(printer.printerName());
         return false;
     }
     for (int i = first; i <= last; ++i) {
@@ -37,7 +37,7 @@ bool ReportPrinter::print(const ReportEngine& report, QPrinter& printer, QString
             if (!printer.newPage()) {
                 painter.end();
                 if (error)
-                    *error = QStringLiteral("The printer stopped at page %1.").arg(i + 1);
+                    *error = QStringLiteral("打印机在第 %1 页停止。").arg(i + 1);
                 return false;
             }
         }
