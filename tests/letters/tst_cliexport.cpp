@@ -26,6 +26,8 @@ private:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("INTRO_LETTERS_HOME"), env.folder());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A runtime folder of its own, so that Qt has nothing to say about it on standard error.
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), env.folder());
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("export")} + args);
         p.waitForFinished(120000);
