@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "FontFaces.h"
 #include "Fr3Reader.h"
 #include "Fr3Writer.h"
 #include "LayoutEngine.h"
@@ -72,6 +73,8 @@ bool ReportEngine::prepare() {
     m_pages.clear();
     m_errors.clear();
     m_warnings = m_loadWarnings;
+    // Text is measured with the faces named by the program, whoever hosts the engine.
+    FontFaces::install();
     // A dataset registered under two names is still one cursor to save and restore.
     QList<ReportDataset*> distinct;
     for (ReportDataset* ds : std::as_const(m_datasets))
