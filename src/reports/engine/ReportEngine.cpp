@@ -4,6 +4,7 @@
 #include "Fr3Reader.h"
 #include "Fr3Writer.h"
 #include "LayoutEngine.h"
+#include "PageStamp.h"
 #include "PagePainter.h"
 #include "ReportExporter.h"
 
@@ -95,6 +96,11 @@ bool ReportEngine::prepare() {
         return false;
     m_pages = layout.pages();
     return true;
+}
+
+void ReportEngine::stampEveryPage(const QString& text, const QColor& color) {
+    for (PreparedPage& page : m_pages)
+        page.items.append(PageStamp::item(page.size, text, color));
 }
 
 QSizeF ReportEngine::pageSize(int index) const {
