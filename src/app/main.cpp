@@ -2,35 +2,28 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
-#include "shell/Main.h"
 #include "core/ProgramFolder.h"
 #include "core/Splash.h"
+#include "core/Startup.h"
+#include "shell/Main.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("栎川介绍信管理系统"));
-    QApplication::setApplicationDisplayName(QStringLiteral("栎川介绍信管理系统"));
-    Skin::apply(app);
-
-    auto splash = std::make_unique<TFrmSplash>();
-    splash->showAndWait();
+    Startup::setUpApplication(app);
 
     const QString folder = ProgramFolder::path();
     AppSettings settings(folder);
     Prompt prompt;
     TDataFrmCon dataModule;
-    if (!dataModule.DataModuleCreate(folder, settings, prompt))
+    if (!Startup::openDatabaseAfterSplash(std::make_unique<TFrmSplash>(), dataModule, folder, settings, prompt))
         return 1;
 
     AppContext ctx(dataModule, prompt, settings, folder);
     TFrmMain main(ctx);
-    splash.reset();
-
     main.showMaximized();
     if (!main.FormShow())
         return 0;

@@ -2,10 +2,9 @@
 
 #include <QLocale>
 
-#include <charconv>
 #include <cmath>
 #include <iterator>
-#include <string>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -92,6 +91,38 @@ QStringList stagesOf(qint64 fen) {
 
 } // namespace
 
+bool RoundToFen(double amount, qint64* fen) {
+    // Beyond this the fen count no longer fits a 64-bit integer.
+    if (!std::isfinite(amount) || std::fabs(amount) >= 9e16)
+        return false;
+    const double magnitude = std::fabs(amount);
+    qint64 result = 0;
+    if constexpr (std::numeric_limits<long double>::digits >= 60) {
+        // A double has 53 significant bits and 100 needs 7, so the product is exact in x87 extended
+        // precision and an exact half is a true half of a fen, not a rounding artefact of the product.
+        const long double product = static_cast<long double>(magnitude) * 100.0L;
+        long double whole = std::floor(product);
+        const long double rest = product - whole;
+        if (rest > 0.5L || (rest == 0.5L && std::fmod(whole, 2.0L) != 0))
+            whole += 1;
+        result = static_cast<qint64>(whole);
+    } else {
+        // Where long double is only a double (MSVC), carry the product as hi + lo, which is exact again.
+        const double hi = magnitude * 100.0;
+        const double lo = std::fma(magnitude, 100.0, -hi);
+        double whole = std::floor(hi);
+        const double rest = hi - whole;
+        bool up = rest > 0.5;
+        if (rest == 0.5)
+            up = lo > 0 || (lo == 0 && std::fmod(whole, 2.0) != 0);
+        if (up)
+            whole += 1;
+        result = static_cast<qint64>(whole);
+    }
+    *fen = amount < 0 ? -result : result;
+    return true;
+}
+
 bool AmountToFen(double amount, qint64* fen, QString* error) {
     if (!std::isfinite(amount)) {
         setError(error, QStringLiteral("金额不是有效的数值，不能转换为中文大写金额。"));
@@ -101,55 +132,23 @@ bool AmountToFen(double amount, qint64* fen, QString* error) {
         setError(error, QStringLiteral("金额 %1 是负数，不能转换为中文大写金额。").arg(amountText(amount)));
         return false;
     }
-    if (amount >= 1e13) {
-        setError(error, tooLargeMessage(amountText(amount)));
-        return false;
-    }
-
-    // Round on the decimal the amount was typed as (its shortest round-trip text), not on the binary value:
-    // 2.675 is a little less than 2.675 in binary, yet 267.5 fen is what the user meant.
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
-    const std::string_view text(buffer, std::size_t(written.ptr - buffer));
-    const std::size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c >= '0' && c <= '9')
-            digits += c;
-    int exponent = 0;
-    std::string_view exponentText = text.substr(e + 1);
-    if (!exponentText.empty() && exponentText.front() == '+')
-        exponentText.remove_prefix(1);
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-
-    // value = digits * 10^(exponent - (n - 1)), so fen = digits * 10^shift.
-    const int n = int(digits.size());
-    const int shift = exponent - (n - 1) + 2;
     qint64 result = 0;
-    if (shift >= 0) {
-        for (char c : digits)
-            result = result * 10 + (c - '0');
-        for (int i = 0; i < shift; ++i)
-            result *= 10;
-    } else {
-        const int kept = n + shift; // digits before the decimal point of the fen count
-        for (int i = 0; i < kept; ++i)
-            result = result * 10 + (digits[std::size_t(i)] - '0');
-        // kept < 0 means at least one zero follows the point before the first digit: less than a half.
-        if (kept >= 0) {
-            const std::string_view dropped = std::string_view(digits).substr(std::size_t(kept));
-            const char first = dropped.front();
-            const bool beyondHalf = dropped.find_first_not_of('0', 1) != std::string_view::npos;
-            if (first > '5' || (first == '5' && (beyondHalf || result % 2 != 0)))
-                ++result;
-        }
-    }
-    if (result > MaxCapitalFen) {
+    if (amount >= 1e13 || !RoundToFen(amount, &result) || result > MaxCapitalFen) {
         setError(error, tooLargeMessage(amountText(amount)));
         return false;
     }
     *fen = result;
     return true;
+}
+
+QString FenToFigures(qint64 fen, QChar decimalPoint) {
+    // Built from the count itself, so the figures can never round differently from the capitals beside them.
+    const quint64 magnitude = fen < 0 ? 0 - quint64(fen) : quint64(fen);
+    QString text = QString::number(magnitude / 100) + decimalPoint +
+                   QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    if (fen < 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
 }
 
 bool FenToCapitals(qint64 fen, QString* out, QString* error) {

@@ -10,17 +10,26 @@
 // The largest amount the fifteen places (万亿 down to 分) can hold, in fen.
 inline constexpr qint64 MaxCapitalFen = 999'999'999'999'999;
 
-// An amount in yuan, rounded to whole fen (an exact half rounds to the even fen, reckoned on the amount's
-// shortest decimal text, so 0.125 -> 12 fen and 2.675 -> 268 fen). 0 gives an empty text. A negative amount,
-// one of 10 000 000 000 000 yuan or more, and a value that is not a finite number are refused: false, out
-// left empty, error set to a message fit for a report's error list.
+// An amount in yuan, rounded to whole fen (see RoundToFen). 0 gives an empty text. A negative amount, one of
+// 10 000 000 000 000 yuan or more, and a value that is not a finite number are refused: false, out left
+// empty, error set to a message fit for a report's error list.
 bool AmountToCapitals(double amount, QString* out, QString* error = nullptr);
 
 // The same for an amount already counted in whole fen.
 bool FenToCapitals(qint64 fen, QString* out, QString* error = nullptr);
 
-// The amount in fen that AmountToCapitals converts. False (fen untouched) for the amounts it refuses.
+// The one rounding of an amount to fen that everything printing an amount shares: the stored double times
+// 100, reckoned exactly, to the nearest whole fen, an exact half to the even fen. The binary value counts,
+// not the decimal it was typed as: 0.125 -> 12 fen, 0.135 -> 14, 2.675 -> 267 (2.675 is stored a little
+// below it). Negative amounts round their magnitude. False (fen untouched) for a value that is not finite
+// or whose fen count would not fit.
+bool RoundToFen(double amount, qint64* fen);
+
+// The fen count that AmountToCapitals converts. False (fen untouched) for the amounts it refuses.
 bool AmountToFen(double amount, qint64* fen, QString* error = nullptr);
+
+// A fen count in figures with exactly two decimals and no grouping: 123450 -> "1234.50", -5 -> "-0.05".
+QString FenToFigures(qint64 fen, QChar decimalPoint = QLatin1Char('.'));
 
 // Every stage of the conversion of a fen count within 0..MaxCapitalFen: [0] the digit/unit pairs of all
 // places, [1..13] the text after each of the 13 zero rules, [14] after the 零角 rule, [15] the result.

@@ -128,8 +128,14 @@ QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, con
         double amount = QLocale::c().toDouble(text.trimmed(), &ok);
         if (!ok)
             amount = 0; // text that is not a number counts as nothing
-        if (m.kind == Kind::AmountDigits)
+        if (m.kind == Kind::AmountDigits) {
+            // The figures come from the same fen count as the capitals, so a letter never shows 9.99 beside
+            // 壹拾元整.
+            qint64 fen = 0;
+            if (RoundToFen(amount, &fen))
+                return FenToFigures(fen, QLocale::system().decimalPoint().front());
             return QLocale::system().toString(amount, 'f', 2).remove(QLocale::system().groupSeparator());
+        }
         QString capitals, why;
         if (!AmountToCapitals(amount, &capitals, &why)) {
             if (error)

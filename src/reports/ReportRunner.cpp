@@ -3,6 +3,7 @@
 #include "ReportMacros.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "reports/engine/PageStamp.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
 #include "ui/Prompt.h"
@@ -62,7 +63,29 @@ bool ReportRunner::prepareTemplate(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_engine.prepare();
     QApplication::restoreOverrideCursor();
+    if (ok && printsVoidedLetter())
+        m_engine.stampEveryPage(QStringLiteral("作废"), QColor(220, 0, 0, 150));
     return ok;
+}
+
+bool ReportRunner::printsVoidedLetter() const {
+    // A list walks the letters itself and shows the voided ones as rows among the others; only a template
+    // that prints the current letter alone would pass a voided letter off as a valid one.
+    const QStringList walked = reports::engine::PageStamp::iteratedDatasets(m_engine.reportTemplate());
+    if (walked.contains(QStringLiteral("frxDBDatasetRef"), Qt::CaseInsensitive))
+        return false;
+    const RecordSet& letters = m_refList.Query();
+    if (!letters.isOpen() || letters.currentRow() < 0)
+        return false;
+    const FieldValue blankOut = letters.fieldByName(QStringLiteral("BlankOut"));
+    return !blankOut.isNull() && blankOut.asInteger() == 1;
+}
+
+QString ReportRunner::templatePath(const QString& programFolder, const QString& reportPath) {
+    // Registers made on Windows hold "Report\介绍信.fr3"; on this system a backslash is no separator.
+    QString relative = reportPath.trimmed();
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir(programFolder).filePath(QDir::cleanPath(relative));
 }
 
 bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent) {
@@ -72,8 +95,8 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     RecordSet& templates = m_reportList.Query();
     if (!templates.locate(QStringLiteral("ID"), templateId))
         return false;
-    const QString relative = templates.fieldByName(QStringLiteral("ReportPath")).asString();
-    const QString path = QDir(m_ctx.programFolder).filePath(QDir::fromNativeSeparators(relative));
+    const QString path =
+        templatePath(m_ctx.programFolder, templates.fieldByName(QStringLiteral("ReportPath")).asString());
     if (!prepareTemplate(path)) {
         showErrors(parent);
         return false;

@@ -31,7 +31,12 @@ public:
 
     // Loads, registers the macros and prepares, with no window: for the command line and tests. Also used
     // by run(). False with errors() when the preparation failed; a missing file prepares an empty report.
+    // A template that prints the current letter alone, when that letter is blanked out (BlankOut 1), gets
+    // a large red 作废 across every page.
     bool prepareTemplate(const QString& path);
+
+    // The file a register's ReportPath names below the program folder; either slash separates folders.
+    static QString templatePath(const QString& programFolder, const QString& reportPath);
 
     // The macro answer for a name, as the engine asks it during preparation.
     QVariant frxReportRefGetValue(const QString& name, QString* error);
@@ -56,6 +61,7 @@ public:
 
 private:
     bool printPrepared(QWidget* parent);
+    bool printsVoidedLetter() const;
     void showErrors(QWidget* parent) const;
 
     AppContext& m_ctx;

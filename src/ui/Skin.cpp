@@ -1,6 +1,7 @@
 #include "Skin.h"
 
 #include "Resources.h"
+#include "reports/engine/FontFaces.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,13 +10,8 @@
 namespace Skin {
 
 void installFontSubstitutions() {
-    const QString song = QStringLiteral("AR PL UMing CN");
-    for (const char* name : {"宋体", "SimSun", "NSimSun", "新宋体"})
-        QFont::insertSubstitution(QString::fromUtf8(name), song);
-    const QString hei = QStringLiteral("WenQuanYi Micro Hei");
-    for (const char* name : {"黑体", "SimHei"})
-        QFont::insertSubstitution(QString::fromUtf8(name), hei);
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), hei});
+    // One table for the screens and the reports, so that a name never means two faces.
+    reports::engine::FontFaces::install();
 }
 
 void apply(QApplication& app) {

@@ -9,7 +9,9 @@ class QApplication;
 // stand-ins for them on this system, and the shared colours of grids and frames.
 namespace Skin {
 
-// 宋体/SimSun and friends -> AR PL UMing CN, 黑体/SimHei -> WenQuanYi Micro Hei, Tahoma -> a Latin sans.
+// The Windows faces the screens and templates name, each to its installed face by name (宋体/SimSun ->
+// AR PL UMing CN, 黑体/SimHei -> WenQuanYi Micro Hei, Tahoma -> DejaVu Sans, Arial -> Liberation Sans ...);
+// the table is the report engine's FontFaces.
 void installFontSubstitutions();
 // Fusion style, the style sheet and the application font; safe to call once per QApplication.
 void apply(QApplication& app);

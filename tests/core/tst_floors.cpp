@@ -92,9 +92,12 @@ QString verdict(const Include& inc) {
         return {};
     if (fromFolder == QLatin1String("engine"))
         return QStringLiteral("the engine includes nothing outside itself");
-    // The engine is hosted by the reports subsystem and what stands above it.
+    // The engine is hosted by the reports subsystem and what stands above it. Its table of font faces is
+    // the one table of the whole program, so that the screens and the reports never print a name in two
+    // different faces; the skin reads it without hosting the engine.
     if (toFolder == QLatin1String("engine"))
-        return from >= 4 && (fromFolder == QLatin1String("reports") || from > 4)
+        return (from >= 4 && (fromFolder == QLatin1String("reports") || from > 4)) ||
+                       inc.target == QLatin1String("reports/engine/FontFaces.h")
                    ? QString()
                    : QStringLiteral("only the reports subsystem and the floors above it host the engine");
     if (to < from)
@@ -136,6 +139,8 @@ void TestFloors::verdicts_data() {
         {"cli/main.cpp", "reports/ReportRunner.h", true},
         {"reports/ReportRunner.cpp", "reports/engine/ReportEngine.h", true},
         {"core/DataCon.cpp", "reports/engine/ReportEngine.h", false},
+        {"ui/Skin.cpp", "reports/engine/FontFaces.h", true},
+        {"ui/Skin.cpp", "reports/engine/ReportEngine.h", false},
         {"reports/engine/LayoutEngine.cpp", "ui/Prompt.h", false},
         {"reports/engine/ui/ReportPreviewWindow.cpp", "reports/engine/ReportEngine.h", true},
         {"shell/Main.cpp", "?/nowhere.h", false},

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 class TestChineseCapitals : public QObject {
@@ -13,6 +14,8 @@ private slots:
     void trace();
     void halfFen_data();
     void halfFen();
+    void figures_data();
+    void figures();
     void refused_data();
     void refused();
     void fenCountsOutsideThePlaces();
@@ -119,18 +122,25 @@ void TestChineseCapitals::halfFen_data() {
     QTest::addColumn<QString>("result");
 
     // clang-format off
-    QTest::newRow("0.125 half down to even") << 0.125 << qint64(12) << "壹角贰分";
-    QTest::newRow("0.135 half up to even") << 0.135 << qint64(14) << "壹角肆分";
-    QTest::newRow("0.005 half down to nothing") << 0.005 << qint64(0) << "";
-    QTest::newRow("0.015 half up") << 0.015 << qint64(2) << "贰分";
-    // Just under 2.675 in binary: rounding the double would give 267.
-    QTest::newRow("2.675 decimal half up") << 2.675 << qint64(268) << "贰元陆角捌分";
-    QTest::newRow("1.005 decimal half down") << 1.005 << qint64(100) << "壹元整";
+    // The binary value is rounded, not the decimal it was typed as: an exact half only where the double is
+    // one (0.125); 0.135 and 0.005 are stored a little above their half, 0.015, 2.675, 1.005 and 9.995 a
+    // little below.
+    QTest::newRow("0.125 exact half down to even") << 0.125 << qint64(12) << "壹角贰分";
+    QTest::newRow("0.375 exact half up to even") << 0.375 << qint64(38) << "叁角捌分";
+    QTest::newRow("0.135 stored above half") << 0.135 << qint64(14) << "壹角肆分";
+    QTest::newRow("0.165 stored above half") << 0.165 << qint64(17) << "壹角柒分";
+    QTest::newRow("0.005 stored above half") << 0.005 << qint64(1) << "壹分";
+    QTest::newRow("0.015 stored below half") << 0.015 << qint64(1) << "壹分";
+    QTest::newRow("2.675 stored below half") << 2.675 << qint64(267) << "贰元陆角柒分";
+    QTest::newRow("1.005 stored below half") << 1.005 << qint64(100) << "壹元整";
     QTest::newRow("0.1251 above half") << 0.1251 << qint64(13) << "壹角叁分";
     QTest::newRow("0.1249 below half") << 0.1249 << qint64(12) << "壹角贰分";
     QTest::newRow("0.0049 below half of a fen") << 0.0049 << qint64(0) << "";
     QTest::newRow("0.0000001") << 1e-7 << qint64(0) << "";
-    QTest::newRow("9.995 carries into yuan") << 9.995 << qint64(1000) << "壹拾元整";
+    QTest::newRow("9.995 stored below half") << 9.995 << qint64(999) << "玖元玖角玖分";
+    QTest::newRow("9.9951 carries into yuan") << 9.9951 << qint64(1000) << "壹拾元整";
+    QTest::newRow("large exact half to even") << 12345678.125 << qint64(1234567812) << "壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元壹角贰分";
+    QTest::newRow("large exact half up to even") << 12345678.375 << qint64(1234567838) << "壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元叁角捌分";
     QTest::newRow("just below the limit rounds down")
         << 9999999999999.994 << qint64(999999999999999) << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
     QTest::newRow("negative zero") << -0.0 << qint64(0) << "";
@@ -148,6 +158,32 @@ void TestChineseCapitals::halfFen() {
     QString out;
     QVERIFY(AmountToCapitals(amount, &out));
     QCOMPARE(out, result);
+}
+
+void TestChineseCapitals::figures_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("decimalPoint");
+    QTest::addColumn<QString>("figures");
+
+    QTest::newRow("whole yuan") << 200.0 << "." << "200.00";
+    QTest::newRow("exact half to even") << 1234567.125 << "." << "1234567.12";
+    QTest::newRow("stored below half") << 2.675 << "." << "2.67";
+    QTest::newRow("less than a yuan") << 0.05 << "." << "0.05";
+    QTest::newRow("negative rounds its magnitude") << -2.675 << "." << "-2.67";
+    QTest::newRow("negative fen") << -0.05 << "." << "-0.05";
+    QTest::newRow("comma as decimal point") << 1234.5 << "," << "1234,50";
+    QTest::newRow("beyond the capitals") << 123456789012345.67 << "." << "123456789012345.67";
+}
+
+// The figures are written from the same fen count RoundToFen gives, sign included.
+void TestChineseCapitals::figures() {
+    QFETCH(double, amount);
+    QFETCH(QString, decimalPoint);
+    QFETCH(QString, figures);
+
+    qint64 fen = 0;
+    QVERIFY(RoundToFen(amount, &fen));
+    QCOMPARE(FenToFigures(fen, decimalPoint.at(0)), figures);
 }
 
 void TestChineseCapitals::refused_data() {
@@ -181,6 +217,8 @@ void TestChineseCapitals::refused() {
     qint64 fen = 42;
     QVERIFY(!AmountToFen(amount, &fen));
     QCOMPARE(fen, qint64(42));
+    // Only what no 64-bit fen count can hold is beyond plain rounding.
+    QCOMPARE(RoundToFen(amount, &fen), std::isfinite(amount) && std::fabs(amount) < 1e16);
 }
 
 void TestChineseCapitals::fenCountsOutsideThePlaces() {

@@ -16,6 +16,8 @@ private slots:
     void notMacros();
     void conversionErrors_data();
     void conversionErrors();
+    void amountBothWays_data();
+    void amountBothWays();
     void emptyListAndCompany();
     void registration();
 };
@@ -139,6 +141,33 @@ void TestReportMacros::conversionErrors() {
         QCOMPARE(v.toString(), answer);
         QVERIFY(v.isValid());
     }
+}
+
+void TestReportMacros::amountBothWays_data() {
+    QTest::addColumn<double>("countCost");
+    QTest::addColumn<QString>("figures");
+    QTest::addColumn<QString>("capitals");
+    // Halves of a fen as the stored double has them: exactly (0.125), a little above or a little below.
+    QTest::newRow("0.125") << 0.125 << "0.12" << "壹角贰分";
+    QTest::newRow("0.135") << 0.135 << "0.14" << "壹角肆分";
+    QTest::newRow("0.165") << 0.165 << "0.17" << "壹角柒分";
+    QTest::newRow("2.675") << 2.675 << "2.67" << "贰元陆角柒分";
+    QTest::newRow("9.995") << 9.995 << "9.99" << "玖元玖角玖分";
+    QTest::newRow("0.005") << 0.005 << "0.01" << "壹分";
+    QTest::newRow("0.015") << 0.015 << "0.01" << "壹分";
+}
+
+// "{金额小写}" and "{金额大写}" beside each other on a letter never tell two different amounts.
+void TestReportMacros::amountBothWays() {
+    QFETCH(double, countCost);
+    QFETCH(QString, figures);
+    QFETCH(QString, capitals);
+    Fixture f(QStringLiteral("2011-03-25"), QStringLiteral("2011-04-24"), countCost);
+    QVERIFY(f.env.ok());
+    QString error;
+    QCOMPARE(f.ask(QStringLiteral("{金额小写}"), &error).toString(), figures);
+    QCOMPARE(f.ask(QStringLiteral("{金额大写}"), &error).toString(), capitals);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestReportMacros::emptyListAndCompany() {

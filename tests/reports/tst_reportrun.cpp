@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -30,6 +31,10 @@ private slots:
     void missingFileGivesEmptyReportSilently();
     void printGoesThroughPrintDialog();
     void errorsShowListAndNoReport();
+    void voidedLetterIsMarked_data();
+    void voidedLetterIsMarked();
+    void backslashPath_data();
+    void backslashPath();
 
 private:
     struct World {
@@ -70,6 +75,24 @@ private:
                             texts << item.text;
                 previews << texts;
             });
+        }
+        // A letter: one memo in the report title, no data band, so it prints the current letter alone.
+        void writeLetterTemplate(const QString& file, const QString& memo) {
+            QFile f(env.folder() + QStringLiteral("/Report/") + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(
+                        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                        "<TfrxReport Version=\"4.7\" ScriptLanguage=\"PascalScript\">\r\n"
+                        "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
+                        "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\r\n"
+                        "    <TfrxReportTitle Name=\"ReportTitle1\" Height=\"40\" Top=\"20\" Width=\"718\">\r\n"
+                        "      <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"18\" "
+                        "Font.Name=\"宋体\" ParentFont=\"False\" Text=\"%1\"/>\r\n"
+                        "    </TfrxReportTitle>\r\n"
+                        "  </TfrxReportPage>\r\n"
+                        "</TfrxReport>\r\n")
+                        .arg(memo)
+                        .toUtf8());
         }
         void writeTemplate(const QString& file, const QString& dataset, const QString& memo) {
             QFile f(env.folder() + QStringLiteral("/Report/") + file);
@@ -251,6 +274,73 @@ void TestReportRun::errorsShowListAndNoReport() {
     QCOMPARE(w.env.script.shown.size(), 1);
     QVERIFY2(w.env.script.shown.first().text.contains(QStringLiteral("{作废日期大写}")),
              qPrintable(w.env.script.shown.first().text));
+}
+
+void TestReportRun::voidedLetterIsMarked_data() {
+    QTest::addColumn<QVariant>("blankOut");
+    QTest::addColumn<QString>("reportPath");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("voided letter") << QVariant(1) << "Report/letter.fr3" << true;
+    QTest::newRow("restored letter") << QVariant(0) << "Report/letter.fr3" << false;
+    QTest::newRow("never voided") << QVariant() << "Report/letter.fr3" << false;
+    QTest::newRow("voided letter in a list") << QVariant(1) << "Report/list.fr3" << false;
+}
+
+// A blanked-out letter printed on its own carries a large 作废 across the page; a list of letters, which
+// walks them all, prints as it always has.
+void TestReportRun::voidedLetterIsMarked() {
+    QFETCH(QVariant, blankOut);
+    QFETCH(QString, reportPath);
+    QFETCH(bool, marked);
+    World w;
+    QVERIFY(w.env.ok());
+    w.writeLetterTemplate(QStringLiteral("letter.fr3"), QStringLiteral("兹介绍[{工程名称}]"));
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (10, '单封', ?)"), {reportPath});
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET BlankOut = ? WHERE RefNumber = '2012002'"), {blankOut});
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    QVERIFY(w.main->RefListQuery().Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2012002")));
+    ReportRunner& runner = w.main->reportRunner();
+
+    QTemporaryDir dir;
+    w.env.script.printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Print, nullptr));
+    QProcess text;
+    // In drawing order: the mark lies slanted, which the reading-order mode would cut into single characters.
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), w.env.script.printToPdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(reportPath.contains(QLatin1String("list")) ? QStringLiteral("二号工程|2012002|2012")
+                                                                       : QStringLiteral("兹介绍二号工程")),
+             qPrintable(printed));
+    QCOMPARE(printed.contains(QStringLiteral("作废")), marked);
+
+    // The preview shows what the printer gets; a list keeps its rows and nothing else.
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr));
+    QCOMPARE(w.previews.size(), 1);
+    if (reportPath.contains(QLatin1String("list")))
+        QCOMPARE(w.previews.first(), (QStringList{"一号工程|2012001|2012", "二号工程|2012002|2012", "三号工程|2012003|2012"}));
+    else
+        QCOMPARE(w.previews.first().contains(QStringLiteral("作废")), marked);
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestReportRun::backslashPath_data() {
+    QTest::addColumn<QString>("reportPath");
+    QTest::newRow("backslash, as Windows wrote it") << "Report\\list.fr3";
+    QTest::newRow("slash") << "Report/list.fr3";
+    QTest::newRow("leading dot and backslashes") << ".\\Report\\list.fr3";
+}
+
+// A register brought from Windows names its templates with backslashes; they are found all the same.
+void TestReportRun::backslashPath() {
+    QFETCH(QString, reportPath);
+    World w;
+    QVERIFY(w.env.ok());
+    QCOMPARE(ReportRunner::templatePath(w.env.folder(), reportPath), w.env.folder() + QStringLiteral("/Report/list.fr3"));
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (10, '清单', ?)"), {reportPath});
+    QVERIFY(w.main->reportRunner().run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr));
+    QCOMPARE(w.previews.size(), 1);
+    QCOMPARE(w.previews.first(), (QStringList{"一号工程|2012001|2012", "二号工程|2012002|2012", "三号工程|2012003|2012"}));
 }
 
 QTEST_MAIN(TestReportRun)

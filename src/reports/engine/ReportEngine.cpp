@@ -1,8 +1,10 @@
 #include "ReportEngine.h"
 
+#include "FontFaces.h"
 #include "Fr3Reader.h"
 #include "Fr3Writer.h"
 #include "LayoutEngine.h"
+#include "PageStamp.h"
 #include "PagePainter.h"
 #include "ReportExporter.h"
 
@@ -72,6 +74,8 @@ bool ReportEngine::prepare() {
     m_pages.clear();
     m_errors.clear();
     m_warnings = m_loadWarnings;
+    // Text is measured with the faces named by the program, whoever hosts the engine.
+    FontFaces::install();
     // A dataset registered under two names is still one cursor to save and restore.
     QList<ReportDataset*> distinct;
     for (ReportDataset* ds : std::as_const(m_datasets))
@@ -92,6 +96,11 @@ bool ReportEngine::prepare() {
         return false;
     m_pages = layout.pages();
     return true;
+}
+
+void ReportEngine::stampEveryPage(const QString& text, const QColor& color) {
+    for (PreparedPage& page : m_pages)
+        page.items.append(PageStamp::item(page.size, text, color));
 }
 
 QSizeF ReportEngine::pageSize(int index) const {

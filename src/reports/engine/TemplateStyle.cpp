@@ -1,5 +1,7 @@
 #include "TemplateStyle.h"
 
+#include "FontFaces.h"
+
 namespace reports::engine {
 
 QColor TemplateStyle::color(qint64 value) {
@@ -55,7 +57,8 @@ QColor TemplateStyle::color(const TemplateNode& node, const QString& name, const
 }
 
 QFont TemplateStyle::defaultFont() {
-    QFont f(QStringLiteral("Arial"));
+    QFont f;
+    f.setFamilies(FontFaces::familiesFor(QStringLiteral("Arial")));
     f.setPointSizeF(10);
     return f;
 }
@@ -67,8 +70,10 @@ void TemplateStyle::font(const TemplateNode& node, bool isPage, QFont* font, QCo
         return;
     QFont f = defaultFont();
     const QString name = node.value(QStringLiteral("Font.Name")).trimmed();
+    // Never a bare name Qt does not find: the system's font configuration would resolve it, and its answer
+    // depends on what else is installed.
     if (!name.isEmpty())
-        f.setFamily(name);
+        f.setFamilies(FontFaces::familiesFor(name));
     if (node.has(QStringLiteral("Font.Height"))) {
         const double h = std::fabs(node.number(QStringLiteral("Font.Height"), -13));
         if (h > 0)

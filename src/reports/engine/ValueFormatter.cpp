@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace reports::engine {
@@ -21,9 +23,15 @@ QString groupThousands(const QString& digits) {
     return out;
 }
 
-// Fixed-point text of |value| with `decimals` decimals, split into integer and fraction digits.
+// Fixed-point text of |value| with `decimals` decimals, split into integer and fraction digits. Rounded on
+// the exact binary value, an exact half to the even digit: the host writes amounts in capitals by the same
+// rule, so a "#,##0.00" amount and its capitals beside it always agree (0.125 -> 0.12, not 0.13).
 void fixedDigits(double value, int decimals, QString* intPart, QString* fracPart) {
-    const QString s = QString::number(std::fabs(value), 'f', std::clamp(decimals, 0, 15));
+    char buffer[400]; // the largest double has 309 integer digits
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed,
+                                       std::clamp(decimals, 0, 15));
+    const QString s = written.ec == std::errc() ? QString::fromLatin1(buffer, written.ptr - buffer)
+                                                : QString::number(std::fabs(value), 'f', std::clamp(decimals, 0, 15));
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     *intPart = dot < 0 ? s : s.left(dot);
     *fracPart = dot < 0 ? QString() : s.mid(dot + 1);

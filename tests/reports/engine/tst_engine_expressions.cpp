@@ -263,7 +263,7 @@ void TestExpressions::formats_data() {
                                   << "1,234.50";
     QTest::newRow("%2.2m groups") << QVariant(-1234567.125) << "n"
                                   << "%2.2m"
-                                  << "-1,234,567.13";
+                                  << "-1,234,567.12";
     QTest::newRow("%d") << QVariant(-5) << "n"
                         << "%d"
                         << "-5";
@@ -276,6 +276,22 @@ void TestExpressions::formats_data() {
     QTest::newRow("mask grouping") << QVariant(1234.5) << "n"
                                    << "#,##0.00"
                                    << "1,234.50";
+    // Amounts round on the stored double, an exact half to even, as the capitals beside them do.
+    QTest::newRow("mask exact half to even") << QVariant(0.125) << "n"
+                                             << "#,##0.00"
+                                             << "0.12";
+    QTest::newRow("mask exact half up to even") << QVariant(0.375) << "n"
+                                                << "#,##0.00"
+                                                << "0.38";
+    QTest::newRow("mask stored below half") << QVariant(9.995) << "n"
+                                            << "#,##0.00"
+                                            << "9.99";
+    QTest::newRow("mask stored above half") << QVariant(0.005) << "n"
+                                            << "#,##0.00"
+                                            << "0.01";
+    QTest::newRow("printf exact half to even") << QVariant(2.5) << "n"
+                                               << "%0.0f"
+                                               << "2";
     QTest::newRow("mask optional digits") << QVariant(0.5) << "n"
                                           << "#.##"
                                           << ".5";

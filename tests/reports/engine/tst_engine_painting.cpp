@@ -297,8 +297,9 @@ void TestPainting::alignment_data() {
 
 void TestPainting::alignment() {
     QFETCH(QString, align);
-    // The first line holds the short words; the long one cannot join them and starts the second line.
-    const QString text = QStringLiteral("i i i i i i i i i i WWWWWWWWWWWW");
+    // The first line holds the short words; the long one cannot join them and starts the second line. In
+    // Arial's widths (Liberation Sans) at 10 pt the short words take 18 mm and the long one 50 mm of 60.
+    const QString text = QStringLiteral("i i i i i i i i i i WWWWWWWWWWWWWWW");
     const QImage image = renderFirstPage(report(band(
         "TfrxReportTitle", "T", 0, 40, "",
         memo("Box", 0, 0, 60, 30, text, QStringLiteral("HAlign=\"%1\" GapX=\"0\" GapY=\"0\"").arg(align)))));
