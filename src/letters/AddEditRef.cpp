@@ -3,11 +3,13 @@
 #include "attorney/ClientPick.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "core/PubModule.h"
+#include "core/RowWrites.h"
+#include "core/StaffRoles.h"
 #include "db/Database.h"
 #include "db/FieldValue.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui_AddEditRef.h"
 
 #include <QGuiApplication>
@@ -70,12 +72,9 @@ QString memoLines(const QString& stored) {
 } // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddEditRef>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode),
+      ui(std::make_unique<Ui::TFrmAddEditRef>()) {
+    SetUpDialog(*this, *ui);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -109,15 +108,15 @@ void TFrmAddEditRef::FormCreate() {
     ui->TxtAtrPerson->setToolTip(agentHint);
     ui->TxtAtrPersonButton->setToolTip(agentHint);
     DupCheckQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    const std::pair<QComboBox*, const char*> staff[] = {{ui->CBXAuditing, "E_Auditing"},
-                                                        {ui->CBXXMJL, "E_XMJL"},
-                                                        {ui->CBXTransactor, "E_Transactor"},
-                                                        {ui->CBXJSFZR, "E_JSFZR"},
-                                                        {ui->CBXSGR, "E_SGR"},
-                                                        {ui->CBXZJR, "E_ZJR"},
-                                                        {ui->CBXAQR, "E_AQR"}};
-    for (const auto& [combo, table] : staff) {
-        FillComboFromTable(m_ctx, combo, QString::fromLatin1(table), QStringLiteral("Name"));
+    const std::pair<QComboBox*, StaffRole> staff[] = {{ui->CBXAuditing, StaffRole::Auditing},
+                                                      {ui->CBXXMJL, StaffRole::XMJL},
+                                                      {ui->CBXTransactor, StaffRole::Transactor},
+                                                      {ui->CBXJSFZR, StaffRole::JSFZR},
+                                                      {ui->CBXSGR, StaffRole::SGR},
+                                                      {ui->CBXZJR, StaffRole::ZJR},
+                                                      {ui->CBXAQR, StaffRole::AQR}};
+    for (const auto& [combo, role] : staff) {
+        FillComboFromTable(m_ctx, combo, StaffTable(role), QStringLiteral("Name"));
         combo->setCurrentIndex(-1);
     }
 }
@@ -344,12 +343,12 @@ QString TFrmAddEditRef::memoText() const {
     return stored;
 }
 
-bool TFrmAddEditRef::writeLetter(QString* error) {
-    RecordSet& letters = m_refListQuery.Query();
-    bool done = m_mode == EditMode::Add
-                    ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
-                          letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
-                    : letters.edit();
+bool TFrmAddEditRef::writeLetter() {
+    QList<RowField> fields;
+    // A new letter joins the open account set under its number; a modified one keeps both.
+    if (m_mode == EditMode::Add)
+        fields = {{QStringLiteral("ItemID"), m_ctx.CurrentItemID},
+                  {QStringLiteral("RefNumber"), ui->TxtNumber->text()}};
     const std::pair<const char*, QString> columns[] = {
         {"BuildUnits", ui->TxtUnit->text()},
         {"ProjectName", ui->TxtName->text()},
@@ -386,17 +385,11 @@ bool TFrmAddEditRef::writeLetter(QString* error) {
         {"A_CardCode", ui->TxtCardCode->text()},
         {"A_Memo", ui->TxtA_Memo->text()},
         {"Memo", memoText()}};
-    for (const auto& [column, value] : columns) {
-        if (!done)
-            break;
-        done = letters.setText(QString::fromLatin1(column), value);
-    }
-    done = done && letters.post();
-    if (!done) {
-        *error = letters.lastError();
-        letters.cancel();
-    }
-    return done;
+    for (const auto& [column, value] : columns)
+        fields.append({QString::fromLatin1(column), value});
+    return PostRow(m_ctx.prompt, m_refListQuery.Query(),
+                   m_mode == EditMode::Add ? RowWrite::Append : RowWrite::Edit, fields,
+                   QStringLiteral("介绍信资料没有保存："), this);
 }
 
 void TFrmAddEditRef::BtnOKClick() {
@@ -417,12 +410,8 @@ void TFrmAddEditRef::BtnOKClick() {
         return;
     if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
-    QString error;
-    if (!writeLetter(&error)) {
-        m_ctx.prompt.show({Title, QStringLiteral("介绍信资料没有保存：") + error, Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, this});
+    if (!writeLetter())
         return;
-    }
     accept();
 }
 

@@ -53,7 +53,8 @@ private:
     void loadCurrentLetter();
     bool amountsAreNumbers();
     bool isDuplicateWanted();
-    bool writeLetter(QString* error);
+    // Writes every column and posts; a refused write is undone in the list and told.
+    bool writeLetter();
     QString memoText() const;
 
     AppContext& m_ctx;

@@ -1,5 +1,6 @@
 // The letter editor: numbering, validity dates, fees, the save checks, the duplicate question, modifying
 // without renumbering, the memo's line breaks, refused amounts and picking a client agent.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "letters/AddEditRef.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -115,8 +115,7 @@ private slots:
 };
 
 void TestAddEditRef::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
+    closeLeftovers();
 }
 
 void TestAddEditRef::addModeInitialState() {
@@ -723,8 +722,8 @@ void TestAddEditRef::failedPostKeepsDialog() {
 void TestAddEditRef::cancelWritesNothing() {
     World w;
     bool result = true;
-    QTimer::singleShot(0, [&] {
-        auto* e = qobject_cast<TFrmAddEditRef*>(QApplication::activeModalWidget());
+    whenModal([&](QWidget* modal) {
+        auto* e = qobject_cast<TFrmAddEditRef*>(modal);
         QVERIFY(e);
         nameIt(e);
         QTest::keyClick(e, Qt::Key_Escape);
@@ -751,9 +750,8 @@ void TestAddEditRef::pickAgent() {
     child<QLineEdit>(e.get(), "TxtAtrPerson")->setText(QStringLiteral("原来的人"));
     child<QLineEdit>(e.get(), "TxtA_Memo")->setText(QStringLiteral("原备注"));
     bool pickerOpened = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* picker = QApplication::activeModalWidget();
-        pickerOpened = picker && picker != e.get();
+    whenModal([&](QWidget* picker) {
+        pickerOpened = picker != e.get();
         if (!pickerOpened)
             return;
         auto* button = picker->findChild<QPushButton*>(choose ? "BtnOK" : "BtnCancel");
