@@ -2,18 +2,15 @@
 
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "core/PubModule.h"
-#include "ui/Prompt.h"
-#include "ui/Skin.h"
+#include "core/RowWrites.h"
 #include "ui_AddClient.h"
 
 TFrmAddClient::TFrmAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_clientQuery(clientQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddClient>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_clientQuery(clientQuery), m_mode(mode),
+      ui(std::make_unique<Ui::TFrmAddClient>()) {
+    SetUpDialog(*this, *ui);
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddClient::BtnOKClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
@@ -53,22 +50,17 @@ void TFrmAddClient::BtnOKClick() {
     RecordSet& rows = m_clientQuery.Query();
     // Editing an empty data set has always added a row; that is what 修改 on an empty list does.
     const bool adding = m_mode != 2 || rows.recordCount() == 0 || rows.currentRow() < 0;
-    const bool written = (adding ? rows.append() : rows.edit()) &&
-                         rows.setText(QStringLiteral("Name"), ui->TxtAtrPerson->text()) &&
-                         rows.setText(QStringLiteral("Sex"), ui->CBXA_Sex->currentText()) &&
-                         rows.setText(QStringLiteral("Age"), ui->TxtA_age->text()) &&
-                         rows.setText(QStringLiteral("Branch"), ui->TxtA_Bumen->text()) &&
-                         rows.setText(QStringLiteral("Duty"), ui->TxtA_ZhiWu->text()) &&
-                         rows.setText(QStringLiteral("Company"), ui->TxtA_DW->text()) &&
-                         rows.setText(QStringLiteral("CardID"), ui->TxtCardCode->text()) && rows.post();
-    if (!written) {
-        const QString reason = rows.lastError();
-        // The typed texts stay in the fields; the list goes back to what the database holds.
-        rows.cancel();
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("委托代理人资料没有保存：") + reason,
-                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    // A refused write keeps the typed texts in the fields; the list goes back to what the database holds.
+    if (!PostRow(m_ctx.prompt, rows, adding ? RowWrite::Append : RowWrite::Edit,
+                 {{QStringLiteral("Name"), ui->TxtAtrPerson->text()},
+                  {QStringLiteral("Sex"), ui->CBXA_Sex->currentText()},
+                  {QStringLiteral("Age"), ui->TxtA_age->text()},
+                  {QStringLiteral("Branch"), ui->TxtA_Bumen->text()},
+                  {QStringLiteral("Duty"), ui->TxtA_ZhiWu->text()},
+                  {QStringLiteral("Company"), ui->TxtA_DW->text()},
+                  {QStringLiteral("CardID"), ui->TxtCardCode->text()}},
+                 QStringLiteral("委托代理人资料没有保存："), this))
         return;
-    }
     accept();
 }
 

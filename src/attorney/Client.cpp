@@ -3,13 +3,14 @@
 #include "AddClient.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
+#include "core/RowWrites.h"
 #include "ui/DataGrid.h"
-#include "ui/Prompt.h"
+#include "ui/ListGrid.h"
 #include "ui/RibbonIcons.h"
 #include "ui/Skin.h"
 #include "ui_Client.h"
 
-#include <QMenu>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -29,11 +30,9 @@ constexpr ClientColumn ClientColumns[] = {
 } // namespace
 
 TFrmClient::TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_mode(mode), ui(std::make_unique<Ui::TFrmClient>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_mode(mode), ui(std::make_unique<Ui::TFrmClient>()) {
+    // The designer's size holds until the mode's height is known (applyModeHeight).
+    SetUpDialog(*this, *ui);
 
     QPalette band = ui->PanelHeader->palette();
     band.setColor(QPalette::Window, Qt::white);
@@ -44,14 +43,10 @@ TFrmClient::TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent)
     ui->ImgHeader->setPixmap(RibbonIcons::themed(QStringLiteral("system-users"), QStringLiteral("委托代理人"))
                                  .pixmap(ui->ImgHeader->size()));
 
-    m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    m_popup->addAction(ui->A2);
-    m_popup->addAction(ui->M2);
-    m_popup->addAction(ui->D2);
-    connect(ui->A2, &QAction::triggered, this, &TFrmClient::A2Click);
-    connect(ui->M2, &QAction::triggered, this, &TFrmClient::M2Click);
-    connect(ui->D2, &QAction::triggered, this, &TFrmClient::D2Click);
+    DataGrid* table = ui->cxGridTableClient;
+    m_popup = AttachListPopup(
+        table, this,
+        {{ui->A2, &TFrmClient::A2Click}, {ui->M2, &TFrmClient::M2Click}, {ui->D2, &TFrmClient::D2Click}});
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmClient::BtnOKClick);
     // Enter chooses the current agent only where choosing is offered; while managing, the hidden button must
     // not end the dialog on a stray Enter.
@@ -59,8 +54,6 @@ TFrmClient::TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent)
     ui->BtnOK->setAutoDefault(m_mode == ClientMode::Pick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    DataGrid* table = ui->cxGridTableClient;
-    table->setContextMenu(m_popup);
     // cxGridTableClientCellDblClick: a double-click chooses, in either mode.
     connect(table, &DataGrid::rowDoubleClicked, this, &TFrmClient::BtnOKClick);
 
@@ -79,8 +72,7 @@ void TFrmClient::FormCreate() {
 }
 
 void TFrmClient::FormShow() {
-    m_clientQuery->SetSQL(QStringLiteral("Select * From E_Client"));
-    m_clientQuery->Execute(m_clientQuery->GetSQL(), QStringLiteral("Search"));
+    m_clientQuery->Search(QStringLiteral("Select * From E_Client"));
 
     QList<GridColumn> columns;
     for (const ClientColumn& c : ClientColumns) {
@@ -90,11 +82,7 @@ void TFrmClient::FormShow() {
         column.width = c.width;
         columns << column;
     }
-    DataGrid* table = ui->cxGridTableClient;
-    table->setIndicator(DataGrid::Indicator::Plain);
-    table->setEmptyText(QStringLiteral("<无数据>"));
-    table->setColumnsFitWidth(true);
-    table->bind(m_clientQuery->Query(), columns);
+    BindListGrid(ui->cxGridTableClient, m_clientQuery->Query(), columns);
 
     applyModeHeight();
 }
@@ -161,11 +149,7 @@ void TFrmClient::D2Click() {
     const QString question = QStringLiteral("你真的要删除委托代理人:\"") + currentFields().name +
                              QStringLiteral("\"吗？") + QChar(13) + QChar(13) +
                              QStringLiteral("删除后将不能恢复此信息。");
-    if (!m_ctx.prompt.askYesNo(question, QStringLiteral("提示"), this))
-        return;
-    if (!rows.deleteCurrent())
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("委托代理人没有删除：") + rows.lastError(),
-                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    AskDeleteCurrent(m_ctx.prompt, rows, question, QStringLiteral("委托代理人没有删除："), this);
 }
 
 bool ShowClient(AppContext& ctx, ClientMode mode, ClientAgentFields* picked, QWidget* parent) {

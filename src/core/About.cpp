@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "AppSettings.h"
+#include "DialogChrome.h"
 #include "ui/Artwork.h"
 #include "ui/Skin.h"
 #include "ui_About.h"
@@ -10,9 +11,7 @@
 
 TAboutBox::TAboutBox(const AppSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ui(std::make_unique<Ui::TAboutBox>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(419, 291);
+    SetUpDialog(*this, *ui, QSize(419, 291));
     ui->ProgramIcon->setPixmap(Artwork::aboutSide(ui->ProgramIcon->size()));
     ui->ProductName->setText(QStringLiteral("栎川介绍信管理系统 2011"));
     QFont bold = Skin::songFont(14);

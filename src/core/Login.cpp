@@ -3,20 +3,19 @@
 #include "ADOClass.h"
 #include "AppContext.h"
 #include "AppSettings.h"
+#include "DialogChrome.h"
 #include "EncPass.h"
 #include "PubModule.h"
+#include "RowWrites.h"
 #include "ui/Artwork.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui_Login.h"
 
 TFrmLogin::TFrmLogin(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_ctx(ctx), ui(std::make_unique<Ui::TFrmLogin>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(427, 300);
+    SetUpDialog(*this, *ui, QSize(427, 300));
     ui->Image2->setPixmap(Artwork::loginBanner(QSize(427, 300)));
     ui->Image2->lower();
     ui->TxtPass->setToolTip(QStringLiteral("<b>登录提示</b><br>请输入当前用户对应的密码进行登录。<br><br><br>"
@@ -72,10 +71,11 @@ bool TFrmLogin::FormCloseQuery() {
     if (match == PasswordMatch::YesLegacy) {
         // An older database keeps the reversible codec text: replace it by a hash now that we know the password.
         const QString hash = HashPassword(typed);
-        if (hash.isEmpty() || !rs.edit() || !rs.setValue(QStringLiteral("Pass"), hash) || !rs.post()) {
-            rs.cancel();
-            qWarning("Could not replace an old stored password: %s", qPrintable(rs.lastError()));
-        }
+        // Nobody is told: the login goes on with the password just checked, and the next one tries again.
+        QString why;
+        if (hash.isEmpty() || !PostRow(m_ctx.prompt, rs, RowWrite::Edit, {{QStringLiteral("Pass"), hash}},
+                                       QString(), this, Prompt::Critical, &why))
+            qWarning("Could not replace an old stored password: %s", qPrintable(why));
     }
     m_ctx.SetOperator(listed, rs.fieldByName(QStringLiteral("Pur")).asString());
     m_query.reset();

@@ -3,20 +3,26 @@
 #include "attorney/ClientPick.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "core/PubModule.h"
+#include "core/RowWrites.h"
+#include "core/StaffRoles.h"
 #include "db/Database.h"
 #include "db/FieldValue.h"
+#include "ui/DateTyping.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui_AddEditRef.h"
 
+#include <QAbstractSpinBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -58,6 +64,52 @@ double amountOf(const QString& text) {
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
+// An amount as the editor accepts it: plain decimal digits with at most one point, no sign, no exponent and
+// no blanks but at the ends. Kept as its digits, so that the limit is checked on what was typed and not on a
+// rounded double.
+struct PlainAmount {
+    QString whole;    // without leading zeros; empty for 0
+    QString fraction; // the digits after the point, as typed
+
+    // Every amount stays below ten trillion yuan (10^13), alone and added up.
+    static constexpr int LimitDigits = 13;
+
+    static std::optional<PlainAmount> read(const QString& typed) {
+        static const QRegularExpression plain(QStringLiteral("^(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))$"));
+        const QString t = typed.trimmed();
+        if (t.isEmpty())
+            return PlainAmount{};
+        const QRegularExpressionMatch m = plain.match(t);
+        if (!m.hasMatch())
+            return std::nullopt;
+        PlainAmount a;
+        a.whole = m.captured(1);
+        while (a.whole.startsWith(QLatin1Char('0')))
+            a.whole.remove(0, 1);
+        a.fraction = m.captured(2) + m.captured(3); // one of the two is empty
+        return a;
+    }
+
+    bool belowLimit() const { return whole.size() <= LimitDigits; }
+
+    // Exact: the whole parts add up with the carry of the fractions.
+    static bool sumBelowLimit(const PlainAmount& a, const PlainAmount& b) {
+        if (!a.belowLimit() || !b.belowLimit())
+            return false;
+        const qsizetype places = std::max(a.fraction.size(), b.fraction.size());
+        int carry = 0;
+        for (qsizetype i = places - 1; i >= 0; --i) {
+            const int da = i < a.fraction.size() ? a.fraction.at(i).digitValue() : 0;
+            const int db = i < b.fraction.size() ? b.fraction.at(i).digitValue() : 0;
+            carry = (da + db + carry) / 10;
+        }
+        const qint64 total = a.whole.toLongLong() + b.whole.toLongLong() + carry;
+        return total < 10'000'000'000'000LL;
+    }
+};
+
+const QString LimitText = QStringLiteral("10000000000000（十万亿）");
+
 // A stored memo back into lines: the line break that ends the last line is not an empty line of its own.
 QString memoLines(const QString& stored) {
     QString text = stored;
@@ -70,17 +122,16 @@ QString memoLines(const QString& stored) {
 } // namespace
 
 TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMode mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddEditRef>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_refListQuery(refListQuery), m_mode(mode),
+      ui(std::make_unique<Ui::TFrmAddEditRef>()) {
+    SetUpDialog(*this, *ui);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    ui->DateRefStart->setMaximumDate(QDate(9999, 12, 31));
-    ui->DateRefEnd->setMaximumDate(QDate(9999, 12, 31));
+    for (QDateEdit* date : {ui->DateRefStart, ui->DateRefEnd}) {
+        date->setMaximumDate(QDate(9999, 12, 31));
+        TypeDatesBySection(date);
+    }
     for (QLineEdit* amount : {ui->TxtSignUpCost, ui->TxtElseCost, ui->TxtZBCost})
         amount->installEventFilter(this);
 
@@ -109,15 +160,15 @@ void TFrmAddEditRef::FormCreate() {
     ui->TxtAtrPerson->setToolTip(agentHint);
     ui->TxtAtrPersonButton->setToolTip(agentHint);
     DupCheckQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    const std::pair<QComboBox*, const char*> staff[] = {{ui->CBXAuditing, "E_Auditing"},
-                                                        {ui->CBXXMJL, "E_XMJL"},
-                                                        {ui->CBXTransactor, "E_Transactor"},
-                                                        {ui->CBXJSFZR, "E_JSFZR"},
-                                                        {ui->CBXSGR, "E_SGR"},
-                                                        {ui->CBXZJR, "E_ZJR"},
-                                                        {ui->CBXAQR, "E_AQR"}};
-    for (const auto& [combo, table] : staff) {
-        FillComboFromTable(m_ctx, combo, QString::fromLatin1(table), QStringLiteral("Name"));
+    const std::pair<QComboBox*, StaffRole> staff[] = {{ui->CBXAuditing, StaffRole::Auditing},
+                                                      {ui->CBXXMJL, StaffRole::XMJL},
+                                                      {ui->CBXTransactor, StaffRole::Transactor},
+                                                      {ui->CBXJSFZR, StaffRole::JSFZR},
+                                                      {ui->CBXSGR, StaffRole::SGR},
+                                                      {ui->CBXZJR, StaffRole::ZJR},
+                                                      {ui->CBXAQR, StaffRole::AQR}};
+    for (const auto& [combo, role] : staff) {
+        FillComboFromTable(m_ctx, combo, StaffTable(role), QStringLiteral("Name"));
         combo->setCurrentIndex(-1);
     }
 }
@@ -152,6 +203,14 @@ void TFrmAddEditRef::FormShow() {
     ui->LblCreateNum->setVisible(true);
     ui->TxtNumber->setEnabled(true);
     ui->TxtNumber->setText(QString::number(m_ctx.CurrentItemYear) + QStringLiteral("001"));
+}
+
+void TFrmAddEditRef::showStartOfTexts() {
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        // The date and day fields keep their own cursor: it marks the section being typed.
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            edit->setCursorPosition(0);
+    }
 }
 
 void TFrmAddEditRef::loadCurrentLetter() {
@@ -200,6 +259,7 @@ void TFrmAddEditRef::loadCurrentLetter() {
     ui->TxtA_DW->setText(text("A_DW"));
     ui->TxtCardCode->setText(text("A_CardCode"));
     ui->TxtA_Memo->setText(text("A_Memo"));
+    showStartOfTexts();
 
     // A letter without dates (typed in elsewhere) opens on today and the usual period rather than on a date
     // that cannot be shown; saving then stores what the operator sees.
@@ -291,33 +351,56 @@ void TFrmAddEditRef::TxtAtrPersonButtonClick() {
     ui->TxtA_ZhiWu->setText(agent.duty);
     ui->TxtA_DW->setText(agent.company);
     ui->TxtCardCode->setText(agent.cardId);
+    showStartOfTexts();
 }
 
-bool TFrmAddEditRef::amountsAreNumbers() {
+bool TFrmAddEditRef::refuseAmount(QLineEdit* edit, const QString& message) {
+    m_ctx.prompt.information(message, Title, this);
+    if (edit->isEnabled()) {
+        edit->setFocus();
+        edit->selectAll();
+    }
+    return false;
+}
+
+bool TFrmAddEditRef::amountsAreValid() {
     const std::pair<QLineEdit*, QString> amounts[] = {{ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
                                                       {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
                                                       {ui->TxtCountCost, QStringLiteral("金额合计(元)")},
                                                       {ui->TxtZBCost, QStringLiteral("中标造价")}};
     for (const auto& [edit, caption] : amounts) {
-        QVariant stored;
-        if (FieldValue::fromText(edit->text(), FieldKind::Number, caption, &stored, nullptr))
-            continue;
-        m_ctx.prompt.information(
-            QStringLiteral("“%1”中的“%2”不是有效的金额，请改为数字后再保存。").arg(caption, edit->text()),
-            Title, this);
-        if (edit->isEnabled()) {
-            edit->setFocus();
-            edit->selectAll();
-        }
-        return false;
+        const QString text = edit->text();
+        const std::optional<PlainAmount> amount = PlainAmount::read(text);
+        if (!amount && text.trimmed().startsWith(QLatin1Char('-')) &&
+            PlainAmount::read(text.trimmed().mid(1)))
+            return refuseAmount(edit, QStringLiteral("“%1”不能是负数（“%2”），请改为正确的金额后再保存。")
+                                          .arg(caption, text.trimmed()));
+        if (!amount)
+            return refuseAmount(
+                edit,
+                QStringLiteral("“%1”中的“%2”不是有效的金额，金额只能由数字和一个小数点组成，请改正后再保存。")
+                    .arg(caption, text));
+        if (!amount->belowLimit())
+            return refuseAmount(edit, QStringLiteral("“%1”中的“%2”太大，金额必须小于%3元，请改正后再保存。")
+                                          .arg(caption, text.trimmed(), LimitText));
     }
+    // The total is the fees' own sum, whatever the total field last showed.
+    const PlainAmount signUp = *PlainAmount::read(ui->TxtSignUpCost->text());
+    const PlainAmount other = *PlainAmount::read(ui->TxtElseCost->text());
+    if (!PlainAmount::sumBelowLimit(signUp, other))
+        return refuseAmount(other.whole.size() > signUp.whole.size() ? ui->TxtElseCost : ui->TxtSignUpCost,
+                            QStringLiteral("“金额合计(元)”（“报名费用(元)”加“其它费用(元)”）必须小于%1元，"
+                                           "请改正后再保存。")
+                                .arg(LimitText));
     return true;
 }
 
 bool TFrmAddEditRef::isDuplicateWanted() {
     const QString name = ui->TxtName->text();
-    if (!DupCheckQuery->Search(QStringLiteral("Select * From R_RefList where ItemID=? and ProjectName=?"),
-                               {m_ctx.CurrentItemID, name}))
+    // "Tower A" and "tower a" are one project; lower() folds Latin letters only, Chinese compares as typed.
+    if (!DupCheckQuery->Search(
+            QStringLiteral("Select * From R_RefList where ItemID=? and lower(ProjectName)=lower(?)"),
+            {m_ctx.CurrentItemID, name}))
         return false;
     const RecordSet& found = DupCheckQuery->Query();
     if (found.recordCount() == 0)
@@ -344,12 +427,12 @@ QString TFrmAddEditRef::memoText() const {
     return stored;
 }
 
-bool TFrmAddEditRef::writeLetter(QString* error) {
-    RecordSet& letters = m_refListQuery.Query();
-    bool done = m_mode == EditMode::Add
-                    ? letters.append() && letters.setValue(QStringLiteral("ItemID"), m_ctx.CurrentItemID) &&
-                          letters.setText(QStringLiteral("RefNumber"), ui->TxtNumber->text())
-                    : letters.edit();
+bool TFrmAddEditRef::writeLetter() {
+    QList<RowField> fields;
+    // A new letter joins the open account set under its number; a modified one keeps both.
+    if (m_mode == EditMode::Add)
+        fields = {{QStringLiteral("ItemID"), m_ctx.CurrentItemID},
+                  {QStringLiteral("RefNumber"), ui->TxtNumber->text()}};
     const std::pair<const char*, QString> columns[] = {
         {"BuildUnits", ui->TxtUnit->text()},
         {"ProjectName", ui->TxtName->text()},
@@ -386,17 +469,11 @@ bool TFrmAddEditRef::writeLetter(QString* error) {
         {"A_CardCode", ui->TxtCardCode->text()},
         {"A_Memo", ui->TxtA_Memo->text()},
         {"Memo", memoText()}};
-    for (const auto& [column, value] : columns) {
-        if (!done)
-            break;
-        done = letters.setText(QString::fromLatin1(column), value);
-    }
-    done = done && letters.post();
-    if (!done) {
-        *error = letters.lastError();
-        letters.cancel();
-    }
-    return done;
+    for (const auto& [column, value] : columns)
+        fields.append({QString::fromLatin1(column), value});
+    return PostRow(m_ctx.prompt, m_refListQuery.Query(),
+                   m_mode == EditMode::Add ? RowWrite::Append : RowWrite::Edit, fields,
+                   QStringLiteral("介绍信资料没有保存："), this);
 }
 
 void TFrmAddEditRef::BtnOKClick() {
@@ -413,16 +490,12 @@ void TFrmAddEditRef::BtnOKClick() {
         ui->TxtNumber->setFocus();
         return;
     }
-    if (!amountsAreNumbers())
+    if (!amountsAreValid())
         return;
     if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
-    QString error;
-    if (!writeLetter(&error)) {
-        m_ctx.prompt.show({Title, QStringLiteral("介绍信资料没有保存：") + error, Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, this});
+    if (!writeLetter())
         return;
-    }
     accept();
 }
 

@@ -51,9 +51,15 @@ private:
     void FormCreate();
     void FormShow();
     void loadCurrentLetter();
-    bool amountsAreNumbers();
+    // Filled texts show their beginning; setText leaves the cursor, and so the view, at the end.
+    void showStartOfTexts();
+    // Refuses, naming the field, an amount that is not plain decimal digits, a negative one, and one that
+    // reaches ten trillion yuan, alone or as the fees' total.
+    bool amountsAreValid();
+    bool refuseAmount(QLineEdit* edit, const QString& message);
     bool isDuplicateWanted();
-    bool writeLetter(QString* error);
+    // Writes every column and posts; a refused write is undone in the list and told.
+    bool writeLetter();
     QString memoText() const;
 
     AppContext& m_ctx;

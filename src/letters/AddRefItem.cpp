@@ -2,20 +2,17 @@
 
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
-#include "ui/Prompt.h"
-#include "ui/Skin.h"
+#include "core/DialogChrome.h"
+#include "core/RowWrites.h"
 #include "ui_AddRefItem.h"
 
 #include <QDate>
 #include <limits>
 
 TFrmAddRefItem::TFrmAddRefItem(AppContext& ctx, TADOClass& itemQuery, int mode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_itemQuery(itemQuery), m_mode(mode), ui(std::make_unique<Ui::TFrmAddRefItem>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_itemQuery(itemQuery), m_mode(mode),
+      ui(std::make_unique<Ui::TFrmAddRefItem>()) {
+    SetUpDialog(*this, *ui);
     // Any year is accepted, as it always was: an office may keep sets for years long past.
     ui->cxSpinYear->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddRefItem::BtnOKClick);
@@ -52,19 +49,13 @@ void TFrmAddRefItem::FormShow() {
 }
 
 void TFrmAddRefItem::BtnOKClick() {
-    RecordSet& items = m_itemQuery.Query();
     const int year = ui->cxSpinYear->value();
-    const bool written =
-        (m_mode == 1 ? items.append() : items.edit()) && items.setValue(QStringLiteral("Year"), year) &&
-        items.setText(QStringLiteral("YearText"), QString::number(year) + QStringLiteral("年")) &&
-        items.setText(QStringLiteral("CorpName"), ui->TxtCorpName->text()) && items.post();
-    if (!written) {
-        const QString reason = items.lastError();
-        items.cancel();
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("帐套资料没有保存：") + reason,
-                           Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    if (!PostRow(m_ctx.prompt, m_itemQuery.Query(), m_mode == 1 ? RowWrite::Append : RowWrite::Edit,
+                 {{QStringLiteral("Year"), year},
+                  {QStringLiteral("YearText"), QString::number(year) + QStringLiteral("年")},
+                  {QStringLiteral("CorpName"), ui->TxtCorpName->text()}},
+                 QStringLiteral("帐套资料没有保存："), this))
         return;
-    }
     accept();
 }
 

@@ -3,11 +3,12 @@
 #include "AddRefItem.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "core/MainHost.h"
 #include "db/Database.h"
 #include "ui/DataGrid.h"
+#include "ui/ListGrid.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui_RefItem.h"
 
 #include <QMenu>
@@ -19,24 +20,15 @@ const QString NoItemText = QStringLiteral("当前没有介绍信帐套，请先�
 } // namespace
 
 TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), m_host(host), ui(std::make_unique<Ui::TFrmRefItem>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), m_host(host), ui(std::make_unique<Ui::TFrmRefItem>()) {
+    SetUpDialog(*this, *ui);
 
-    m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    m_popup->addAction(ui->N1);
-    m_popup->addAction(ui->M1);
-    m_popup->addAction(ui->D1);
+    DataGrid* table = ui->cxGridTableRefItem;
+    m_popup = AttachListPopup(
+        table, this,
+        {{ui->N1, &TFrmRefItem::N1Click}, {ui->M1, &TFrmRefItem::M1Click}, {ui->D1, &TFrmRefItem::D1Click}});
     m_popup->addSeparator()->setObjectName(QStringLiteral("N2"));
     m_popup->addAction(ui->O1);
-
-    connect(ui->N1, &QAction::triggered, this, &TFrmRefItem::N1Click);
-    connect(ui->M1, &QAction::triggered, this, &TFrmRefItem::M1Click);
-    connect(ui->D1, &QAction::triggered, this, &TFrmRefItem::D1Click);
     connect(ui->O1, &QAction::triggered, this, &TFrmRefItem::BtnOKClick);
     // The button ends the dialog even when there was nothing to open; the menu and the double-click do not.
     connect(ui->BtnOK, &QPushButton::clicked, this, [this] {
@@ -45,8 +37,6 @@ TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
     });
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    DataGrid* table = ui->cxGridTableRefItem;
-    table->setContextMenu(m_popup);
     connect(table, &DataGrid::rowDoubleClicked, this, [this] { BtnOKClick(); });
 
     FormCreate();
@@ -62,19 +52,10 @@ void TFrmRefItem::FormCreate() {
     m_itemQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
     m_itemQuery->Search(QStringLiteral("Select * From R_Item"));
 
-    GridColumn year;
-    year.field = QStringLiteral("Year");
-    year.caption = QStringLiteral("年度");
-    year.width = 40;
-    GridColumn name;
-    name.field = QStringLiteral("CorpName");
-    name.caption = QStringLiteral("公司名称");
-    name.width = 150;
-    DataGrid* table = ui->cxGridTableRefItem;
-    table->setIndicator(DataGrid::Indicator::Plain);
-    table->setEmptyText(QStringLiteral("<当前无帐套>"));
-    table->setColumnsFitWidth(true);
-    table->bind(m_itemQuery->Query(), {year, name});
+    BindListGrid(ui->cxGridTableRefItem, m_itemQuery->Query(),
+                 {{.field = QStringLiteral("Year"), .caption = QStringLiteral("年度"), .width = 40},
+                  {.field = QStringLiteral("CorpName"), .caption = QStringLiteral("公司名称"), .width = 150}},
+                 QStringLiteral("<当前无帐套>"));
 }
 
 bool TFrmRefItem::checkNotEmpty() {

@@ -2,9 +2,9 @@
 
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "core/PubModule.h"
-#include "ui/Prompt.h"
-#include "ui/Skin.h"
+#include "core/RowWrites.h"
 #include "ui_CorpInfo.h"
 
 #include <QHelpEvent>
@@ -33,12 +33,8 @@ constexpr CorpField CorpFields[] = {
 } // namespace
 
 TFrmCorpInfo::TFrmCorpInfo(AppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx), ui(std::make_unique<Ui::TFrmCorpInfo>()) {
-    ui->setupUi(this);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
+    : QDialog(parent, FixedDialogFlags), m_ctx(ctx), ui(std::make_unique<Ui::TFrmCorpInfo>()) {
+    SetUpDialog(*this, *ui);
 
     // The hint's CR and blanks line the second half up under the first in the tooltip, as it always has.
     const QString refHint = QStringLiteral("说明：如果在<编号简称>中输入\"浙建介NO：\"那么在") + QChar(13) +
@@ -89,20 +85,14 @@ bool TFrmCorpInfo::store() {
     // A query that failed when the dialog opened has been reported; try once more before giving up.
     if (!rs.isOpen() && !m_query->Search(CorpSql))
         return false;
-    const bool ready = rs.recordCount() == 0 ? rs.append() : (rs.moveTo(0) && rs.edit());
-    bool written = ready;
-    for (const CorpField& f : CorpFields) {
-        if (!written)
-            break;
-        written = rs.setText(QString::fromLatin1(f.column), (ui.get()->*f.edit)->text());
-    }
-    if (written && rs.post())
-        return true;
-    const QString reason = rs.lastError();
-    rs.cancel();
-    m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("公司资料没有保存：") + reason,
-                       Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
-    return false;
+    // The company is the table's one row: the first is changed, whichever row the query stands on.
+    const RowWrite how = rs.recordCount() == 0 ? RowWrite::Append : RowWrite::Edit;
+    if (how == RowWrite::Edit)
+        rs.moveTo(0);
+    QList<RowField> fields;
+    for (const CorpField& f : CorpFields)
+        fields.append({QString::fromLatin1(f.column), (ui.get()->*f.edit)->text()});
+    return PostRow(m_ctx.prompt, rs, how, fields, QStringLiteral("公司资料没有保存："), this);
 }
 
 void TFrmCorpInfo::BtnOKClick() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppContext;
+enum class RowWrite;
 class DataGrid;
 class QMenu;
 class TADOClass;
@@ -17,10 +18,6 @@ class TFrmEmpInfo;
 class TFrmEmpInfo : public QDialog {
     Q_OBJECT
 public:
-    // The role's table and caption; empty for a number outside 1 to 7.
-    static QString tableForRole(int role);
-    static QString captionForRole(int role);
-
     TFrmEmpInfo(AppContext& ctx, int role, QWidget* parent = nullptr);
     ~TFrmEmpInfo() override;
 
@@ -41,7 +38,8 @@ private:
     void FormCreate();
     void FormShow();
     bool hasFocusedRow() const;
-    bool storeName(bool append, const QString& name);
+    // A refused write is told and undone in the list, so the list never shows a name the table does not hold.
+    bool storeName(RowWrite how, const QString& name);
 
     AppContext& m_ctx;
     const int m_role;

@@ -15,5 +15,5 @@ struct GridColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter; // of the cells; headers are always centred
     bool hidden = false;
     SummaryKind summary = SummaryKind::None;
-    QString summaryFormat; // FloatFormat pattern, e.g. "共：####张" or "####.##元"
+    QString summaryFormat = {}; // FloatFormat pattern, e.g. "共：####张" or "####.##元"
 };

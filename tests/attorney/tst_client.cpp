@@ -1,5 +1,6 @@
 // The client-agent register and its editor: the list in both modes, picking for the letter editor, add,
 // modify and delete through the list's own result set, the name check and a refused write.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "attorney/AddClient.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -73,20 +73,6 @@ void setEditorText(QWidget* editor, const char* name, const QString& text) {
         child<QLineEdit>(editor, name)->setText(text);
 }
 
-// Runs act on the modal dialog of type T as soon as the call under test opens it; anything else that opens is
-// closed so a test cannot hang. seen tells whether a T came.
-template <typename T> void onModal(const std::function<void(T*)>& act, bool* seen = nullptr) {
-    QTimer::singleShot(0, [act, seen] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (seen)
-            *seen = dialog != nullptr;
-        if (dialog)
-            act(dialog);
-        else if (QWidget* other = QApplication::activeModalWidget())
-            other->close();
-    });
-}
-
 // Fills the editor with the seven texts and presses 确定.
 void fillAndConfirm(TFrmAddClient* editor, const QStringList& texts) {
     for (int i = 0; i < 7; ++i)
@@ -130,8 +116,7 @@ private slots:
 };
 
 void TestClient::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
+    closeLeftovers();
 }
 
 void TestClient::listLayout() {
@@ -206,7 +191,7 @@ void TestClient::pickReturnsCurrentRow() {
     QVERIFY(env.ok());
     addAgents(env);
     bool seen = false;
-    onModal<TFrmClient>(
+    whenModal<TFrmClient>(
         [how](TFrmClient* list) {
             QVERIFY(list->ClientQuery().Query().moveTo(1));
             if (how == QLatin1String("button")) {
@@ -237,7 +222,7 @@ void TestClient::cancelPicksNothing() {
     QVERIFY(env.ok());
     addAgents(env);
     bool seen = false;
-    onModal<TFrmClient>(
+    whenModal<TFrmClient>(
         [how](TFrmClient* list) {
             if (how == QLatin1String("button"))
                 QTest::mouseClick(child<QPushButton>(list, "BtnCancel"), Qt::LeftButton);
@@ -341,7 +326,7 @@ void TestClient::addStoresAsTyped() {
     bool seen = false;
     QString caption;
     QStringList before;
-    onModal<TFrmAddClient>(
+    whenModal<TFrmAddClient>(
         [&](TFrmAddClient* editor) {
             caption = editor->windowTitle();
             for (const char* name : Editors)
@@ -367,7 +352,7 @@ void TestClient::addedWhilePickingCanBeChosen() {
     TestEnv env;
     QVERIFY(env.ok());
     TFrmClient list(env.ctx(), ClientMode::Pick);
-    onModal<TFrmAddClient>([](TFrmAddClient* editor) { fillAndConfirm(editor, Newcomer); });
+    whenModal<TFrmAddClient>([](TFrmAddClient* editor) { fillAndConfirm(editor, Newcomer); });
     list.A2Click();
     list.BtnOKClick();
     QVERIFY(list.hasChosen());
@@ -386,7 +371,7 @@ void TestClient::modifyChangesCurrentRow() {
     QStringList changed = original.at(1);
     changed[1] = QStringLiteral("其他");
     changed[4] = QStringLiteral("副总");
-    onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
+    whenModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         caption = editor->windowTitle();
         for (const char* name : Editors)
             shown << editorText(editor, name);
@@ -407,7 +392,7 @@ void TestClient::modifyOnEmptyListAdds() {
     QVERIFY(env.ok());
     TFrmClient list(env.ctx(), ClientMode::Manage);
     QStringList shown;
-    onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
+    whenModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         for (const char* name : Editors)
             shown << editorText(editor, name);
         fillAndConfirm(editor, Newcomer);
@@ -436,7 +421,7 @@ void TestClient::blankNameRefused() {
     const QList<QStringList> original = agents(env);
     TFrmClient list(env.ctx(), ClientMode::Manage);
     bool stayedOpen = false;
-    onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
+    whenModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         QStringList texts = Newcomer;
         texts[0] = name;
         fillAndConfirm(editor, texts);
@@ -461,7 +446,7 @@ void TestClient::refusedPostKeepsEditorOpen() {
     TFrmClient list(env.ctx(), ClientMode::Manage);
     bool stayedOpen = false;
     QString keptName;
-    onModal<TFrmAddClient>([&](TFrmAddClient* editor) {
+    whenModal<TFrmAddClient>([&](TFrmAddClient* editor) {
         fillAndConfirm(editor, Newcomer);
         stayedOpen = editor->isVisible();
         keptName = editorText(editor, "TxtAtrPerson");

@@ -1,4 +1,5 @@
 // The run-time text entry dialog and the combo-box filler.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "core/CustomDialogs.h"
@@ -11,13 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 class TestCustomDialogs : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { closeLeftovers(); }
     void cancelLeavesValue_data();
     void cancelLeavesValue();
     void confirmReturnsLinesWithCrLf_data();
@@ -35,8 +36,8 @@ private:
     // Runs InputMemoQuery while act works on the open dialog.
     static bool runDialog(QString& value, const std::function<void(QDialog*)>& act,
                           const QString& prompt = QStringLiteral("请输入新增人员姓名：")) {
-        QTimer::singleShot(0, [act] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        whenModal([act](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
             QVERIFY(dialog);
             act(dialog);
         });

@@ -1,6 +1,7 @@
 // The main window as the shell: ribbon, status bar, the two grids on one letter list, command routing with
 // rights, the letter commands that act on the current letter, help, web page and log-off.
 #include "support/FindPart.h"
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "core/EncPass.h"
@@ -76,22 +77,10 @@ private:
     static QToolButton* button(TFrmMain& main, const char* name) {
         return part<Ribbon>(main, "bsRibbonMain")->button(QLatin1String(name));
     }
-    // Acts on the next modal dialog as soon as one is up (polling, so that a dialog opened by a timer is
-    // caught too). Gives up quietly after a while: a command that opens nothing leaves nothing to act on.
-    static void whenModal(std::function<void(QWidget*)> act, int triesLeft = 300) {
-        QTimer::singleShot(10, [act, triesLeft] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                act(w);
-            else if (triesLeft > 0)
-                whenModal(act, triesLeft - 1);
-        });
-    }
 };
 
 void TestMainWindow::cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            d->reject();
+    closeLeftovers();
 }
 
 void TestMainWindow::openSampleSet(TestEnv& env, TFrmMain& main, int letters) {
@@ -319,7 +308,7 @@ void TestMainWindow::everyGuardedCommandChecksItsRight() {
     // With the right the rights message does not come.
     env.script.clear();
     env.loginAs(QStringLiteral("钱七"), right + QStringLiteral("=1"));
-    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, 5); // a dialog the command may open
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, 50); // a dialog the command may open
     run();
     QVERIFY(!env.script.texts().contains(QStringLiteral("当前操作员：“钱七”  您没有操作此功能的权限?")));
     QTest::qWait(100);
@@ -579,7 +568,7 @@ void TestMainWindow::editorOpensFromCommands() {
     whenModal([&seen](QWidget* w) {
         seen << w->metaObject()->className();
         static_cast<QDialog*>(w)->reject();
-    }, 5);
+    }, 50);
     main.cxGridTableRefListCellDblClick(0);
     QTest::qWait(100);
     QCOMPARE(seen.size(), 3);
@@ -590,7 +579,7 @@ void TestMainWindow::editorOpensFromCommands() {
     whenModal([&seen](QWidget* w) {
         seen << w->metaObject()->className();
         static_cast<QDialog*>(w)->reject();
-    }, 5);
+    }, 50);
     button(main, "bsSkinBtnUPdate")->click();
     QTest::qWait(100);
     QCOMPARE(seen.size(), 3);
@@ -683,9 +672,7 @@ void TestMainWindow::startUpOrder() {
     whenModal([&seen](QWidget* w) {
         seen << w->metaObject()->className();
         w->close();
-        QTimer::singleShot(0, [&seen] {
-            QWidget* login = QApplication::activeModalWidget();
-            QVERIFY(login);
+        whenModal([&seen](QWidget* login) {
             seen << login->metaObject()->className();
             login->findChild<QLineEdit*>(QStringLiteral("TxtPass"))->setText(AppSettings::defaultDefaultPassword());
             QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("BtnOK")), Qt::LeftButton);

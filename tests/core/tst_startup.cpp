@@ -1,5 +1,6 @@
 // Making, delivering and opening the database file: what the program finds at start-up and what it says.
 #include "support/FindPart.h"
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "core/DatabaseSetup.h"
@@ -32,6 +33,7 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { closeLeftovers(); }
     void deliveredRows();
     void missingFileEndsWithOneMessage();
     void unreadableFileIsNamedWithItsCause_data();
@@ -314,10 +316,9 @@ void TestStartup::exitAtLoginEndsWithoutQuestion() {
     env.exec(QStringLiteral("INSERT INTO R_Corp (CorpName, RefCodeShort) VALUES ('甲公司', '甲介')"));
     TFrmMain main(env.ctx());
     main.show();
-    QTimer::singleShot(0, this, [] {
-        QWidget* modal = QApplication::activeModalWidget();
+    whenModal([](QWidget* modal) {
         auto* login = qobject_cast<TFrmLogin*>(modal);
-        if (!login && modal)
+        if (!login)
             modal->close(); // never leave the test hanging on a dialog it did not expect
         QVERIFY(login);
         QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The letter editor: numbering, validity dates, fees, the save checks, the duplicate question, modifying
 // without renumbering, the memo's line breaks, refused amounts and picking a client agent.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "letters/AddEditRef.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -95,6 +95,8 @@ private slots:
     void validity_data();
     void validity();
     void validityFollowsStartDate();
+    void typedStartDate_data();
+    void typedStartDate();
     void feeTotals_data();
     void feeTotals();
     void amountKeysDropShortcuts();
@@ -103,11 +105,17 @@ private slots:
     void saveChecks();
     void duplicateQuestion_data();
     void duplicateQuestion();
+    void duplicateIgnoresLatinCase_data();
+    void duplicateIgnoresLatinCase();
     void modifyKeepsNumberAndSet();
+    void modifyShowsStartOfTexts_data();
+    void modifyShowsStartOfTexts();
     void memo_data();
     void memo();
     void pastedAmountRefused_data();
     void pastedAmountRefused();
+    void amountRules_data();
+    void amountRules();
     void failedPostKeepsDialog();
     void cancelWritesNothing();
     void pickAgent_data();
@@ -115,8 +123,7 @@ private slots:
 };
 
 void TestAddEditRef::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
+    closeLeftovers();
 }
 
 void TestAddEditRef::addModeInitialState() {
@@ -393,6 +400,50 @@ void TestAddEditRef::validityFollowsStartDate() {
     QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), QDate(2010, 3, 7));
 }
 
+void TestAddEditRef::typedStartDate_data() {
+    // The character clicked in 2010年03月01日; -1: tabbed in; -2: typed at without entering it.
+    QTest::addColumn<int>("clickAt");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("start");
+    QTest::newRow("tabbed in, whole date") << -1 << "20120715" << QDate(2012, 7, 15);
+    QTest::newRow("not entered, whole date") << -2 << "20120715" << QDate(2012, 7, 15);
+    QTest::newRow("clicked into the year, whole date") << 2 << "20120715" << QDate(2012, 7, 15);
+    QTest::newRow("clicked at the start, leap day") << 0 << "20200229" << QDate(2020, 2, 29);
+    QTest::newRow("clicked into the month") << 6 << "07" << QDate(2010, 7, 1);
+    QTest::newRow("clicked into the day") << 9 << "15" << QDate(2010, 3, 15);
+}
+
+// The start date takes digits section by section however the field was entered, and the end date follows.
+void TestAddEditRef::typedStartDate() {
+    QFETCH(int, clickAt);
+    QFETCH(QString, keys);
+    QFETCH(QDate, start);
+    World w;
+    auto e = w.editor(1);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    auto* date = child<QDateEdit>(e.get(), "DateRefStart");
+    date->setDate(QDate(2010, 3, 1));
+    if (clickAt == -1) {
+        date->setFocus(Qt::TabFocusReason);
+    } else if (clickAt >= 0) {
+        auto* text = date->findChild<QLineEdit*>();
+        QVERIFY(text);
+        int x = 0;
+        while (x < text->width() && text->cursorPositionAt(QPoint(x, text->height() / 2)) < clickAt)
+            ++x;
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x + 1, text->height() / 2));
+        QVERIFY(date->hasFocus());
+    }
+    QTest::keyClicks(date, keys);
+    QCOMPARE(date->date(), start);
+    QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), start.addDays(30));
+    nameIt(e.get());
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.column("DateStart", "2010001").toString(), start.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 void TestAddEditRef::feeTotals_data() {
     QTest::addColumn<QString>("signUpKeys");
     QTest::addColumn<QString>("elseKeys");
@@ -567,6 +618,64 @@ void TestAddEditRef::duplicateQuestion() {
     QVERIFY(w.env.script.shown.isEmpty());
 }
 
+void TestAddEditRef::duplicateIgnoresLatinCase_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("lower case") << "Tower A" << "tower a" << true;
+    QTest::newRow("upper case, mixed with Chinese") << "一号楼Block b" << "一号楼BLOCK B" << true;
+    QTest::newRow("another letter") << "Tower A" << "Tower B" << false;
+    QTest::newRow("a blank more") << "Tower A" << "Tower  A" << false;
+}
+
+void TestAddEditRef::duplicateIgnoresLatinCase() {
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, asked);
+    World w;
+    w.addLetter(QStringLiteral("2010001"), stored);
+    auto e = w.editor(1);
+    nameIt(e.get(), typed);
+    w.env.script.answer(Prompt::No);
+    e->BtnOKClick();
+    QCOMPARE(w.env.script.shown.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(w.env.script.shown.first().title, QStringLiteral("提示：您所开具的介绍信重复"));
+    QCOMPARE(saved(e.get()), !asked);
+    QCOMPARE(w.letters(), asked ? 1 : 2);
+}
+
+void TestAddEditRef::modifyShowsStartOfTexts_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("project") << "ProjectName" << "TxtName";
+    QTest::newRow("building unit") << "BuildUnits" << "TxtUnit";
+    QTest::newRow("sign-up address") << "SignUpAddres" << "TxtSignUpAddres";
+    QTest::newRow("agent's company") << "A_DW" << "TxtA_DW";
+    QTest::newRow("approver, a list with typing") << "Auditing" << "CBXAuditing";
+}
+
+// A long text opens on its beginning, not scrolled to its end.
+void TestAddEditRef::modifyShowsStartOfTexts() {
+    QFETCH(QString, column);
+    QFETCH(QString, field);
+    World w;
+    w.addLetter(QStringLiteral("2010001"));
+    const QString text = QStringLiteral("浙江省杭州市西湖区某某路一百二十八号栎川建设工程有限公司");
+    w.env.exec(QStringLiteral("Update R_RefList Set %1=? Where ItemID=1").arg(column), {text});
+    w.reload();
+    auto e = w.editor(2);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    QWidget* widget = child<QWidget>(e.get(), field.toLatin1().constData());
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(widget);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(edit->cursorPosition(), 0);
+    QVERIFY(!edit->hasSelectedText());
+}
+
 void TestAddEditRef::modifyKeepsNumberAndSet() {
     World w;
     w.addLetter(QStringLiteral("2010001"));
@@ -702,6 +811,64 @@ void TestAddEditRef::pastedAmountRefused() {
     QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
 }
 
+void TestAddEditRef::amountRules_data() {
+    QTest::addColumn<QString>("signUp");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("bid");
+    QTest::addColumn<QString>("named"); // the field the refusal names; empty: the letter is saved
+    QTest::addColumn<QString>("reason");
+    const QString signUp = QStringLiteral("报名费用(元)");
+    const QString other = QStringLiteral("其它费用(元)");
+    const QString bid = QStringLiteral("中标造价");
+    const QString total = QStringLiteral("金额合计(元)");
+    QTest::newRow("negative fee") << "-5" << "" << "" << signUp << QStringLiteral("负数");
+    QTest::newRow("negative bid") << "" << "" << " -100.5" << bid << QStringLiteral("负数");
+    QTest::newRow("exponent") << "" << "1e5" << "" << other << QStringLiteral("不是有效的金额");
+    QTest::newRow("plus sign") << "+5" << "" << "" << signUp << QStringLiteral("不是有效的金额");
+    QTest::newRow("two points") << "" << "" << "1.2.3" << bid << QStringLiteral("不是有效的金额");
+    QTest::newRow("blank inside") << "1 000" << "" << "" << signUp << QStringLiteral("不是有效的金额");
+    QTest::newRow("fee of a hundred trillion") << "" << "99999999999999" << "" << other << QStringLiteral("太大");
+    QTest::newRow("bid of ten trillion") << "" << "" << "10000000000000" << bid << QStringLiteral("太大");
+    QTest::newRow("fees adding up to ten trillion") << "5000000000000" << "5000000000000" << "" << total
+                                                    << QStringLiteral("10000000000000");
+    QTest::newRow("cents carrying the total over") << "9999999999999.99" << "0.01" << "" << total
+                                                   << QStringLiteral("10000000000000");
+    QTest::newRow("just below the limit") << "9999999999999.98" << "0.01" << "0009999999999999.9" << ""
+                                          << "";
+    QTest::newRow("plain amounts") << "12." << ".5" << " 300 " << "" << "";
+}
+
+// Amounts pasted past the key filter are checked on save: a refusal names the field, keeps the dialog open
+// and writes nothing.
+void TestAddEditRef::amountRules() {
+    QFETCH(QString, signUp);
+    QFETCH(QString, other);
+    QFETCH(QString, bid);
+    QFETCH(QString, named);
+    QFETCH(QString, reason);
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    child<QLineEdit>(e.get(), "TxtSignUpCost")->setText(signUp);
+    child<QLineEdit>(e.get(), "TxtElseCost")->setText(other);
+    child<QLineEdit>(e.get(), "TxtZBCost")->setText(bid);
+    e->BtnOKClick();
+    if (named.isEmpty()) {
+        QVERIFY2(saved(e.get()), qPrintable(w.env.script.lastText()));
+        QCOMPARE(w.letters(), 1);
+        QCOMPARE(w.column("ZBCost", "2010001").toDouble(), bid.trimmed().toDouble());
+        return;
+    }
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.letters(), 0);
+    QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QCOMPARE(w.env.script.shown.first().title, QStringLiteral("提示"));
+    QVERIFY2(w.env.script.lastText().contains(QStringLiteral("“") + named + QStringLiteral("”")),
+             qPrintable(w.env.script.lastText()));
+    QVERIFY2(w.env.script.lastText().contains(reason), qPrintable(w.env.script.lastText()));
+}
+
 void TestAddEditRef::failedPostKeepsDialog() {
     World w;
     w.env.exec(
@@ -723,8 +890,8 @@ void TestAddEditRef::failedPostKeepsDialog() {
 void TestAddEditRef::cancelWritesNothing() {
     World w;
     bool result = true;
-    QTimer::singleShot(0, [&] {
-        auto* e = qobject_cast<TFrmAddEditRef*>(QApplication::activeModalWidget());
+    whenModal([&](QWidget* modal) {
+        auto* e = qobject_cast<TFrmAddEditRef*>(modal);
         QVERIFY(e);
         nameIt(e);
         QTest::keyClick(e, Qt::Key_Escape);
@@ -751,9 +918,8 @@ void TestAddEditRef::pickAgent() {
     child<QLineEdit>(e.get(), "TxtAtrPerson")->setText(QStringLiteral("原来的人"));
     child<QLineEdit>(e.get(), "TxtA_Memo")->setText(QStringLiteral("原备注"));
     bool pickerOpened = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* picker = QApplication::activeModalWidget();
-        pickerOpened = picker && picker != e.get();
+    whenModal([&](QWidget* picker) {
+        pickerOpened = picker != e.get();
         if (!pickerOpened)
             return;
         auto* button = picker->findChild<QPushButton*>(choose ? "BtnOK" : "BtnCancel");

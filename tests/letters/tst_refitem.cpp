@@ -1,6 +1,7 @@
 // The account-set list and its editor: opening a set into the main window, new, modify and delete (letters
 // and set together or not at all), the rights they need and the state the dialog leaves behind.
 #include "support/FakeMainHost.h"
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "letters/AddRefItem.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <limits>
 
@@ -38,19 +38,6 @@ qint64 count(TestEnv& env, const QString& sql, const QVariantList& params = {}) 
 
 qint64 letters(TestEnv& env, int itemId) {
     return count(env, QStringLiteral("Select Count(*) From R_RefList Where ItemID=?"), {itemId});
-}
-
-// Runs act on the account-set editor as soon as the command under test opens it; opened tells whether it did.
-void onEditor(const std::function<void(TFrmAddRefItem*)>& act, bool* opened = nullptr) {
-    QTimer::singleShot(0, [act, opened] {
-        auto* editor = qobject_cast<TFrmAddRefItem*>(QApplication::activeModalWidget());
-        if (opened)
-            *opened = editor != nullptr;
-        if (editor)
-            act(editor);
-        else if (QWidget* other = QApplication::activeModalWidget())
-            other->close();
-    });
 }
 
 template <typename T> T* child(QObject* parent, const char* name) {
@@ -97,8 +84,7 @@ private slots:
 };
 
 void TestRefItem::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
+    closeLeftovers();
 }
 
 void TestRefItem::listAndMenu() {
@@ -209,7 +195,7 @@ void TestRefItem::emptyListMessages() {
     dialog.show();
     QCOMPARE(dialog.grid()->model()->rowCount(), 0);
     bool editorOpened = false;
-    onEditor([](TFrmAddRefItem* e) { e->reject(); }, &editorOpened);
+    whenModal<TFrmAddRefItem>([](TFrmAddRefItem* e) { e->reject(); }, &editorOpened);
     if (how == QLatin1String("button"))
         QTest::mouseClick(child<QPushButton>(&dialog, "BtnOK"), Qt::LeftButton);
     else if (how == QLatin1String("menu"))
@@ -248,7 +234,7 @@ void TestRefItem::newDefaults() {
     QString title, name;
     int year = 0;
     bool opened = false;
-    onEditor(
+    whenModal<TFrmAddRefItem>(
         [&](TFrmAddRefItem* e) {
             title = e->windowTitle();
             year = child<QSpinBox>(e, "cxSpinYear")->value();
@@ -273,7 +259,7 @@ void TestRefItem::newIsAppendedAndCurrent() {
     TFrmRefItem dialog(env.ctx(), host);
     dialog.show();
     QPair<int, int> bounds;
-    onEditor([&](TFrmAddRefItem* e) {
+    whenModal<TFrmAddRefItem>([&](TFrmAddRefItem* e) {
         auto* spin = child<QSpinBox>(e, "cxSpinYear");
         bounds = {spin->minimum(), spin->maximum()};
         spin->setValue(1999);
@@ -309,7 +295,7 @@ void TestRefItem::modifyChangesCurrentRow() {
     QVERIFY(dialog.ItemQuery().Query().moveTo(1));
     QString title, name;
     int year = 0;
-    onEditor([&](TFrmAddRefItem* e) {
+    whenModal<TFrmAddRefItem>([&](TFrmAddRefItem* e) {
         title = e->windowTitle();
         year = child<QSpinBox>(e, "cxSpinYear")->value();
         name = child<QLineEdit>(e, "TxtCorpName")->text();
@@ -340,7 +326,7 @@ void TestRefItem::editorCancelChangesNothing() {
     FakeMainHost host(env.ctx());
     TFrmRefItem dialog(env.ctx(), host);
     for (const char* command : {"N1", "M1"}) {
-        onEditor([](TFrmAddRefItem* e) {
+        whenModal<TFrmAddRefItem>([](TFrmAddRefItem* e) {
             child<QLineEdit>(e, "TxtCorpName")->setText(QStringLiteral("不要"));
             QTest::keyClick(e, Qt::Key_Escape);
         });
@@ -506,7 +492,7 @@ void TestRefItem::rightsRefused() {
     FakeMainHost host(env.ctx());
     TFrmRefItem dialog(env.ctx(), host);
     bool editorOpened = false;
-    onEditor([](TFrmAddRefItem* e) { e->reject(); }, &editorOpened);
+    whenModal<TFrmAddRefItem>([](TFrmAddRefItem* e) { e->reject(); }, &editorOpened);
     env.script.answer(Prompt::Yes); // would delete, were the question asked
     child<QAction>(&dialog, command.toLatin1().constData())->trigger();
     QTest::qWait(20);

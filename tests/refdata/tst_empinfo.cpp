@@ -1,8 +1,10 @@
 // The staff lists of the seven roles: each role's table, captions and label; adding and renaming through the
 // text entry dialog with blanks and line breaks trimmed only at the ends; deleting after the question; blank
 // entries and commands on an empty list changing nothing.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
+#include "core/StaffRoles.h"
 #include "refdata/EmpInfo.h"
 #include "ui/DataGrid.h"
 
@@ -13,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -43,11 +44,9 @@ struct MemoSeen {
 
 // Answers the next text entry dialog: types text into its memo and presses 确定, or 取消 when confirm is false.
 void answerMemo(const QString& text, bool confirm, MemoSeen* seen) {
-    QTimer::singleShot(0, [text, confirm, seen] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("InputMemoQuery")) {
-            if (dialog)
-                dialog->close();
+    whenModal([text, confirm, seen](QWidget* dialog) {
+        if (dialog->objectName() != QLatin1String("InputMemoQuery")) {
+            dialog->close();
             return;
         }
         auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo"));
@@ -63,11 +62,9 @@ void answerMemo(const QString& text, bool confirm, MemoSeen* seen) {
 
 // A modal dialog that nobody expected is closed and noted, so a test neither hangs nor misses it.
 void watchForAnyDialog(bool* opened) {
-    QTimer::singleShot(0, [opened] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            *opened = true;
-            dialog->close();
-        }
+    whenModal([opened](QWidget* dialog) {
+        *opened = true;
+        dialog->close();
     });
 }
 
@@ -100,8 +97,7 @@ private slots:
 };
 
 void TestEmpInfo::cleanup() {
-    while (QWidget* w = QApplication::activeModalWidget())
-        w->close();
+    closeLeftovers();
 }
 
 void TestEmpInfo::roles_data() {
@@ -126,8 +122,8 @@ void TestEmpInfo::roles() {
     QVERIFY(env.ok());
     for (const QString& t : Tables)
         env.exec(QStringLiteral("Insert Into ") + t + QStringLiteral(" (Name) Values (?)"), {t + QStringLiteral("人")});
-    QCOMPARE(TFrmEmpInfo::tableForRole(role), table);
-    QCOMPARE(TFrmEmpInfo::captionForRole(role), caption);
+    QCOMPARE(StaffTable(role), table);
+    QCOMPARE(StaffCaption(role), caption);
 
     TFrmEmpInfo dialog(env.ctx(), role);
     QCOMPARE(dialog.windowTitle(), caption);
@@ -163,7 +159,7 @@ void TestEmpInfo::unknownRole() {
     TestEnv env;
     QVERIFY(env.ok());
     addPeople(env, QStringLiteral("E_Transactor"));
-    QVERIFY(TFrmEmpInfo::tableForRole(role).isEmpty());
+    QVERIFY(StaffTable(role).isEmpty());
 
     bool opened = false;
     watchForAnyDialog(&opened);

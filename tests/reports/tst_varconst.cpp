@@ -1,4 +1,5 @@
 // The macro-variable list: its fixed text, the window, and printing it.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "reports/VarConst.h"
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -109,9 +109,7 @@ private slots:
 };
 
 void TestVarConst::cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            d->reject();
+    closeLeftovers();
 }
 
 void TestVarConst::fixedTextEqualsFixture() {
@@ -259,8 +257,8 @@ void TestVarConst::showVarConstNeedsNoRight() {
     TestEnv env;
     env.loginAs(QStringLiteral("guest"), QString());
     bool seen = false;
-    QTimer::singleShot(0, [&seen] {
-        auto* form = qobject_cast<TFrmVarConst*>(QApplication::activeModalWidget());
+    whenModal([&seen](QWidget* modal) {
+        auto* form = qobject_cast<TFrmVarConst*>(modal);
         QVERIFY(form);
         seen = form->windowTitle() == QStringLiteral("系统宏变量") && form->isModal();
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnClose")), Qt::LeftButton);

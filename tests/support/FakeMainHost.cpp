@@ -8,8 +8,7 @@ void FakeMainHost::OpenRefList(const QString& sql, const QVariantList& params) {
     calls << QStringLiteral("OpenRefList");
     lastSql = sql;
     lastParams = params;
-    m_refList.SetSQL(sql, params);
-    m_refList.Execute(m_refList.GetSQL(), QStringLiteral("Search"), m_refList.GetParams());
+    m_refList.Search(sql, params);
 }
 
 void FakeMainHost::SetRefCommandsEnabled(int mode) {
