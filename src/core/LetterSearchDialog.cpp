@@ -2,11 +2,11 @@
 
 #include "ADOClass.h"
 #include "AppContext.h"
+#include "DialogChrome.h"
 #include "db/RecordSet.h"
 #include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui/XlsxExport.h"
 #include "ui_LetterSearchDialog.h"
 
@@ -19,14 +19,11 @@
 
 LetterSearchDialog::LetterSearchDialog(AppContext& ctx, TADOClass& refListQuery, const LetterSearchSetup& setup,
                                        QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, FixedDialogFlags),
       m_ctx(ctx), m_refListQuery(refListQuery), m_setup(setup), ui(std::make_unique<Ui::LetterSearchDialog>()) {
-    ui->setupUi(this);
+    SetUpDialog(*this, *ui);
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
     ui->PanelDate->setTitle(setup.datePanel);
     ui->ResultGrid->setObjectName(setup.gridName);
     for (const auto& field : setup.fields)

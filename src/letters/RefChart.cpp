@@ -2,11 +2,11 @@
 
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/DialogChrome.h"
 #include "db/RecordSet.h"
 #include "ui/BusyCursor.h"
 #include "ui/FloatFormat.h"
 #include "ui/Prompt.h"
-#include "ui/Skin.h"
 #include "ui_RefChart.h"
 
 #include <QApplication>
@@ -32,13 +32,10 @@ const QString kTitle = QStringLiteral("介绍信统计分析趋势图");
 }
 
 TFrmRefChart::TFrmRefChart(AppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, FixedDialogFlags),
       m_ctx(ctx), ui(std::make_unique<Ui::TFrmRefChart>()) {
-    ui->setupUi(this);
+    SetUpDialog(*this, *ui);
     setObjectName(QStringLiteral("FrmRefChart"));
-    setFont(Skin::songFont(12));
-    setFixedSize(size());
     ui->CBXSumIF->setCurrentIndex(-1);
 
     m_chart = new QChart;

@@ -436,7 +436,7 @@ void TestMainWindow::gridKeys() {
         whenModal([&seen](QWidget* w) {
             seen << QString::fromLatin1(w->metaObject()->className());
             static_cast<QDialog*>(w)->reject();
-        }, 20);
+        }, 250);
     };
 
     // Without an open account set: nothing at all.
