@@ -254,9 +254,15 @@ bool exportCompacted(const QString& source, const QByteArray& key, const QString
     }
     bool ok = false;
     {
-        // The export runs on a connection of the source; it only reads it.
+        // The export runs on a connection of the source and only reads it; the file it attaches takes the
+        // connection's flags, so the connection may create files.
+        if (!QFileInfo(source).isFile()) {
+            if (error)
+                *error = QStringLiteral("文件不存在");
+            return false;
+        }
         Connection c;
-        if (!c.open(source, key, SQLITE_OPEN_READWRITE, error) || !provesReadable(c, error))
+        if (!c.open(source, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) || !provesReadable(c, error))
             return false;
         Statement attach(c.db(), QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
         const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
