@@ -124,16 +124,11 @@ void TFrmBakData::BtnRenewClick() {
         return;
 
     QString error;
-    bool restored;
-    {
-        CopyProgress progress(this, QStringLiteral("正在恢复数据库……"), false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        restored = DatabaseBackup::restoreFrom(
-            chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-            DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()), &m_ctx.connection(),
-            progress.callback(), &error);
-        QApplication::restoreOverrideCursor();
-    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool restored = DatabaseBackup::restoreFrom(
+        chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
+        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()), &m_ctx.connection(), &error);
+    QApplication::restoreOverrideCursor();
     if (!restored) {
         tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), error);
         return;

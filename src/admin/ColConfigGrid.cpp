@@ -10,7 +10,7 @@ ColConfigGrid::ColConfigGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(19);
-    verticalHeader()->setFixedWidth(12);
+    verticalHeader()->setFixedWidth(25);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);

@@ -122,44 +122,45 @@ bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reaso
 }
 
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
-                 Database* connection, const OnlineBackup::Progress& progress, QString* error) {
+                 Database* connection, QString* error) {
     QString why;
-    if (!checkRestoreFile(chosen, key, &why))
-        return fail(error, why);
-    if (!backupTo(dbPath, key, preRestoreCopy, progress, &why))
-        return fail(error, QStringLiteral("恢复前无法备份当前数据库：") + why);
-
+    // The file is checked as the copy that will be put in place, so what passed the check is what is used.
     const QString incoming = dbPath + QStringLiteral(".new");
+    QFile::remove(incoming);
+    if (!FileOps::copyFile(chosen, incoming, &why))
+        return fail(error, why);
+    if (!checkRestoreFile(incoming, key, &why)) {
+        QFile::remove(incoming);
+        return fail(error, why);
+    }
+
     const bool wasOpen = connection && connection->isOpen();
-    auto reopen = [&] {
+    auto giveUp = [&](const QString& reason) {
+        QFile::remove(incoming);
         if (wasOpen) {
             QString ignored;
             connection->open(dbPath, key, &ignored);
         }
+        return fail(error, reason);
     };
     if (wasOpen)
         connection->close();
     // A journal beside the database belongs to the old file: the new one must not inherit it.
-    if (QFileInfo::exists(dbPath + QStringLiteral("-journal"))) {
-        reopen();
-        return fail(error, QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
+    if (QFileInfo::exists(dbPath + QStringLiteral("-journal")))
+        return giveUp(QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
+    // With the connection closed and no journal the file is one committed state: its bytes are a backup.
+    const QFileInfo kept(preRestoreCopy);
+    if (!QDir().mkpath(kept.absolutePath()))
+        return giveUp(FileOps::describe(QStringLiteral("创建文件夹"), kept.absolutePath(), QStringLiteral("没有写入权限")));
+    const QString keeping = FileOps::temporaryName(kept.absolutePath(), QStringLiteral("~BK"));
+    if (!FileOps::copyFile(dbPath, keeping, &why))
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
+    if (!FileOps::replaceFile(keeping, preRestoreCopy, &why)) {
+        QFile::remove(keeping);
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
     }
-    QFile::remove(incoming);
-    if (!FileOps::copyFile(chosen, incoming, &why)) {
-        reopen();
-        return fail(error, why);
-    }
-    // The copy is what will be used: it must still be the file that passed the check.
-    if (!checkRestoreFile(incoming, key, &why)) {
-        QFile::remove(incoming);
-        reopen();
-        return fail(error, why);
-    }
-    if (!FileOps::replaceFile(incoming, dbPath, &why)) {
-        QFile::remove(incoming);
-        reopen();
-        return fail(error, why);
-    }
+    if (!FileOps::replaceFile(incoming, dbPath, &why))
+        return giveUp(why);
     return true;
 }
 

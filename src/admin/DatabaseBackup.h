@@ -39,12 +39,13 @@ QStringList requiredTables();
 // tables, and its schema version is not newer than this program's.
 bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reason);
 
-// Replaces the database at dbPath by the checked file chosen. First a copy of the current database goes to
-// preRestoreCopy; then connection (when given and open) is closed, the chosen file is copied to
-// Data.mdb.new and renamed over the database. On any failure the old database stays (the connection is opened
-// again on it) and nothing new is left behind. On success the connection stays closed: the program restarts.
+// Replaces the database at dbPath by the file chosen: copied to Data.mdb.new and checked there
+// (checkRestoreFile); then connection (when given and open) is closed, the current database is copied to
+// preRestoreCopy, and Data.mdb.new is renamed over the database. On any failure the old database stays (the
+// connection is opened again on it) and nothing new is left behind. On success the connection stays closed:
+// the program restarts.
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
-                 Database* connection, const OnlineBackup::Progress& progress, QString* error);
+                 Database* connection, QString* error);
 
 // What compaction did.
 enum class CompactResult { Compacted, Repaired, Declined, Failed };

@@ -25,7 +25,9 @@ TFrmPurview::TFrmPurview(AppContext& ctx, QWidget* parent)
     list->setWrapping(true);
     list->setResizeMode(QListView::Adjust);
     list->setUniformItemSizes(true);
-    list->setGridSize(QSize((list->width() - 8) / 2, 18 + 16));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setGridSize(QSize((list->width() - 8) / 2, (list->height() - 8) / 8));
     for (const QString& caption : UserRights::captions()) {
         auto* item = new QListWidgetItem(caption, list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

@@ -263,7 +263,7 @@ int restore(const QStringList& args) {
     const QString chosen = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     const QString kept = DatabaseBackup::preRestorePath(t.folder, QDateTime::currentDateTime());
     QString error;
-    if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, {}, &error)) {
+    if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error)) {
         err(QStringLiteral("restore failed: ") + error);
         return 1;
     }
