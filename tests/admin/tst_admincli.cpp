@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QByteArray readFile(const QString& path) {
@@ -119,11 +122,17 @@ void TestAdminCli::secondProgramRefused() {
     QCOMPARE(m_env->script.shown.size(), 1);
     QVERIFY2(m_env->script.lastText().contains(QStringLiteral("已经在运行")), qPrintable(m_env->script.lastText()));
 
-    // A program started by a restore waits for the old one to go.
-    first->unlock();
-    QVERIFY(!ProgramLock::heldByOther(folder));
+    // A program started by a restore waits for the old one to go, however long it takes to end (within reason).
+    std::thread oldProgram([&first] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        first->unlock();
+    });
+    timer.restart();
     auto second = AcquireProgramLock(folder, {ProgramLock::restartArgument()}, m_env->prompt);
+    oldProgram.join();
     QVERIFY(second && second->isLocked());
+    QVERIFY(timer.elapsed() >= 1000);
+    QCOMPARE(m_env->script.shown.size(), 1); // nothing more was said
 }
 
 void TestAdminCli::staleLockTakenOver() {
