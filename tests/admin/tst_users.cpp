@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -113,6 +114,8 @@ private slots:
     void rightsStored_data();
     void rightsStored();
     void rightsFollowKeyboard();
+    void editorFromTheList_data();
+    void editorFromTheList();
     void setPassOperatorGone();
     void setPassFirstOfSameName();
 };
@@ -481,6 +484,44 @@ void TestUsers::rightsFollowKeyboard() {
     QCOMPARE(UserRights::ticked(storedRights(env, QStringLiteral("孙七"))).count(true), 2);
     QVERIFY(UserRights::grants(storedRights(env, QStringLiteral("孙七")), QStringLiteral("P16")));
     QCOMPARE(storedRights(env, QStringLiteral("赵六")), QStringLiteral("P2=1"));
+}
+
+void TestUsers::editorFromTheList_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("users");
+    QTest::newRow("Enter stores") << int(Qt::Key_Return) << qint64(2);
+    QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << qint64(1);
+}
+
+// The list's 新增 opens the editor over it; the operator types and presses Enter or Esc.
+void TestUsers::editorFromTheList() {
+    QFETCH(int, key);
+    QFETCH(qint64, users);
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmUserMg list(env.ctx());
+    list.show();
+    QString title;
+    QTimer::singleShot(0, [&title, key] {
+        QWidget* editor = QApplication::activeModalWidget();
+        if (!editor || editor->objectName() != QLatin1String("TFrmAddUser")) {
+            if (editor)
+                editor->close();
+            return;
+        }
+        title = editor->windowTitle();
+        editor->findChild<QLineEdit*>(QStringLiteral("TxtUser"))->setText(QStringLiteral("周八"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("txtnewpass")), QStringLiteral("pw8"));
+        auto* confirm = editor->findChild<QLineEdit*>(QStringLiteral("txtenterpass"));
+        QTest::keyClicks(confirm, QStringLiteral("pw8"));
+        QTest::keyClick(confirm, Qt::Key(key));
+    });
+    list.findChild<QAction*>(QStringLiteral("A2"))->trigger();
+    QCOMPARE(title, QStringLiteral("新增操作用户"));
+    QCOMPARE(userCount(env), users);
+    QCOMPARE(list.grid()->model()->rowCount(), int(users));
+    if (users == 2)
+        QVERIFY(canLogin(env, QStringLiteral("周八"), QStringLiteral("pw8")));
 }
 
 void TestUsers::setPassOperatorGone() {
