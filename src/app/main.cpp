@@ -1,4 +1,6 @@
 // The program's entry: the start-up order and nothing else.
+#include "admin/AutoBackup.h"
+#include "admin/ProgramLock.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
@@ -16,13 +18,19 @@ int main(int argc, char* argv[]) {
     Startup::setUpApplication(app);
 
     const QString folder = ProgramFolder::path();
-    AppSettings settings(folder);
     Prompt prompt;
+    // One program at a time on the database; a restarted program waits for the one that started it.
+    const auto programLock = AcquireProgramLock(folder, QCoreApplication::arguments(), prompt);
+    if (!programLock)
+        return 0;
+
+    AppSettings settings(folder);
     TDataFrmCon dataModule;
     if (!Startup::openDatabaseAfterSplash(std::make_unique<TFrmSplash>(), dataModule, folder, settings, prompt))
         return 1;
 
     AppContext ctx(dataModule, prompt, settings, folder);
+    LoadAutoBackupSwitch(ctx);
     TFrmMain main(ctx);
     main.showMaximized();
     if (!main.FormShow())

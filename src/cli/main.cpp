@@ -1,5 +1,7 @@
 // intro-letters-cli: what an administrator or the build does without the window.
 #include "ExportCommand.h"
+#include "admin/DatabaseBackup.h"
+#include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -14,6 +16,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -182,6 +186,169 @@ int templateInfo(const QStringList& args) {
     return 0;
 }
 
+// The admin commands work on the files, not through the program's connection. Those that replace the database
+// hold the program's lock meanwhile, so the program can neither be running nor start in the middle.
+struct AdminTarget {
+    QString folder;
+    QString database;
+    QByteArray key;
+};
+
+AdminTarget adminTarget() {
+    const QString folder = ProgramFolder::path();
+    return {folder, ProgramFolder::databasePath(folder), AppSettings(folder).databaseKey()};
+}
+
+bool databaseThere(const AdminTarget& t) {
+    if (QFileInfo(t.database).isFile())
+        return true;
+    err(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(t.database)));
+    return false;
+}
+
+std::unique_ptr<QLockFile> lockForReplace(const AdminTarget& t, const char* command) {
+    ProgramLock::Outcome outcome;
+    auto lock = ProgramLock::acquire(t.folder, 0, &outcome);
+    if (outcome == ProgramLock::Outcome::HeldByOther) {
+        err(QStringLiteral("%1 refused: the program is running on this database (%2 is held); close it first")
+                .arg(QLatin1String(command), QDir::toNativeSeparators(ProgramLock::lockPath(t.folder))));
+        return nullptr;
+    }
+    return lock;
+}
+
+int backup(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes a checked copy of the database (same key) and copies Report/ into Backup/Report.\n"
+        "Safe while the program runs."));
+    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("The backup file (default Backup/数据备份yyyy-MM-dd.bak)."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(output);
+    parser.addHelpOption();
+    parser.process(args);
+    const AdminTarget t = adminTarget();
+    if (!databaseThere(t))
+        return 1;
+    const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
+                                                : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
+    QString error;
+    if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error)) {
+        err(QStringLiteral("backup failed: ") + error);
+        return 1;
+    }
+    bool missing = false;
+    if (!DatabaseBackup::copyReports(t.folder, &missing, &error)) {
+        err(QStringLiteral("backup written to %1, but the report folder was not copied: %2")
+                .arg(QDir::toNativeSeparators(target), error));
+        return 1;
+    }
+    out(QStringLiteral("Backed up to %1%2").arg(QDir::toNativeSeparators(target),
+                                                 missing ? QStringLiteral(" (no Report folder to copy)") : QString()));
+    return 0;
+}
+
+int restore(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Replaces the database by a checked backup; the current database is kept in Backup/ first.\n"
+        "Refused while the program runs."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file."));
+    parser.addHelpOption();
+    parser.process(args);
+    if (parser.positionalArguments().size() != 1) {
+        err(QStringLiteral("restore needs one FILE"));
+        return 2;
+    }
+    const AdminTarget t = adminTarget();
+    if (!databaseThere(t))
+        return 1;
+    const auto lock = lockForReplace(t, "restore");
+    if (!lock)
+        return 1;
+    const QString chosen = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    const QString kept = DatabaseBackup::preRestorePath(t.folder, QDateTime::currentDateTime());
+    QString error;
+    if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error)) {
+        err(QStringLiteral("restore failed: ") + error);
+        return 1;
+    }
+    out(QStringLiteral("Restored from %1; the database it replaced is %2")
+            .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(kept)));
+    return 0;
+}
+
+int compactCommand(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Rewrites the database compacted (checked before it replaces the file). Refused while the program runs.\n"
+        "A damaged database is refused unless --repair: then its readable rows go into a fresh database and the\n"
+        "damaged file is kept in Backup/."));
+    const QCommandLineOption repair(QStringLiteral("repair"), QStringLiteral("Rescue a damaged database."));
+    parser.addOption(repair);
+    parser.addHelpOption();
+    parser.process(args);
+    const AdminTarget t = adminTarget();
+    if (!databaseThere(t))
+        return 1;
+    const auto lock = lockForReplace(t, "compact");
+    if (!lock)
+        return 1;
+    const qint64 before = QFileInfo(t.database).size();
+    DatabaseBackup::ConfirmRepair confirm;
+    if (parser.isSet(repair))
+        confirm = [](const DatabaseBackup::RepairReport& report) {
+            err(report.describe());
+            return true;
+        };
+    QString error;
+    const DatabaseBackup::CompactResult result =
+        DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error);
+    if (result != DatabaseBackup::CompactResult::Compacted && result != DatabaseBackup::CompactResult::Repaired) {
+        err(QStringLiteral("compact failed: ") + error +
+            (parser.isSet(repair) ? QString() : QStringLiteral(" (see --repair)")));
+        return 1;
+    }
+    out(QStringLiteral("%1: %2 -> %3 bytes")
+            .arg(result == DatabaseBackup::CompactResult::Repaired ? QStringLiteral("Repaired") : QStringLiteral("Compacted"))
+            .arg(before)
+            .arg(QFileInfo(t.database).size()));
+    return 0;
+}
+
+int check(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Checks the database: integrity, schema version, rows per table."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A database or backup file (default the database)."),
+                                 QStringLiteral("[FILE]"));
+    parser.addHelpOption();
+    parser.process(args);
+    const AdminTarget t = adminTarget();
+    const QString path = parser.positionalArguments().isEmpty()
+                             ? t.database
+                             : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    OnlineBackup::Inspection found;
+    QString error;
+    if (!OnlineBackup::inspect(path, t.key, true, &found, &error)) {
+        err(QStringLiteral("check failed: %1: %2").arg(QDir::toNativeSeparators(path), error));
+        return 1;
+    }
+    out(QStringLiteral("integrity: %1").arg(found.intact ? QStringLiteral("ok") : found.problems.join(QStringLiteral("; "))));
+    out(QStringLiteral("schema version: %1 (this program: %2)").arg(found.schemaVersion).arg(DatabaseSetup::kSchemaVersion));
+    for (const auto& [table, rows] : std::as_const(found.rowCounts))
+        out(QStringLiteral("%1 %2").arg(table, -16).arg(rows));
+    if (!found.intact) {
+        err(QStringLiteral("check failed: the database is damaged (intro-letters-cli compact --repair)"));
+        return 1;
+    }
+    QString reason;
+    if (!DatabaseBackup::checkRestoreFile(path, t.key, &reason)) {
+        err(QStringLiteral("check failed: ") + reason);
+        return 1;
+    }
+    return 0;
+}
+
 void usage() {
     err(QStringLiteral(
         "usage: intro-letters-cli COMMAND [options]\n\n"
@@ -194,7 +361,11 @@ void usage() {
         "  template FILE [--save OUT]\n"
         "                           print what the reader understood; write it back with --save\n"
         "  export --account ITEMID --out FILE.xlsx\n"
-        "                           the letters of an account set as the letter grid shows them, to Excel"));
+        "                           the letters of an account set as the letter grid shows them, to Excel\n"
+        "  backup [--out FILE]      checked copy of the database (default Backup/数据备份yyyy-MM-dd.bak)\n"
+        "  restore FILE             replace the database by a checked backup (not while the program runs)\n"
+        "  compact [--repair]       compact the database in place (not while the program runs)\n"
+        "  check [FILE]             integrity, schema version and rows per table"));
 }
 
 } // namespace
@@ -220,6 +391,14 @@ int main(int argc, char* argv[]) {
         return templateInfo(args);
     if (command == QLatin1String("export"))
         return exportCommand(args);
+    if (command == QLatin1String("backup"))
+        return backup(args);
+    if (command == QLatin1String("restore"))
+        return restore(args);
+    if (command == QLatin1String("compact"))
+        return compactCommand(args);
+    if (command == QLatin1String("check"))
+        return check(args);
     usage();
     return 2;
 }

@@ -20,4 +20,6 @@ public:
     // Empties the letter list, for when the open account set has gone.
     virtual void CloseRefList() = 0;
     virtual TADOClass& RefListQuery() = 0;
+    // Applies S_ColConfig to the letter grid, read afresh from the table.
+    virtual void LoadColumnLayout() = 0;
 };

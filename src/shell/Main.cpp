@@ -1,6 +1,13 @@
 #include "Main.h"
 
 #include "MainCommands.h"
+#include "admin/AutoBackup.h"
+#include "admin/BakData.h"
+#include "admin/CompactCommand.h"
+#include "admin/Purview.h"
+#include "admin/SetPass.h"
+#include "admin/SysSet.h"
+#include "admin/UserMg.h"
 #include "attorney/ClientPick.h"
 #include "attorney/WTFind.h"
 #include "attorney/WTListColumns.h"
@@ -445,6 +452,18 @@ void TFrmMain::ShowStaffList(int role) { ShowEmpInfo(m_ctx, role, this); }
 
 void TFrmMain::bsSkinBtnClientClick() { ShowClient(m_ctx, ClientMode::Manage, nullptr, this); }
 
+void TFrmMain::bsSkinBtnUserMgClick() { ShowUserMg(m_ctx, this); }
+
+void TFrmMain::bsSkinBtnPurviewClick() { ShowPurview(m_ctx, this); }
+
+void TFrmMain::bsSkinBtnSetPassClick() { ShowSetPass(m_ctx, this); }
+
+void TFrmMain::bsSkinBtnBakDataClick() { ShowBakData(m_ctx, this); }
+
+void TFrmMain::bsSkinBtnSysSetClick() { ShowSysSet(m_ctx, *this, this); }
+
+void TFrmMain::bsSkinBtnCompactAccessClick() { RunCompactCommand(m_ctx, *this, this); }
+
 void TFrmMain::bsSkinBtnFreeUserClick() {
     // Log off: the window disappears while the login is up; the open account set stays as it was.
     setWindowOpacity(0.0);
@@ -482,6 +501,11 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     if (answer != Prompt::Yes) {
         event->ignore();
         return;
+    }
+    {
+        // Silent, and never a reason to stay: whatever happens, the window closes.
+        const BusyCursor busy;
+        AutoBackup(m_ctx);
     }
     event->accept();
 }

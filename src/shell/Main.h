@@ -30,7 +30,7 @@ public:
     // exit question.
     bool FormShow();
     void ShowOperator(const QString& name);
-    void LoadColumnLayout();
+    void LoadColumnLayout() override;
     void CheckCorpInfo();
     // Rebuilds a print menu from its register's templates.
     void BuildReportMenu(ReportRunner::Register reg);
@@ -59,6 +59,12 @@ public:
     void bsSkinBtnCorpInfoClick();
     void bsSkinBtnClientClick();
     void ShowStaffList(int role);
+    void bsSkinBtnUserMgClick();
+    void bsSkinBtnPurviewClick();
+    void bsSkinBtnSetPassClick();
+    void bsSkinBtnBakDataClick();
+    void bsSkinBtnSysSetClick();
+    void bsSkinBtnCompactAccessClick();
     void bsSkinBtnFreeUserClick();
     void bsSkinBtnVarConstClick();
     void bsSkinBtnWebClick();

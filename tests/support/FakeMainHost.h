@@ -21,8 +21,10 @@ public:
     void SetItemStatus(const QString& text) override;
     void CloseRefList() override;
     TADOClass& RefListQuery() override { return m_refList; }
+    void LoadColumnLayout() override { calls << QStringLiteral("LoadColumnLayout"); }
 
-    // Every call by name ("OpenRefList", "SetRefCommandsEnabled", "SetItemStatus", "CloseRefList").
+    // Every call by name ("OpenRefList", "SetRefCommandsEnabled", "SetItemStatus", "CloseRefList",
+    // "LoadColumnLayout").
     QStringList calls;
     QList<int> enabledModes;  // the argument of each SetRefCommandsEnabled, in order
     int commandsEnabled = -1; // what a window would show: -1 until a valid mode arrives, then 0 or 1

@@ -6,6 +6,12 @@
 #include "core/About.h"
 #include "core/Login.h"
 #include "shell/Main.h"
+#include "admin/AddUser.h"
+#include "admin/BakData.h"
+#include "admin/Purview.h"
+#include "admin/SetPass.h"
+#include "admin/SysSet.h"
+#include "admin/UserMg.h"
 #include "attorney/AddClient.h"
 #include "attorney/Client.h"
 #include "attorney/WTFind.h"
@@ -26,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QDir>
 #include <QWidget>
 #include <cstdio>
@@ -134,6 +141,12 @@ int main(int argc, char* argv[]) {
                 }
             }
         }
+        {
+            TFrmSysSet settings(world.ctx(), main);
+            save(settings, dir, QStringLiteral("system-settings"));
+            settings.findChild<QTabWidget*>()->setCurrentIndex(1);
+            save(settings, dir, QStringLiteral("system-settings-columns"));
+        }
         main.CloseRefList();
         main.SetRefCommandsEnabled(0);
         main.SetItemStatus(QString());
@@ -156,6 +169,26 @@ int main(int argc, char* argv[]) {
     {
         TFrmVarConst macros(world.ctx());
         save(macros, dir, QStringLiteral("macro-list"));
+    }
+    {
+        TFrmUserMg users(world.ctx());
+        save(users, dir, QStringLiteral("users"));
+        TFrmAddUser add(world.ctx(), users.UserQuery(), 1);
+        save(add, dir, QStringLiteral("user-new"));
+        TFrmAddUser modify(world.ctx(), users.UserQuery(), 2);
+        save(modify, dir, QStringLiteral("user-modify"));
+    }
+    {
+        TFrmPurview rights(world.ctx());
+        save(rights, dir, QStringLiteral("user-rights"));
+    }
+    {
+        TFrmSetPass password(world.ctx());
+        save(password, dir, QStringLiteral("password"));
+    }
+    {
+        TFrmBakData backup(world.ctx());
+        save(backup, dir, QStringLiteral("backup-restore"));
     }
     {
         TAboutBox about(world.ctx().settings);

@@ -1,0 +1,112 @@
+// Backup, compaction and restore of a large database against a plain `cp` of the same file.
+// Usage: bench_admin [letters] [rounds]
+#include "BenchData.h"
+#include "support/TestEnv.h"
+
+#include "admin/DatabaseBackup.h"
+#include "admin/FileOps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double timeIt(const std::function<bool()>& work) {
+    QElapsedTimer t;
+    t.start();
+    if (!work()) {
+        std::fprintf(stderr, "a measured step failed\n");
+        std::exit(1);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+bool cp(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QProcess::execute(QStringLiteral("cp"), {from, to}) == 0;
+}
+
+void line(const char* what, std::vector<double> values, double reference) {
+    const double m = median(values);
+    std::printf("%-46s %9.0f ms   %5.2f x cp\n", what, m, m / reference);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int letters = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+
+    TestEnv env;
+    if (!env.ok()) {
+        std::fprintf(stderr, "cannot make the temporary database\n");
+        return 1;
+    }
+    Database& db = env.db();
+    QString error;
+    if (!db.begin(&error) ||
+        !db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
+                 {}, &error) ||
+        !fillLetters(db, 1, letters, &error) || !db.commit(&error)) {
+        std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    db.close();
+    const QByteArray key = env.settings.databaseKey();
+    const QString dbPath = env.databasePath();
+    const QString folder = env.folder();
+    const QString copy = folder + QStringLiteral("/cp.bak");
+    const QString backup = folder + QStringLiteral("/Backup/bench.bak");
+    std::printf("%d letters, database %.1f MB, %d rounds (median)\n", letters,
+                double(QFileInfo(dbPath).size()) / (1024 * 1024), rounds);
+
+    std::vector<double> cpTimes, syncedCopy, onlineCopy, check, checkCounted, backupTimes, exportTimes, compactTimes,
+        restoreTimes;
+    for (int r = 0; r < rounds; ++r) {
+        cpTimes.push_back(timeIt([&] { return cp(dbPath, copy); }));
+        syncedCopy.push_back(timeIt([&] {
+            QFile::remove(copy);
+            return FileOps::copyFile(dbPath, copy, &error);
+        }));
+        onlineCopy.push_back(timeIt([&] {
+            QFile::remove(copy);
+            return OnlineBackup::copy(dbPath, key, copy, {}, &error);
+        }));
+        OnlineBackup::Inspection found;
+        check.push_back(timeIt([&] { return OnlineBackup::inspect(copy, key, false, &found, &error) && found.intact; }));
+        checkCounted.push_back(
+            timeIt([&] { return OnlineBackup::inspect(copy, key, true, &found, &error) && found.intact; }));
+        backupTimes.push_back(timeIt([&] { return DatabaseBackup::backupTo(dbPath, key, backup, {}, &error); }));
+        exportTimes.push_back(timeIt([&] {
+            QFile::remove(copy);
+            return OnlineBackup::exportCompacted(dbPath, key, copy, &error);
+        }));
+        compactTimes.push_back(timeIt([&] {
+            return DatabaseBackup::compact(dbPath, key, folder + QStringLiteral("/Backup"), {}, &error) ==
+                   DatabaseBackup::CompactResult::Compacted;
+        }));
+        const QString kept = folder + QStringLiteral("/Backup/before-restore.bak");
+        QFile::remove(kept);
+        restoreTimes.push_back(
+            timeIt([&] { return DatabaseBackup::restoreFrom(backup, dbPath, key, kept, nullptr, &error); }));
+    }
+    const double ref = median(cpTimes);
+    line("cp (no sync)", cpTimes, ref);
+    line("plain copy forced to disk (FileOps::copyFile)", syncedCopy, ref);
+    line("online copy alone", onlineCopy, ref);
+    line("integrity_check alone", check, ref);
+    line("integrity_check + row counts", checkCounted, ref);
+    line("BACKUP: online copy + check + rename", backupTimes, ref);
+    line("export (sqlcipher_export) alone", exportTimes, ref);
+    line("COMPACT: check+counts, export, check+counts", compactTimes, ref);
+    line("RESTORE: copy, check, keep current, rename", restoreTimes, ref);
+    return 0;
+}

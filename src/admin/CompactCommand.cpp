@@ -1,0 +1,70 @@
+#include "CompactCommand.h"
+
+#include "DatabaseBackup.h"
+#include "core/ADOClass.h"
+#include "core/AppContext.h"
+#include "core/AppSettings.h"
+#include "core/MainHost.h"
+#include "core/ProgramFolder.h"
+#include "db/Database.h"
+#include "ui/Prompt.h"
+
+#include <QApplication>
+
+void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
+    // The letter list's statement, to show the same letters afterwards; with no account set open there is
+    // nothing to show again.
+    TADOClass& refList = host.RefListQuery();
+    const QString sql = refList.GetSQL();
+    const QVariantList params = refList.GetParams();
+    const bool reload = ctx.CurrentItemID != 0 && !sql.isEmpty();
+
+    const QString path = ProgramFolder::databasePath(ctx.programFolder);
+    const QByteArray key = ctx.settings.databaseKey();
+    Database& db = ctx.connection();
+    QString error;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    db.close();
+    const DatabaseBackup::CompactResult result = DatabaseBackup::compact(
+        path, key, DatabaseBackup::backupFolder(ctx.programFolder),
+        [&](const DatabaseBackup::RepairReport& report) {
+            QApplication::restoreOverrideCursor();
+            const bool yes = ctx.prompt.show({QStringLiteral("提示"),
+                                              report.describe() +
+                                                  QStringLiteral("\n\n是否用读出的数据替换损坏的数据库？"
+                                                                 "（损坏的文件将保留在 Backup 文件夹中）"),
+                                              Prompt::Warning, Prompt::Yes | Prompt::No, Prompt::No, parent}) ==
+                             Prompt::Yes;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return yes;
+        },
+        &error);
+    QString reopenError;
+    const bool reopened = db.open(path, key, &reopenError);
+    QApplication::restoreOverrideCursor();
+
+    if (reopened && reload)
+        host.OpenRefList(sql, params);
+    if (!reopened) {
+        ctx.prompt.show({QStringLiteral("提示"),
+                         QStringLiteral("压缩修复系统数据库失败！\n\n数据库无法重新打开：") + reopenError +
+                             QStringLiteral("。请退出后重新启动本软件。"),
+                         Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
+        return;
+    }
+    switch (result) {
+    case DatabaseBackup::CompactResult::Compacted:
+    case DatabaseBackup::CompactResult::Repaired:
+        ctx.prompt.information(QStringLiteral("压缩修复系统数据库成功！"), QStringLiteral("提示"), parent);
+        break;
+    case DatabaseBackup::CompactResult::Declined:
+        ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n损坏的数据库没有被替换。"),
+                         Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
+        break;
+    case DatabaseBackup::CompactResult::Failed:
+        ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + error,
+                         Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
+        break;
+    }
+}

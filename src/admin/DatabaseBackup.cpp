@@ -1,0 +1,260 @@
+#include "DatabaseBackup.h"
+
+#include "FileOps.h"
+#include "core/DatabaseSetup.h"
+#include "db/Database.h"
+#include "ui/Resources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace DatabaseBackup {
+
+namespace {
+
+QString schemaScript() {
+    ensureResources();
+    QFile f(QStringLiteral(":/data/schema.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The engine's own words for a failed check, and which of them a user can act on.
+QString damageText(const OnlineBackup::Inspection& found) {
+    QString text = QStringLiteral("数据库文件已损坏");
+    if (!found.problems.isEmpty())
+        text += QStringLiteral("（") + found.problems.first() + QStringLiteral("）");
+    return text;
+}
+
+} // namespace
+
+QString backupFolder(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Backup")); }
+
+QString proposedBackupPath(const QString& programFolder, const QDate& day) {
+    return QDir(backupFolder(programFolder))
+        .filePath(QStringLiteral("数据备份") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak"));
+}
+
+QString autoBackupPath(const QString& programFolder) {
+    return QDir(backupFolder(programFolder)).filePath(QStringLiteral("系统自动备份.bak"));
+}
+
+QString preRestorePath(const QString& programFolder, const QDateTime& when) {
+    return QDir(backupFolder(programFolder))
+        .filePath(QStringLiteral("恢复前自动备份") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                  QStringLiteral(".bak"));
+}
+
+bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
+              const OnlineBackup::Progress& progress, QString* error) {
+    const QFileInfo where(target);
+    if (!QDir().mkpath(where.absolutePath()))
+        return fail(error, FileOps::describe(QStringLiteral("创建文件夹"), where.absolutePath(),
+                                             QStringLiteral("没有写入权限")));
+    if (where.exists() && where.isDir())
+        return fail(error, QStringLiteral("“%1”是一个文件夹").arg(QDir::toNativeSeparators(target)));
+    const QString temp = FileOps::temporaryName(where.absolutePath(), QStringLiteral("~BK"));
+    QString why;
+    if (!OnlineBackup::copy(dbPath, key, temp, progress, &why))
+        return fail(error, QStringLiteral("复制数据库失败：") + why);
+    OnlineBackup::Inspection found;
+    if (!OnlineBackup::inspect(temp, key, false, &found, &why) || !found.intact) {
+        QFile::remove(temp);
+        return fail(error, QStringLiteral("备份文件校验不通过：") + (found.opened ? damageText(found) : why));
+    }
+    if (!FileOps::replaceFile(temp, target, &why)) {
+        QFile::remove(temp);
+        return fail(error, why);
+    }
+    return true;
+}
+
+bool copyReports(const QString& programFolder, bool* missing, QString* error) {
+    const QString source = QDir(programFolder).filePath(QStringLiteral("Report"));
+    *missing = !QFileInfo(source).isDir();
+    if (*missing)
+        return true;
+    return FileOps::copyFolderMerged(source, QDir(backupFolder(programFolder)).filePath(QStringLiteral("Report")),
+                                     error);
+}
+
+QStringList requiredTables() {
+    static const QStringList tables = [] {
+        QStringList found;
+        const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        auto it = create.globalMatch(schemaScript());
+        while (it.hasNext())
+            found << it.next().captured(1);
+        return found;
+    }();
+    return tables;
+}
+
+bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reason) {
+    OnlineBackup::Inspection found;
+    QString why;
+    if (!OnlineBackup::inspect(path, key, false, &found, &why))
+        return fail(reason, why);
+    if (!found.intact)
+        return fail(reason, damageText(found));
+    QStringList absent;
+    for (const QString& table : requiredTables())
+        if (!found.tables.contains(table, Qt::CaseInsensitive))
+            absent << table;
+    if (requiredTables().isEmpty() || !absent.isEmpty())
+        return fail(reason, QStringLiteral("文件不是本系统的数据库（缺少数据表 %1）").arg(absent.join(QStringLiteral("、"))));
+    if (found.schemaVersion < 0)
+        return fail(reason, QStringLiteral("文件不是本系统的数据库（没有结构版本记录）"));
+    if (found.schemaVersion > DatabaseSetup::kSchemaVersion)
+        return fail(reason, QStringLiteral("备份文件的结构版本（%1）比本程序（%2）新，请使用新版程序恢复")
+                                .arg(found.schemaVersion)
+                                .arg(DatabaseSetup::kSchemaVersion));
+    return true;
+}
+
+bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
+                 Database* connection, QString* error) {
+    QString why;
+    // The file is checked as the copy that will be put in place, so what passed the check is what is used.
+    const QString incoming = dbPath + QStringLiteral(".new");
+    QFile::remove(incoming);
+    if (!FileOps::copyFile(chosen, incoming, &why))
+        return fail(error, why);
+    if (!checkRestoreFile(incoming, key, &why)) {
+        QFile::remove(incoming);
+        return fail(error, why);
+    }
+
+    const bool wasOpen = connection && connection->isOpen();
+    auto giveUp = [&](const QString& reason) {
+        QFile::remove(incoming);
+        if (wasOpen) {
+            QString ignored;
+            connection->open(dbPath, key, &ignored);
+        }
+        return fail(error, reason);
+    };
+    if (wasOpen)
+        connection->close();
+    // A journal beside the database belongs to the old file: the new one must not inherit it.
+    if (QFileInfo::exists(dbPath + QStringLiteral("-journal")))
+        return giveUp(QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
+    // With the connection closed and no journal the file is one committed state: its bytes are a backup.
+    const QFileInfo kept(preRestoreCopy);
+    if (!QDir().mkpath(kept.absolutePath()))
+        return giveUp(FileOps::describe(QStringLiteral("创建文件夹"), kept.absolutePath(), QStringLiteral("没有写入权限")));
+    const QString keeping = FileOps::temporaryName(kept.absolutePath(), QStringLiteral("~BK"));
+    if (!FileOps::copyFile(dbPath, keeping, &why))
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
+    if (!FileOps::replaceFile(keeping, preRestoreCopy, &why)) {
+        QFile::remove(keeping);
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
+    }
+    if (!FileOps::replaceFile(incoming, dbPath, &why))
+        return giveUp(why);
+    return true;
+}
+
+QString RepairReport::describe() const {
+    QStringList lines;
+    qint64 total = 0;
+    for (const auto& [table, n] : rows.copied)
+        total += n;
+    lines << damage + QStringLiteral("。");
+    lines << QStringLiteral("从中读出了 %1 条记录。").arg(total);
+    if (!rows.damaged.isEmpty())
+        lines << QStringLiteral("以下数据表有无法读出的部分，其中的部分记录将丢失：%1。")
+                     .arg(rows.damaged.join(QStringLiteral("、")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+CompactResult compact(const QString& dbPath, const QByteArray& key, const QString& backupDir,
+                      const ConfirmRepair& confirm, QString* error) {
+    const QFileInfo db(dbPath);
+    if (!db.isFile()) {
+        fail(error, QStringLiteral("数据库文件不存在"));
+        return CompactResult::Failed;
+    }
+    if (!db.isWritable()) {
+        fail(error, QStringLiteral("数据库文件是只读的"));
+        return CompactResult::Failed;
+    }
+    OnlineBackup::Inspection source;
+    QString why;
+    if (!OnlineBackup::inspect(dbPath, key, true, &source, &why)) {
+        fail(error, why);
+        return CompactResult::Failed;
+    }
+    const QString temp = FileOps::temporaryName(db.absolutePath(), QStringLiteral("~CP"));
+
+    if (source.intact) {
+        if (!OnlineBackup::exportCompacted(dbPath, key, temp, &why)) {
+            fail(error, why);
+            return CompactResult::Failed;
+        }
+        OnlineBackup::Inspection copy;
+        if (!OnlineBackup::inspect(temp, key, true, &copy, &why) || !copy.intact ||
+            copy.rowCounts != source.rowCounts) {
+            QFile::remove(temp);
+            fail(error, QStringLiteral("压缩后的数据库校验不通过") + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
+            return CompactResult::Failed;
+        }
+        if (!FileOps::replaceFile(temp, dbPath, &why)) {
+            QFile::remove(temp);
+            fail(error, why);
+            return CompactResult::Failed;
+        }
+        return CompactResult::Compacted;
+    }
+
+    RepairReport report;
+    report.damage = damageText(source);
+    if (!confirm) {
+        fail(error, report.damage);
+        return CompactResult::Failed;
+    }
+    if (!OnlineBackup::salvage(dbPath, key, temp, schemaScript(), &report.rows, &why)) {
+        fail(error, report.damage + QStringLiteral("，也无法从中读出数据：") + why);
+        return CompactResult::Failed;
+    }
+    OnlineBackup::Inspection rescued;
+    if (!OnlineBackup::inspect(temp, key, false, &rescued, &why) || !rescued.intact) {
+        QFile::remove(temp);
+        fail(error, report.damage + QStringLiteral("，读出的数据校验不通过"));
+        return CompactResult::Failed;
+    }
+    if (!confirm(report)) {
+        QFile::remove(temp);
+        fail(error, QStringLiteral("操作员没有同意替换损坏的数据库"));
+        return CompactResult::Declined;
+    }
+    const QString kept = QDir(backupDir).filePath(QStringLiteral("损坏的数据库") +
+                                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                                  QStringLiteral(".bak"));
+    if (!QDir().mkpath(backupDir) || !FileOps::copyFile(dbPath, kept, &why)) {
+        QFile::remove(temp);
+        fail(error, QStringLiteral("无法保留损坏的数据库：") + why);
+        return CompactResult::Failed;
+    }
+    if (!FileOps::replaceFile(temp, dbPath, &why)) {
+        QFile::remove(temp);
+        fail(error, why);
+        return CompactResult::Failed;
+    }
+    return CompactResult::Repaired;
+}
+
+} // namespace DatabaseBackup
+
+bool CompactAccess(const QString& dbPath, const QByteArray& key) {
+    return DatabaseBackup::compact(dbPath, key, QString(), {}, nullptr) == DatabaseBackup::CompactResult::Compacted;
+}

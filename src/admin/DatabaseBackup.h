@@ -1,0 +1,72 @@
+#pragma once
+
+#include "db/OnlineBackup.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class AppContext;
+class Database;
+
+// Backup, restore and compaction of the database file, without any window: the dialogs, the main window and
+// intro-letters-cli all go through here. Every routine returns false with the reason in *error, in words for
+// the user, and leaves the files as they were.
+namespace DatabaseBackup {
+
+QString backupFolder(const QString& programFolder);
+// Backup/数据备份yyyy-MM-dd.bak below the program folder.
+QString proposedBackupPath(const QString& programFolder, const QDate& day);
+QString autoBackupPath(const QString& programFolder); // Backup/系统自动备份.bak
+// Backup/恢复前自动备份yyyyMMdd-HHmmss.bak
+QString preRestorePath(const QString& programFolder, const QDateTime& when);
+
+// Copies the database at dbPath to target with the same key: an online copy into a temporary file beside
+// target, checked (the key opens it, the engine's integrity check passes), then renamed onto target. target
+// is never a half-written file, and an earlier file of that name stays until the checked copy replaces it.
+bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
+              const OnlineBackup::Progress& progress, QString* error);
+
+// Copies the program folder's Report folder into Backup/Report, merged over an earlier copy. A program
+// folder without Report is nothing to copy (true, *missing set).
+bool copyReports(const QString& programFolder, bool* missing, QString* error);
+
+// The tables every database of this program has.
+QStringList requiredTables();
+
+// A file that may replace the database: the key opens it, the integrity check passes, it holds the program's
+// tables, and its schema version is not newer than this program's.
+bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reason);
+
+// Replaces the database at dbPath by the file chosen: copied to Data.mdb.new and checked there
+// (checkRestoreFile); then connection (when given and open) is closed, the current database is copied to
+// preRestoreCopy, and Data.mdb.new is renamed over the database. On any failure the old database stays (the
+// connection is opened again on it) and nothing new is left behind. On success the connection stays closed:
+// the program restarts.
+bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
+                 Database* connection, QString* error);
+
+// What compaction did.
+enum class CompactResult { Compacted, Repaired, Declined, Failed };
+
+// Shown to whoever must agree before a rescued copy replaces a damaged database.
+struct RepairReport {
+    QString damage;           // what the engine's check found
+    OnlineBackup::Salvage rows; // what could be read
+    QString describe() const; // in words for the operator
+};
+using ConfirmRepair = std::function<bool(const RepairReport&)>;
+
+// Rewrites the database at dbPath compacted: a fresh copy into a temporary file in its folder with the same key,
+// checked (integrity, the same tables with the same row counts as the source) and renamed over the database.
+// A damaged database is rescued instead: its readable rows go into a fresh database, and when confirm agrees
+// the damaged file is kept in backupDir and the rescued one takes its place. Without confirm a damaged
+// database fails. The connection to dbPath must be closed by the caller. No temporary file survives.
+CompactResult compact(const QString& dbPath, const QByteArray& key, const QString& backupDir,
+                      const ConfirmRepair& confirm, QString* error);
+
+} // namespace DatabaseBackup
+
+// The shared routine of the compaction command: true when the compacted file has replaced the database.
+bool CompactAccess(const QString& dbPath, const QByteArray& key);

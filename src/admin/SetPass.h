@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class AppContext;
+namespace Ui {
+class TFrmSetPass;
+}
+
+// The logged-in operator sets a new password for the own user row; the old one is not asked for.
+class TFrmSetPass : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmSetPass(AppContext& ctx, QWidget* parent = nullptr);
+    ~TFrmSetPass() override;
+
+public slots:
+    // Checks the two edits and stores the password of the first row carrying the operator's name. When no row
+    // carries it any more (deleted meanwhile) nothing is stored and the dialog closes; a refused write keeps it
+    // open.
+    void BtnOkClick();
+
+private:
+    AppContext& m_ctx;
+    std::unique_ptr<Ui::TFrmSetPass> ui;
+};
+
+// The password change, modal, for one use (the caller has checked "P12").
+void ShowSetPass(AppContext& ctx, QWidget* parent = nullptr);

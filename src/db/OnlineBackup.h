@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Whole-file work on database files that the connection of the running program does not do: copies through
+// the engine's online backup, checks of a file before it is trusted, a compacted copy, and the rescue of the
+// readable rows of a damaged file. Each routine opens its own connections by path with the key, so it never
+// sees what another connection has not committed, and never shows anything.
+namespace OnlineBackup {
+
+// Called between steps with the pages copied so far and the pages in all; false stops the copy.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Copies the database at source into a new file target (which must not exist) with the same key, a few
+// hundred pages at a time under one read transaction, so the copy is one committed state of the source even
+// while another connection writes. On failure target is removed.
+bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
+          QString* error);
+
+// What a file proved to be when opened with the key and checked.
+struct Inspection {
+    bool opened = false;     // the key opens it: page one decrypts and the schema reads
+    bool intact = false;     // PRAGMA integrity_check said "ok"
+    QStringList problems;    // the first lines integrity_check reported otherwise
+    QStringList tables;      // user tables, in the order of the schema
+    int schemaVersion = -1;  // SchemaVersion.Version, -1 when it cannot be read
+    QList<QPair<QString, qint64>> rowCounts; // per table, when asked for
+};
+// Opens path read-only with key and runs the engine's full check; rows are counted when countRows is set and
+// the file is intact. False only when the file could not be examined at all (*error tells why); a damaged
+// file is a successful inspection with intact == false.
+bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspection* result, QString* error);
+
+// Writes a compacted copy of source into the new file target with the same key (every table, index and row
+// rewritten afresh). On failure target is removed.
+bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error);
+
+// The rows that could be read out of a damaged file.
+struct Salvage {
+    QList<QPair<QString, qint64>> copied; // per table of the new file, rows copied
+    QStringList damaged;                  // tables where reading met damage (rows past it may be lost)
+};
+// Creates target (new file, same key) from schemaScript, empties its tables, and copies into it every row of
+// source that can still be read, table by table, stepping over damaged parts. On failure target is removed.
+bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
+             Salvage* result, QString* error);
+
+} // namespace OnlineBackup
