@@ -95,14 +95,16 @@ int main(int argc, char** argv) {
                                   rounds);
     row(qPrintable(QStringLiteral("date search (%1 hits)").arg(hits2)), ours2, tool2, 1.5);
 
-    const double groupBy = toolTime(
-        file, key, QStringLiteral("Select substr(DateStart,6,2), count(*) From R_RefList where ItemID=1 Group By 1"),
-        rounds);
+    // Each statistic beside the one GROUP BY statement that gives the same numbers in the tool.
     const char* names[] = {"chart: letters per month", "chart: fees per month", "chart: fees per transactor"};
+    const QString equivalents[] = {
+        QStringLiteral("Select substr(DateStart,6,2), count(*) From R_RefList where ItemID=1 Group By 1"),
+        QStringLiteral("Select substr(DateStart,6,2), total(CountCost) From R_RefList where ItemID=1 Group By 1"),
+        QStringLiteral("Select Transactor, total(CountCost) From R_RefList where ItemID=1 Group By Transactor")};
     for (int s = 0; s < 3; ++s) {
         QList<ChartPoint> points;
         const double ours = timeIt([&] { RefStatistics::build(query, 1, RefStatistic(s), &points); }, rounds);
-        row(names[s], ours, groupBy, 2.0);
+        row(names[s], ours, toolTime(file, key, equivalents[s], rounds), 2.0);
     }
 
     query.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {1});
