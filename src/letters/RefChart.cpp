@@ -65,6 +65,7 @@ TFrmRefChart::TFrmRefChart(AppContext& ctx, QWidget* parent)
     auto* x = new QBarCategoryAxis(m_chart);
     auto* y = new QValueAxis(m_chart);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setRange(0, 5);
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_bars), static_cast<QAbstractSeries*>(m_line)}) {
@@ -163,7 +164,9 @@ void TFrmRefChart::BuildChart(int statistic) {
     auto* y = qobject_cast<QValueAxis*>(m_chart->axes(Qt::Vertical).value(0));
     x->clear();
     x->append(labels);
-    y->setRange(0, top > 0 ? top * 1.15 : 1);
+    // Whole numbers on the axis: a little room over the highest bar, and at least 0 to 5 so that an empty
+    // chart or a single letter does not print the same rounded label several times.
+    y->setRange(0, qMax(5.0, top * 1.15));
     y->applyNiceNumbers();
     RadioGroupChartClick();
 }
