@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <cstdio>
 
 bool fillLetters(Database& db, int itemId, int count, QString* error) {
     static const QString sql = QStringLiteral(
@@ -28,6 +29,17 @@ bool fillLetters(Database& db, int itemId, int count, QString* error) {
     "'备注第' || x || '条', CASE WHEN x % 10 = 0 THEN 1 ELSE 0 END, '法人', '330102196001010000' "
     "FROM n");
     return db.exec(sql, {count, itemId}, error);
+}
+
+bool fillAccountSet(Database& db, int count) {
+    QString error;
+    if (db.begin(&error) &&
+        db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
+                {}, &error) &&
+        fillLetters(db, 1, count, &error) && db.commit(&error))
+        return true;
+    std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
+    return false;
 }
 
 double median(std::vector<double> values) {

@@ -52,13 +52,8 @@ int main(int argc, char** argv) {
     }
     Database& db = env.db();
     QString error;
-    if (!db.begin(&error) ||
-        !db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
-                 {}, &error) ||
-        !fillLetters(db, 1, letters, &error) || !db.commit(&error)) {
-        std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
+    if (!fillAccountSet(db, letters))
         return 1;
-    }
     db.close();
     const QByteArray key = env.settings.databaseKey();
     const QString dbPath = env.databasePath();

@@ -43,14 +43,8 @@ int main(int argc, char** argv) {
     QString error;
     QElapsedTimer fill;
     fill.start();
-    if (!db.begin(&error) ||
-        !db.exec(QStringLiteral(
-                     "INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
-                 {}, &error) ||
-        !fillLetters(db, 1, rows, &error) || !db.commit(&error)) {
-        std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
+    if (!fillAccountSet(db, rows))
         return 1;
-    }
     std::printf("filled %d letters in %lld ms\n", rows, fill.elapsed());
 
     RecordSet alone(db);

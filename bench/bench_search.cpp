@@ -66,13 +66,8 @@ int main(int argc, char** argv) {
         return 1;
     Database& db = env.db();
     QString error;
-    if (!db.begin(&error) ||
-        !db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2010, '2010年', 'X')"),
-                 {}, &error) ||
-        !fillLetters(db, 1, rows, &error) || !db.commit(&error)) {
-        std::fprintf(stderr, "filling failed: %s\n", qPrintable(error));
+    if (!fillAccountSet(db, rows))
         return 1;
-    }
     const QString file = env.databasePath();
     const QByteArray key = env.settings.databaseKey();
     std::printf("%d letters, %.1f MB\n", rows, QFileInfo(file).size() / 1048576.0);

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/RowWrites.h"
 #include "ui/DataGrid.h"
+#include "ui/ListGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_Purview.h"
@@ -53,10 +54,7 @@ void TFrmPurview::FormCreate() {
     name.field = QStringLiteral("Name");
     name.caption = QStringLiteral("用户名");
     DataGrid* table = ui->cxGridTableUser;
-    table->setIndicator(DataGrid::Indicator::Plain);
-    table->setEmptyText(QStringLiteral("<无操作员>"));
-    table->setColumnsFitWidth(true);
-    table->bind(m_userQuery->Query(), {name});
+    BindListGrid(table, m_userQuery->Query(), {name}, QStringLiteral("<无操作员>"));
     // Every move of the focused user (a click, the arrow keys, a reload) shows that user's rights, so the
     // ticks on screen are always those 授权 would overwrite.
     connect(&m_userQuery->Query(), &RecordSet::currentChanged, this, &TFrmPurview::LoadUserRights);

@@ -8,6 +8,7 @@
 #include "core/RowWrites.h"
 #include "db/Database.h"
 #include "ui/DataGrid.h"
+#include "ui/ListGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_UserMg.h"
@@ -48,10 +49,7 @@ void TFrmUserMg::FormCreate() {
     name.field = QStringLiteral("Name");
     name.caption = QStringLiteral("用户名");
     DataGrid* table = ui->cxGridTableUser;
-    table->setIndicator(DataGrid::Indicator::Plain);
-    table->setEmptyText(QStringLiteral("<无操作员>"));
-    table->setColumnsFitWidth(true);
-    table->bind(m_userQuery->Query(), {name});
+    BindListGrid(table, m_userQuery->Query(), {name}, QStringLiteral("<无操作员>"));
     m_userQuery->Search(QStringLiteral("Select * From I_SysUser"));
 }
 

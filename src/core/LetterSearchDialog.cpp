@@ -3,17 +3,15 @@
 #include "ADOClass.h"
 #include "AppContext.h"
 #include "DialogChrome.h"
+#include "GridExport.h"
 #include "db/RecordSet.h"
 #include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
-#include "ui/XlsxExport.h"
 #include "ui_LetterSearchDialog.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPalette>
 
@@ -107,23 +105,7 @@ bool LetterSearchDialog::runSearch() {
 }
 
 void LetterSearchDialog::exportResult() {
-    QString path = m_ctx.prompt.getSaveFileName(this, QStringLiteral("导出到Excel"),
-                                                QDir(m_ctx.programFolder).filePath(m_setup.caption + QStringLiteral(".xlsx")),
-                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-    QString error;
-    bool written = false;
-    {
-        const BusyCursor busy;
-        written = XlsxExport::write(m_findQuery->Query(), XlsxExport::visibleColumns(*ui->ResultGrid),
-                                    m_setup.caption, path, &error);
-    }
-    if (!written)
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, this});
+    ExportGridToExcel(m_ctx, m_findQuery->Query(), *ui->ResultGrid, m_setup.caption, this);
 }
 
 void LetterSearchDialog::cxGridTableFindCellDblClick(int row) {

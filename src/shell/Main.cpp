@@ -12,6 +12,7 @@
 #include "attorney/WTFind.h"
 #include "attorney/WTListColumns.h"
 #include "core/ADOClass.h"
+#include "core/GridExport.h"
 #include "core/About.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -35,7 +36,6 @@
 #include "ui/RibbonGroup.h"
 #include "ui/RibbonIcons.h"
 #include "ui/Skin.h"
-#include "ui/XlsxExport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -362,22 +362,7 @@ void TFrmMain::exportLetterGrid() { exportGrid(cxGridTableRefList, QStringLitera
 void TFrmMain::exportAttorneyGrid() { exportGrid(cxGridTableWT, QStringLiteral("法人委托书")); }
 
 void TFrmMain::exportGrid(DataGrid* grid, const QString& name) {
-    QString path = m_ctx.prompt.getSaveFileName(this, QStringLiteral("导出到Excel"),
-                                                QDir(m_ctx.programFolder).filePath(name + QStringLiteral(".xlsx")),
-                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-    QString error;
-    bool written = false;
-    {
-        const BusyCursor busy;
-        written = XlsxExport::write(m_refListQuery->Query(), XlsxExport::visibleColumns(*grid), name, path, &error);
-    }
-    if (!written)
-        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, this});
+    ExportGridToExcel(m_ctx, m_refListQuery->Query(), *grid, name, this);
 }
 
 void TFrmMain::OpenRefList(const QString& sql, const QVariantList& params) { m_refListQuery->Search(sql, params); }

@@ -1,6 +1,7 @@
 // One program at a time, and the admin commands of intro-letters-cli: the lock that refuses a second program
 // and a replacing command while a live process holds it, a stale lock taken over, and backup, restore,
 // compact and check with their exit codes and their one line on standard error.
+#include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
 
 #include "admin/DatabaseBackup.h"
@@ -20,11 +21,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);

@@ -1,6 +1,7 @@
 // Backup, restore and the automatic backup: copies that hold one committed state and are checked before they
 // take a name, the report folder merged into Backup/Report, restores refused before anything is touched, a
 // good restore that keeps the database it replaces and restarts the program, and the switch on exit.
+#include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
 
 #include "admin/AutoBackup.h"
@@ -24,24 +25,6 @@
 namespace {
 
 const QByteArray Key = AppSettings::defaultDatabaseKey();
-
-// Every row of every table of the program, as text: two equal dumps mean an unchanged database.
-QString dump(Database& db) {
-    QString text;
-    for (const QString& table : DatabaseBackup::requiredTables()) {
-        RecordSet rows(db);
-        QString error;
-        if (!rows.open(QStringLiteral("Select * From ") + table, {}, &error))
-            return QStringLiteral("unreadable: ") + error;
-        text += table + QLatin1Char('\n');
-        for (int r = 0; r < rows.recordCount(); ++r) {
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                text += rows.text(r, c) + QLatin1Char('|');
-            text += QLatin1Char('\n');
-        }
-    }
-    return text;
-}
 
 QString dumpFile(const QString& path) {
     Database db;
@@ -86,38 +69,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// Holds the size of any file this process writes below limit bytes while alive, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-#ifdef Q_OS_UNIX
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &l);
-#endif
-    }
-    ~FileSizeLimit() {
-#ifdef Q_OS_UNIX
-        setrlimit(RLIMIT_FSIZE, &m_old);
-#endif
-    }
-
-private:
-#ifdef Q_OS_UNIX
-    rlimit m_old{};
-#endif
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Compaction and repair: a smaller file with every row kept, the letter list shown again, nothing replaced and
 // nothing left behind when the folder or the disk refuses, and a damaged database rescued only with consent.
 #include "support/FakeMainHost.h"
+#include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
 
 #include "admin/CompactCommand.h"
@@ -23,28 +24,6 @@ namespace {
 
 const QByteArray Key = AppSettings::defaultDatabaseKey();
 
-QString dump(Database& db) {
-    QString text;
-    for (const QString& table : DatabaseBackup::requiredTables()) {
-        RecordSet rows(db);
-        QString error;
-        if (!rows.open(QStringLiteral("Select * From ") + table, {}, &error))
-            return QStringLiteral("unreadable: ") + error;
-        text += table + QLatin1Char('\n');
-        for (int r = 0; r < rows.recordCount(); ++r) {
-            for (int c = 0; c < rows.fieldCount(); ++c)
-                text += rows.text(r, c) + QLatin1Char('|');
-            text += QLatin1Char('\n');
-        }
-    }
-    return text;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -61,29 +40,6 @@ void fill(TestEnv& env, int letters) {
     env.exec(QStringLiteral("Insert Into E_XMJL (Name) Values ('张三'), ('李四')"));
     QVERIFY(env.db().commit(&error));
 }
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 limit) {
-#ifdef Q_OS_UNIX
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = rlim_t(limit);
-        setrlimit(RLIMIT_FSIZE, &l);
-#endif
-    }
-    ~FileSizeLimit() {
-#ifdef Q_OS_UNIX
-        setrlimit(RLIMIT_FSIZE, &m_old);
-#endif
-    }
-
-private:
-#ifdef Q_OS_UNIX
-    rlimit m_old{};
-#endif
-};
 
 // Spoils a run of pages in the middle of the file, as a failing disk would.
 void damage(const QString& path) {
