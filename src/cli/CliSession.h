@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
+#include "ui/ConsolePromptBackend.h"
 #include "ui/Prompt.h"
 
 #include <QString>

@@ -11,6 +11,7 @@
 #include "reports/ReportRunner.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/TemplateOutline.h"
+#include "ui/ConsolePromptBackend.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 

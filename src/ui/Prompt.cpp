@@ -122,10 +122,3 @@ bool Prompt::openFile(const QString& path) { return backend().openUrl(QUrl::from
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
     return backend().startDetached(program, arguments);
 }
-
-Prompt::Button ConsolePromptBackend::message(const Prompt::Message& m) {
-    std::fprintf(stderr, "[%s] %s\n", qPrintable(m.title), qPrintable(Prompt::normalizeLineBreaks(m.text)));
-    if (m.buttons.testFlag(Prompt::Ok))
-        return Prompt::Ok;
-    return m.buttons.testFlag(Prompt::Cancel) ? Prompt::Cancel : Prompt::No;
-}
