@@ -1,6 +1,7 @@
 #include "ReportDesign.h"
 
 #include "AddReport.h"
+#include "ReportDesignHost.h"
 #include "ReportRegister.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
@@ -181,8 +182,10 @@ bool TFrmReportDesign::renameCurrent(const QString& name) {
 }
 
 bool ShowReportDesign(AppContext& ctx, ReportRunner::Register reg, QWidget* parent, TADOClass* letters) {
-    Q_UNUSED(letters)
     TFrmReportDesign dialog(ctx, reg, parent);
+    dialog.setDesignHook([&ctx, letters](const QString& path, const QString& name, QWidget* owner) {
+        return ReportDesignHost::design(ctx, letters, path, name, owner);
+    });
     dialog.exec();
     return dialog.changed();
 }

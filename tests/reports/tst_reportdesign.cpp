@@ -7,7 +7,10 @@
 #include "reports/AddReport.h"
 #include "reports/ReportDesign.h"
 #include "reports/ReportRegister.h"
+#include "reports/ReportDesignHost.h"
 #include "reports/engine/Fr3Reader.h"
+#include "reports/engine/ui/ReportPreviewWindow.h"
+#include "reports/engine/ui/designer/ReportDesigner.h"
 #include "ui/DataGrid.h"
 
 #include <QAction>
@@ -109,6 +112,10 @@ private slots:
     void designOpensTheCurrentFile();
     void designOfMissingFileTells();
     void showReportsChanges();
+    void designerFromTheList_data();
+    void designerFromTheList();
+    void hostOffersLettersAndMacros();
+    void hostPreviewsUnsavedTemplate();
 };
 
 void TestReportDesign::cleanup() {
@@ -664,6 +671,101 @@ void TestReportDesign::showReportsChanges() {
     });
     QVERIFY(ShowReportDesign(env.ctx(), Reg::Letters, nullptr));
     QCOMPARE(env.scalar(QStringLiteral("Select ReportName From R_Report Where ID=1")).toString(), QStringLiteral("改过的"));
+}
+
+void TestReportDesign::designerFromTheList_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save on closing") << int(Prompt::Yes) << true;
+    QTest::newRow("discard on closing") << int(Prompt::No) << false;
+}
+
+void TestReportDesign::designerFromTheList() {
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    TestEnv env;
+    QVERIFY(env.ok());
+    deliverLetterTemplate(env);
+    const QString file = env.folder() + QStringLiteral("/Report/介绍信.fr3");
+    const QByteArray before = readAll(file);
+    bool designerSeen = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<TFrmReportDesign*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        QTimer::singleShot(0, [&] {
+            auto* designer = qobject_cast<reports::engine::ReportDesigner*>(QApplication::activeModalWidget());
+            if (!designer)
+                return;
+            designerSeen = true;
+            designer->selectAll();
+            designer->view()->moveSelection(QPointF(0, 3));
+            title = designer->windowTitle();
+            env.script.answer(Prompt::Button(answer));
+            designer->close();
+        });
+        QTest::mouseClick(part<QPushButton>(*list, "BtnDesign"), Qt::LeftButton);
+        QTest::mouseClick(part<QPushButton>(*list, "BtnOK"), Qt::LeftButton);
+    });
+    QCOMPARE(ShowReportDesign(env.ctx(), Reg::Letters, nullptr), saved);
+    QVERIFY(designerSeen);
+    QCOMPARE(title, QStringLiteral("报表设计 - 介绍信 *"));
+    QCOMPARE(env.script.shown.size(), 1);
+    QCOMPARE(env.script.shown.first().text, QStringLiteral("报表“介绍信”已经修改，要保存吗？"));
+    QVERIFY(env.script.shown.first().buttons & Prompt::Cancel);
+    QCOMPARE(readAll(file) != before, saved);
+    // Saved or not, the file is a whole template.
+    ReportTemplate t;
+    Fr3Reader reader;
+    QVERIFY2(reader.readFile(file, &t), qPrintable(reader.errorString()));
+    QVERIFY(t.root().findByName(QStringLiteral("Memo5")));
+}
+
+void TestReportDesign::hostOffersLettersAndMacros() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    const reports::engine::DesignCatalog c = ReportDesignHost::catalog(env.ctx());
+    QStringList datasets;
+    for (const auto& d : c.datasets) {
+        datasets << d.name;
+        QVERIFY(d.fields.contains(QStringLiteral("ProjectName")));
+        QVERIFY(d.fields.contains(QStringLiteral("A_CardCode")));
+    }
+    QCOMPARE(datasets, (QStringList{"frxDBDatasetRef", "frxDBDatasetGroup", "frxDBDatasetZB"}));
+    QCOMPARE(c.categories.size(), 3);
+    QCOMPARE(c.categories.at(0).title, QStringLiteral("公司信息变量"));
+    QCOMPARE(c.categories.at(1).title, QStringLiteral("介络信报表变量"));
+    QCOMPARE(c.categories.at(2).title, QStringLiteral("委托书报表变量"));
+    QCOMPARE(c.categories.at(1).variables.size(), 26);
+    QVERIFY(c.categories.at(1).variables.contains(QStringLiteral("{工程名称}")));
+    QVERIFY(!c.categories.at(1).variables.contains(QStringLiteral("{技术负责人}")));
+    QCOMPARE(c.categories.at(2).variables.size(), 8);
+}
+
+void TestReportDesign::hostPreviewsUnsavedTemplate() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    ReportDesignHost host(env.ctx(), nullptr);
+    ReportTemplate t;
+    Fr3Reader reader;
+    QVERIFY(reader.readFile(Delivered + QStringLiteral("/介绍信.fr3"), &t));
+    // An edit not yet saved shows in the preview.
+    t.root().findByName(QStringLiteral("Memo1"))->setValue(QStringLiteral("Text"), QStringLiteral("未保存的标题"));
+    int pages = -1;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<reports::engine::ReportPreviewWindow*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        pages = 1;
+        preview->findNext(QStringLiteral("未保存的标题")) ? texts << QStringLiteral("found") : texts;
+        preview->close();
+    });
+    host.preview(t, nullptr);
+    QCOMPARE(pages, 1);
+    QCOMPARE(texts, QStringList{"found"});
+    QCOMPARE(env.script.shown.size(), 0);
 }
 
 QTEST_MAIN(TestReportDesign)
