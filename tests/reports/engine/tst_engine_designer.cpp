@@ -113,6 +113,7 @@ private slots:
     void alignAndOrder();
     void dropFieldAndVariable();
     void objectDraggedIntoAnotherBand();
+    void mouseResizesObjectAndBand();
     void unknownContentSurvivesEdits();
     void pictureFromFile();
     void propertyPanelEdits();
@@ -627,6 +628,62 @@ void TestDesigner::objectDraggedIntoAnotherBand() {
     for (const TemplateNode& c : doc.node(master)->children())
         inMaster += DesignEdits::isObject(c) ? 1 : 0;
     QCOMPARE(doc.selection().size(), inMaster);
+    host.answers = {DesignerHost::Answer::No};
+    designer.close();
+}
+
+void TestDesigner::mouseResizesObjectAndBand() {
+    QTemporaryDir dir;
+    const QString file = copyTo(dir, Delivered + QStringLiteral("/介绍信登记表.fr3"), QStringLiteral("t.fr3"));
+    FakeHost host;
+    ReportDesigner designer(host, catalog());
+    QVERIFY(designer.open(file));
+    designer.resize(1200, 900);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    DesignDocument& doc = designer.document();
+    DesignView* view = designer.view();
+    view->setZoom(100);
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
+    auto drag = [view](QPointF fromMm, QPointF toMm) {
+        const QPoint a = view->toViewport(fromMm).toPoint();
+        const QPoint b = view->toViewport(toMm).toPoint();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(view->viewport(), a + QPoint(4, 4));
+        QTest::mouseMove(view->viewport(), b);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    };
+    // The first object of the first band that has one, by its lower right handle.
+    NodePath path;
+    for (int i = 0; i < doc.page()->children().size() && path.isEmpty(); ++i)
+        if (DesignEdits::isBand(doc.page()->children().at(i)) && !doc.page()->children().at(i).children().isEmpty())
+            path = {i, 0};
+    QVERIFY(!path.isEmpty());
+    doc.setSelection({path});
+    const QRectF before = DesignEdits::rectMm(*doc.node(path));
+    const QRectF onPaper = DesignEdits::pageRectMm(*doc.page(), path);
+    drag(onPaper.bottomRight(), onPaper.bottomRight() + QPointF(10.2, 4.8));
+    const QRectF after = DesignEdits::rectMm(*doc.node(path));
+    QCOMPARE(after.topLeft(), before.topLeft());
+    QVERIFY2(qAbs(after.right() - std::round(before.right() + 10.2)) < 0.3, qPrintable(QString::number(after.right())));
+    QVERIFY2(qAbs(after.bottom() - std::round(before.bottom() + 4.8)) < 0.3, qPrintable(QString::number(after.bottom())));
+    QCOMPARE(doc.undoStack().count(), 1);
+    // A band's lower edge: the band grows, the bands below move down by as much.
+    const NodePath band = path.mid(0, 1);
+    const QRectF bandBefore = DesignEdits::pageRectMm(*doc.page(), band);
+    QList<QPair<int, double>> below;
+    for (int i = 0; i < doc.page()->children().size(); ++i)
+        if (DesignEdits::isBand(doc.page()->children().at(i)) && i != band.first() &&
+            DesignEdits::rectMm(doc.page()->children().at(i)).top() >= DesignEdits::rectMm(*doc.node(band)).bottom())
+            below.append({i, DesignEdits::rectMm(doc.page()->children().at(i)).top()});
+    doc.clearSelection();
+    drag(QPointF(bandBefore.left() + 60, bandBefore.bottom()), QPointF(bandBefore.left() + 60, bandBefore.bottom() + 8));
+    const double grown = DesignEdits::rectMm(*doc.node(band)).height() - bandBefore.height();
+    QVERIFY2(qAbs(grown - 8) < 0.6, qPrintable(QString::number(grown)));
+    for (const auto& b : below)
+        QVERIFY(qAbs(DesignEdits::rectMm(doc.page()->children().at(b.first)).top() - b.second - grown) < 1e-3);
+    QCOMPARE(doc.undoStack().count(), 2);
     host.answers = {DesignerHost::Answer::No};
     designer.close();
 }

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -556,6 +557,17 @@ void PropertyPanel::chooseColor(bool fill) {
     const QList<NodePath> objects = chosenObjects();
     if (objects.isEmpty())
         return;
+    if (fill) {
+        // A fill can also be taken away again, which no colour dialog offers.
+        QMenu menu(this);
+        QAction* choose = menu.addAction(QStringLiteral("选择颜色…"));
+        QAction* none = menu.addAction(QStringLiteral("无填充（透明）"));
+        QAction* chosen = menu.exec(m_fill->mapToGlobal(QPoint(0, m_fill->height())));
+        if (chosen == none)
+            setFill(QColor());
+        if (chosen != choose)
+            return;
+    }
     QColorDialog dialog(this);
     dialog.setWindowTitle(fill ? QStringLiteral("填充色") : QStringLiteral("文字颜色"));
     if (dialog.exec() != QDialog::Accepted)
