@@ -68,6 +68,29 @@ bool ReportRunner::prepareTemplate(const QString& path) {
     return ok;
 }
 
+bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report, QWidget* parent) {
+    m_parent = parent;
+    PrepareReportData();
+    m_engine.clear();
+    m_proofWarnings.clear();
+    m_engine.setTemplate(report);
+    ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_engine.prepare();
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        showErrors(parent);
+        return false;
+    }
+    if (m_previewHandler) {
+        m_previewHandler(m_engine);
+    } else {
+        reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
+        preview.exec();
+    }
+    return true;
+}
+
 bool ReportRunner::printsVoidedLetter() const {
     // A list walks the letters itself and shows the voided ones as rows among the others; only a template
     // that prints the current letter alone would pass a voided letter off as a valid one.

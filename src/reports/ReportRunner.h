@@ -35,6 +35,10 @@ public:
     // a large red 作废 across every page.
     bool prepareTemplate(const QString& path);
 
+    // Prepares a template held in memory (the designer's, unsaved changes included) and shows it in the
+    // preview window, or the errors. False when nothing was shown.
+    bool previewTemplate(const reports::engine::ReportTemplate& report, QWidget* parent);
+
     // The file a register's ReportPath names below the program folder; either slash separates folders.
     static QString templatePath(const QString& programFolder, const QString& reportPath);
 

@@ -28,6 +28,7 @@
 #include "letters/RefListColumns.h"
 #include "refdata/CorpInfo.h"
 #include "refdata/EmpInfo.h"
+#include "reports/ReportDesign.h"
 #include "reports/VarConst.h"
 #include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
@@ -436,6 +437,11 @@ void TFrmMain::bsSkinBtnCorpInfoClick() { ShowCorpInfo(m_ctx, this); }
 void TFrmMain::ShowStaffList(int role) { ShowEmpInfo(m_ctx, role, this); }
 
 void TFrmMain::bsSkinBtnClientClick() { ShowClient(m_ctx, ClientMode::Manage, nullptr, this); }
+
+void TFrmMain::designTemplates(ReportRunner::Register reg) {
+    if (ShowReportDesign(m_ctx, reg, this, m_refListQuery.get()))
+        BuildReportMenu(reg);
+}
 
 void TFrmMain::bsSkinBtnUserMgClick() { ShowUserMg(m_ctx, this); }
 

@@ -59,6 +59,8 @@ public:
     void bsSkinBtnCorpInfoClick();
     void bsSkinBtnClientClick();
     void ShowStaffList(int role);
+    // 报表设计 of a page: its register's templates, with the print menu rebuilt after any change.
+    void designTemplates(ReportRunner::Register reg);
     void bsSkinBtnUserMgClick();
     void bsSkinBtnPurviewClick();
     void bsSkinBtnSetPassClick();

@@ -39,7 +39,8 @@ const QList<MainCommand>& all() {
         {P::Button, "bsRibbonPageRAZ", "分析", "bsSkinRfeChart", "图表", "当前帐套的介绍信进行图表分析。",
          "office-chart-pie", "P4", false, [](TFrmMain& m) { m.bsSkinRfeChartClick(); }},
         {P::Button, "bsRibbonPageRAZ", "设计", "bsSkinRefReportDesign", "报表设计",
-         "介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。", "document-properties", "P7", true, nullptr},
+         "介绍信报表设计、修改\n\n可以在此处新增、修改、删除报表格式。", "document-properties", "P7", true,
+         [](TFrmMain& m) { m.designTemplates(ReportRunner::Register::Letters); }},
         // 法人委托
         {P::MenuButton, "bsRibbonPageWT", "打印", "bsSkinMenuBtnWTPreview", "预览", "委托书报表格式打印预览",
          "document-print-preview", nullptr, true, [](TFrmMain& m) { m.previewFirstTemplate(ReportRunner::Register::Attorney); },
@@ -49,7 +50,8 @@ const QList<MainCommand>& all() {
         {P::Button, "bsRibbonPageWT", "查找", "bsSkinBtnWTFind", "查找", "法人委托查找", "edit-find", "P9", true,
          [](TFrmMain& m) { m.bsSkinBtnWTFindClick(); }, PrintMenu::None, "Ctrl+F", AttorneyGrid},
         {P::Button, "bsRibbonPageWT", "设计", "bsSkinBrnWTDesign", "报表设计", "法人委托报表设计、修改",
-         "document-properties", "P10", true, nullptr},
+         "document-properties", "P10", true,
+         [](TFrmMain& m) { m.designTemplates(ReportRunner::Register::Attorney); }},
         // 数据
         {P::Button, "bsRibbonPageSYStem", "资料", "bsSkinBtnCorpInfo", "公司信息", "登记本单位的基本信息，用于报表中打印",
          "go-home", "P11", false, [](TFrmMain& m) { m.bsSkinBtnCorpInfoClick(); }},

@@ -22,7 +22,12 @@
 #include "letters/RefItem.h"
 #include "refdata/CorpInfo.h"
 #include "refdata/EmpInfo.h"
+#include "reports/AddReport.h"
+#include "reports/ReportDesign.h"
+#include "reports/ReportDesignHost.h"
 #include "reports/VarConst.h"
+#include "reports/engine/ui/designer/PropertyPanel.h"
+#include "reports/engine/ui/designer/ReportDesigner.h"
 #include "ui/Ribbon.h"
 #include "core/Splash.h"
 #include "ui/Skin.h"
@@ -189,6 +194,36 @@ int main(int argc, char* argv[]) {
     {
         TFrmBakData backup(world.ctx());
         save(backup, dir, QStringLiteral("backup-restore"));
+    }
+    {
+        TFrmReportDesign list(world.ctx(), ReportRunner::Register::Letters);
+        save(list, dir, QStringLiteral("report-design"));
+        TFrmReportDesign attorney(world.ctx(), ReportRunner::Register::Attorney);
+        save(attorney, dir, QStringLiteral("report-design-attorney"));
+        TFrmAddReport add(world.ctx(), ReportRunner::Register::Letters);
+        add.findChild<QLineEdit*>(QStringLiteral("TxtPath"))->setText(QStringLiteral("D:\\报表\\投标介绍信.fr3"));
+        add.findChild<QLineEdit*>(QStringLiteral("TxtName"))->setText(QStringLiteral("投标介绍信"));
+        save(add, dir, QStringLiteral("report-add"));
+    }
+    {
+        // The letter template open in the designer, one memo chosen, its properties in the panel.
+        ReportDesignHost host(world.ctx(), nullptr);
+        reports::engine::ReportDesigner designer(host, ReportDesignHost::catalog(world.ctx()));
+        designer.resize(1280, 820);
+        if (designer.open(QStringLiteral(SCREENS_SOURCE_ROOT "/data/Report/介绍信.fr3"), QStringLiteral("介绍信"))) {
+            const reports::engine::TemplateNode* page = designer.document().page();
+            for (int i = 0; i < page->children().size(); ++i)
+                for (int j = 0; j < page->children().at(i).children().size(); ++j)
+                    if (page->children().at(i).children().at(j).name() == QLatin1String("Memo5"))
+                        designer.document().setSelection({{i, j}});
+            designer.show();
+            designer.view()->setZoom(100);
+            save(designer, dir, QStringLiteral("report-designer"));
+            designer.view()->zoomFit();
+            save(designer, dir, QStringLiteral("report-designer-fit"));
+        } else {
+            ++failures;
+        }
     }
     {
         TAboutBox about(world.ctx().settings);

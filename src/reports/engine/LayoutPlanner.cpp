@@ -65,6 +65,27 @@ QString LayoutPlanner::datasetAlias(const TemplateNode& node) {
     return alias.isEmpty() ? node.value(QStringLiteral("DataSet")) : alias;
 }
 
+DrawItem LayoutPlanner::designItem(const TemplateNode& node, const QFont& inheritedFont,
+                                   const QColor& inheritedColor, bool* unsupported) {
+    // makeObject evaluates nothing; the planner around it only collects warnings, which the designer
+    // does not show per paint.
+    struct NoValues : ExpressionContext {
+        Lookup lookup(const QString&, QVariant*, QString*) override { return Lookup::NotFound; }
+        bool aggregate(const ExpressionNode&, QVariant*, QString*) override { return false; }
+    };
+    static const ReportTemplate none;
+    NoValues context;
+    ExpressionEvaluator evaluator(context);
+    LayoutPlanner planner(none, [](const QString&) { return nullptr; }, evaluator);
+    const ObjectPlan o = planner.makeObject(node, inheritedFont, inheritedColor);
+    DrawItem d = o.proto;
+    if (o.type == ObjectPlan::Type::Memo)
+        d.text = o.source;
+    if (unsupported)
+        *unsupported = o.type == ObjectPlan::Type::Skip && node.flag(QStringLiteral("Visible"), true);
+    return d;
+}
+
 ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inheritedFont,
                                      const QColor& inheritedColor) {
     ObjectPlan o;

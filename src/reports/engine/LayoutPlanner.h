@@ -29,6 +29,11 @@ public:
     static BandKind bandKind(const QString& cls, int* level);
     static bool isBandClass(const QString& cls);
     static bool isObjectClass(const QString& cls);
+    // How one object looks in the designer: the draw item the layout would start from, with the memo's text
+    // as written instead of evaluated and the rect relative to its band. Classes the layout does not draw
+    // come back as Kind::Shape with unsupported set.
+    static DrawItem designItem(const TemplateNode& node, const QFont& inheritedFont, const QColor& inheritedColor,
+                               bool* unsupported = nullptr);
 
 private:
     void buildPage(const TemplateNode& pageNode);
