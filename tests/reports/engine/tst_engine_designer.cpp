@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 #include <QUndoStack>
 
 using namespace reports::engine;
@@ -165,9 +167,12 @@ void TestDesigner::clerkSessionEndsInExpectedFile() {
     const NodePath title = bandPath(doc, QStringLiteral("ReportTitle1"));
     QVERIFY(!title.isEmpty());
     const QRectF band = DesignEdits::pageRectMm(*doc.page(), title);
+    // Low in the title band, whatever its height in the delivered form, on a whole millimetre.
+    const double down = std::floor(qMax(0.0, qMin(250.0, band.height() - 9)));
+    QVERIFY(band.height() >= 9);
 
     // 1 add a memo, 2 type a text with a macro, 3 move it 5 mm right, 4 make it bold.
-    QVERIFY(designer.view()->createObject(DesignView::Tool::Memo, QRectF(band.left() + 20, band.top() + 250, 60, 8)));
+    QVERIFY(designer.view()->createObject(DesignView::Tool::Memo, QRectF(band.left() + 20, band.top() + down, 60, 8)));
     QCOMPARE(doc.selection().size(), 1);
     const NodePath memo = doc.selection().first();
     QCOMPARE(memo.first(), title.first());
@@ -191,7 +196,7 @@ void TestDesigner::clerkSessionEndsInExpectedFile() {
     TemplateNode m(QStringLiteral("TfrxMemoView"));
     m.setValue(QStringLiteral("Name"), name);
     m.setValue(QStringLiteral("Left"), DesignEdits::mmAsPx(25));
-    m.setValue(QStringLiteral("Top"), DesignEdits::mmAsPx(250));
+    m.setValue(QStringLiteral("Top"), DesignEdits::mmAsPx(down));
     m.setValue(QStringLiteral("Width"), DesignEdits::mmAsPx(60));
     m.setValue(QStringLiteral("Height"), DesignEdits::mmAsPx(8));
     m.setValue(QStringLiteral("Text"), QStringLiteral("工程：[{工程名称}]"));
