@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <algorithm>
+
 ReportRunner::ReportRunner(AppContext& ctx, TADOClass& refList)
     : m_ctx(ctx), m_refList(refList), m_reportList(ctx.connection(), ctx.prompt), m_group(ctx.connection(), ctx.prompt),
       m_corp(ctx.connection(), ctx.prompt), m_wonBid(ctx.connection(), ctx.prompt), m_refDataset(refList.Query()),
@@ -35,14 +37,24 @@ void ReportRunner::PrepareReportData() {
 }
 
 QVariant ReportRunner::frxReportRefGetValue(const QString& name, QString* error) {
-    if (!m_layoutProof)
-        return ReportMacros::frxReportRefGetValue(name, &m_corp.Query(), &m_refList.Query(),
-                                                  m_ctx.CurrentItemYear, error);
     QString why;
     const QVariant v = ReportMacros::frxReportRefGetValue(name, &m_corp.Query(), &m_refList.Query(),
                                                           m_ctx.CurrentItemYear, &why);
     if (why.isEmpty())
         return v;
+    if (!m_layoutProof) {
+        // The clerk is told which letter holds the value, not which box of the template asked for it.
+        RecordSet& letter = m_refList.Query();
+        const QString line = QStringLiteral("介绍信 %1（%2）的%3")
+                                 .arg(letter.fieldByName(QStringLiteral("RefNumber")).asString(),
+                                      letter.fieldByName(QStringLiteral("ProjectName")).asString(), why);
+        if (!m_letterErrors.contains(line))
+            m_letterErrors << line;
+        m_letterErrorCauses << why;
+        if (error)
+            *error = why;
+        return v;
+    }
     if (!m_proofWarnings.contains(why))
         m_proofWarnings << why;
     return QString();
@@ -56,6 +68,8 @@ void ReportRunner::setLayoutProof(bool on) {
 bool ReportRunner::prepareTemplate(const QString& path) {
     m_engine.clear();
     m_proofWarnings.clear();
+    m_letterErrors.clear();
+    m_letterErrorCauses.clear();
     // A register row that names no file gives an empty report, without a word, as it always has.
     if (QFileInfo::exists(path) && !m_engine.loadFromFile(path))
         return false;
@@ -73,6 +87,8 @@ bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report
     PrepareReportData();
     m_engine.clear();
     m_proofWarnings.clear();
+    m_letterErrors.clear();
+    m_letterErrorCauses.clear();
     m_engine.setTemplate(report);
     ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -163,7 +179,13 @@ void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
 }
 
 void ReportRunner::showErrors(QWidget* parent) const {
-    QStringList lines = m_engine.errors();
+    // A letter's own value that cannot be printed is told by the letter; the engine's line for the same cause
+    // names only the template's box.
+    QStringList lines = m_letterErrors;
+    for (const QString& e : m_engine.errors())
+        if (std::none_of(m_letterErrorCauses.begin(), m_letterErrorCauses.end(),
+                         [&e](const QString& why) { return e.contains(why); }))
+            lines << e;
     if (lines.size() > 20) {
         const int more = int(lines.size()) - 20;
         lines = lines.mid(0, 20);

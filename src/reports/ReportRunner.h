@@ -82,4 +82,6 @@ private:
     QWidget* m_parent = nullptr;
     bool m_layoutProof = false;
     QStringList m_proofWarnings;
+    QStringList m_letterErrors;      // a letter's values that cannot be printed, naming the letter
+    QStringList m_letterErrorCauses; // the same causes as the macros gave them
 };

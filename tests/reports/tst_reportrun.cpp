@@ -274,6 +274,11 @@ void TestReportRun::errorsShowListAndNoReport() {
     QCOMPARE(w.env.script.shown.size(), 1);
     QVERIFY2(w.env.script.shown.first().text.contains(QStringLiteral("{作废日期大写}")),
              qPrintable(w.env.script.shown.first().text));
+    // The letter is named; the template's boxes are not.
+    QVERIFY2(w.env.script.shown.first().text.contains(QStringLiteral("介绍信 2012002")),
+             qPrintable(w.env.script.shown.first().text));
+    QVERIFY2(!w.env.script.shown.first().text.contains(QStringLiteral("Memo")),
+             qPrintable(w.env.script.shown.first().text));
 }
 
 void TestReportRun::voidedLetterIsMarked_data() {
