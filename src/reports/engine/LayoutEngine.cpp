@@ -286,6 +286,14 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
         else
             out += ValueFormatter::toText(v);
     }
+    // No form holds a text of this size; laying it out would only keep the clerk waiting for pages nobody reads.
+    if (out.size() > MaxMemoText) {
+        addError(QStringLiteral("%1：文本过长（%2 个字符，最多 %3 个），报表不能生成。")
+                     .arg(o.name)
+                     .arg(out.size())
+                     .arg(MaxMemoText));
+        return QString();
+    }
     return out;
 }
 

@@ -102,6 +102,8 @@ private:
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);
+    // The longest text one memo prints: a whole letter is a few thousand characters.
+    static constexpr int MaxMemoText = 100000;
     QImage linkedPicture(const ObjectPlan& object);
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);

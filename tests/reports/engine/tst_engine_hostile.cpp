@@ -193,16 +193,20 @@ void TestHostile::endsWithAMessage_data() {
         << "prepare-ok"
         << "";
     QTest::newRow("memo of a megabyte of Chinese")
-        << stretchingMemo(QStringLiteral("介绍信").repeated(350000)) << "prepare-ok"
-        << "";
+        << stretchingMemo(QStringLiteral("介绍信").repeated(350000)) << "prepare"
+        << "文本过长";
     QTest::newRow("memo of a megabyte without a space")
-        << stretchingMemo(QString(1000000, QLatin1Char('x'))) << "prepare-ok"
-        << "";
+        << stretchingMemo(QString(1000000, QLatin1Char('x'))) << "prepare"
+        << "文本过长";
     QTest::newRow("memo of a megabyte of words")
-        << stretchingMemo(QStringLiteral("word ").repeated(200000)) << "prepare-ok"
+        << stretchingMemo(QStringLiteral("word ").repeated(200000)) << "prepare"
+        << "文本过长";
+    // Up to the limit, long text is laid out, in time linear in its length, and cut across pages.
+    QTest::newRow("memo of 99,999 Chinese characters prints")
+        << stretchingMemo(QStringLiteral("介绍信").repeated(33333)) << "prepare-ok"
         << "";
-    QTest::newRow("memo of a megabyte of lines")
-        << stretchingMemo(QStringLiteral("第一行\n").repeated(250000)) << "prepare-ok"
+    QTest::newRow("memo of 20,000 lines under the limit prints")
+        << stretchingMemo(QStringLiteral("第一行\n").repeated(19999)) << "prepare-ok"
         << "";
     QStringEncoder wide(QStringConverter::Utf16LE);
     QByteArray odd = QByteArray("\xFF\xFE", 2) + QByteArray(wide.encode(u"<TfrxReport/>"));
