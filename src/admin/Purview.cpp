@@ -1,11 +1,11 @@
 #include "Purview.h"
 
+#include "UserList.h"
 #include "UserRights.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/RowWrites.h"
 #include "ui/DataGrid.h"
-#include "ui/ListGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_Purview.h"
@@ -50,11 +50,7 @@ QListWidget* TFrmPurview::CkListBox() const { return ui->CkListBox; }
 
 void TFrmPurview::FormCreate() {
     m_userQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    GridColumn name;
-    name.field = QStringLiteral("Name");
-    name.caption = QStringLiteral("用户名");
-    DataGrid* table = ui->cxGridTableUser;
-    BindListGrid(table, m_userQuery->Query(), {name}, QStringLiteral("<无操作员>"));
+    BindUserList(ui->cxGridTableUser, m_userQuery->Query());
     // Every move of the focused user (a click, the arrow keys, a reload) shows that user's rights, so the
     // ticks on screen are always those 授权 would overwrite.
     connect(&m_userQuery->Query(), &RecordSet::currentChanged, this, &TFrmPurview::LoadUserRights);

@@ -2,13 +2,13 @@
 
 #include "AddUser.h"
 #include "Purview.h"
+#include "UserList.h"
 #include "UserRights.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/RowWrites.h"
 #include "db/Database.h"
 #include "ui/DataGrid.h"
-#include "ui/ListGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_UserMg.h"
@@ -45,11 +45,7 @@ DataGrid* TFrmUserMg::grid() const { return ui->cxGridTableUser; }
 
 void TFrmUserMg::FormCreate() {
     m_userQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    GridColumn name;
-    name.field = QStringLiteral("Name");
-    name.caption = QStringLiteral("用户名");
-    DataGrid* table = ui->cxGridTableUser;
-    BindListGrid(table, m_userQuery->Query(), {name}, QStringLiteral("<无操作员>"));
+    BindUserList(ui->cxGridTableUser, m_userQuery->Query());
     m_userQuery->Search(QStringLiteral("Select * From I_SysUser"));
 }
 

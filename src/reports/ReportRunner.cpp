@@ -6,9 +6,9 @@
 #include "reports/engine/PageStamp.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
+#include "ui/BusyCursor.h"
 #include "ui/Prompt.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
@@ -65,45 +65,52 @@ void ReportRunner::setLayoutProof(bool on) {
     m_engine.setUnresolvedNamesAreWarnings(on);
 }
 
-bool ReportRunner::prepareTemplate(const QString& path) {
+void ReportRunner::startRun() {
     m_engine.clear();
     m_proofWarnings.clear();
     m_letterErrors.clear();
     m_letterErrorCauses.clear();
-    // A register row that names no file gives an empty report, without a word, as it always has.
-    if (QFileInfo::exists(path) && !m_engine.loadFromFile(path))
-        return false;
+}
+
+bool ReportRunner::prepareLoaded() {
     ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_engine.prepare();
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        const BusyCursor busy;
+        ok = m_engine.prepare();
+    }
     if (ok && printsVoidedLetter())
         m_engine.stampEveryPage(QStringLiteral("作废"), QColor(220, 0, 0, 150));
     return ok;
 }
 
+void ReportRunner::showPreview(QWidget* parent) {
+    if (m_previewHandler) {
+        m_previewHandler(m_engine);
+        return;
+    }
+    reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
+    preview.exec();
+}
+
+bool ReportRunner::prepareTemplate(const QString& path) {
+    startRun();
+    // A register row that names no file gives an empty report, without a word, as it always has.
+    if (QFileInfo::exists(path) && !m_engine.loadFromFile(path))
+        return false;
+    return prepareLoaded();
+}
+
 bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report, QWidget* parent) {
     m_parent = parent;
     PrepareReportData();
-    m_engine.clear();
-    m_proofWarnings.clear();
-    m_letterErrors.clear();
-    m_letterErrorCauses.clear();
+    startRun();
     m_engine.setTemplate(report);
-    ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_engine.prepare();
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
+    if (!prepareLoaded()) {
         showErrors(parent);
         return false;
     }
-    if (m_previewHandler) {
-        m_previewHandler(m_engine);
-    } else {
-        reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
-        preview.exec();
-    }
+    showPreview(parent);
     return true;
 }
 
@@ -142,12 +149,7 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     }
     if (mode == Mode::Print)
         return printPrepared(parent);
-    if (m_previewHandler) {
-        m_previewHandler(m_engine);
-    } else {
-        reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
-        preview.exec();
-    }
+    showPreview(parent);
     return true;
 }
 

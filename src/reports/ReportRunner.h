@@ -64,6 +64,11 @@ public:
     void exportPdf(const reports::engine::ReportEngine& report) override;
 
 private:
+    // A new run: no template, pages, warnings or letter errors of the last one.
+    void startRun();
+    // Registers the macros on the loaded template and prepares it, stamping a voided letter.
+    bool prepareLoaded();
+    void showPreview(QWidget* parent);
     bool printPrepared(QWidget* parent);
     bool printsVoidedLetter() const;
     void showErrors(QWidget* parent) const;

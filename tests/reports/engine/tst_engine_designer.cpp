@@ -72,6 +72,17 @@ QString copyTo(const QTemporaryDir& dir, const QString& source, const QString& n
 }
 
 // The path of the band named `name` on the first page.
+// A mouse drag with the left button between two points of the paper, with a first small step so that the
+// view sees a drag and not a click.
+void dragMm(DesignView* view, QPointF fromMm, QPointF toMm, QPoint firstStep) {
+    const QPoint a = view->toViewport(fromMm).toPoint();
+    const QPoint b = view->toViewport(toMm).toPoint();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(view->viewport(), a + firstStep);
+    QTest::mouseMove(view->viewport(), b);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+}
+
 NodePath bandPath(const DesignDocument& doc, const QString& name) {
     const TemplateNode* page = doc.page();
     for (int i = 0; i < page->children().size(); ++i)
@@ -607,12 +618,8 @@ void TestDesigner::objectDraggedIntoAnotherBand() {
     view->horizontalScrollBar()->setValue(0);
     QVERIFY(view->createObject(DesignView::Tool::Memo, QRectF(headerRect.left() + 150, headerRect.top() + 1, 20, 4)));
     const QString name = doc.node(doc.selection().first())->name();
-    const QPoint from = view->toViewport(QPointF(headerRect.left() + 160, headerRect.top() + 3)).toPoint();
-    const QPoint to = view->toViewport(QPointF(headerRect.left() + 160, masterRect.top() + 3)).toPoint();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view->viewport(), from + QPoint(0, 10));
-    QTest::mouseMove(view->viewport(), to);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    dragMm(view, QPointF(headerRect.left() + 160, headerRect.top() + 3),
+           QPointF(headerRect.left() + 160, masterRect.top() + 3), QPoint(0, 10));
     QCOMPARE(doc.selection().size(), 1);
     QCOMPARE(doc.selection().first().first(), master.first());
     QCOMPARE(doc.node(doc.selection().first())->name(), name);
@@ -623,12 +630,8 @@ void TestDesigner::objectDraggedIntoAnotherBand() {
     QCOMPARE(doc.selection().first().first(), header.first());
     // A rubber band from an empty corner chooses what it touches.
     doc.clearSelection();
-    const QPoint a = view->toViewport(QPointF(masterRect.left() - 5, masterRect.top() + 0.5)).toPoint();
-    const QPoint b = view->toViewport(QPointF(masterRect.right() + 2, masterRect.bottom() - 0.5)).toPoint();
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
-    QTest::mouseMove(view->viewport(), a + QPoint(10, 10));
-    QTest::mouseMove(view->viewport(), b);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    dragMm(view, QPointF(masterRect.left() - 5, masterRect.top() + 0.5),
+           QPointF(masterRect.right() + 2, masterRect.bottom() - 0.5), QPoint(10, 10));
     int inMaster = 0;
     for (const TemplateNode& c : doc.node(master)->children())
         inMaster += DesignEdits::isObject(c) ? 1 : 0;
@@ -651,14 +654,7 @@ void TestDesigner::mouseResizesObjectAndBand() {
     view->setZoom(100);
     view->verticalScrollBar()->setValue(0);
     view->horizontalScrollBar()->setValue(0);
-    auto drag = [view](QPointF fromMm, QPointF toMm) {
-        const QPoint a = view->toViewport(fromMm).toPoint();
-        const QPoint b = view->toViewport(toMm).toPoint();
-        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
-        QTest::mouseMove(view->viewport(), a + QPoint(4, 4));
-        QTest::mouseMove(view->viewport(), b);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
-    };
+    auto drag = [view](QPointF fromMm, QPointF toMm) { dragMm(view, fromMm, toMm, QPoint(4, 4)); };
     // The first object of the first band that has one, by its lower right handle.
     NodePath path;
     for (int i = 0; i < doc.page()->children().size() && path.isEmpty(); ++i)

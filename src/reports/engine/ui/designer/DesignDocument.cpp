@@ -1,5 +1,7 @@
 #include "DesignDocument.h"
 
+#include "DesignEdits.h"
+
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/Fr3Writer.h"
 
@@ -93,6 +95,14 @@ void DesignDocument::setPageIndex(int index) {
 const TemplateNode* DesignDocument::page() const {
     const int i = pageChild();
     return i < 0 ? nullptr : &m_report.root().children().at(i);
+}
+
+QList<NodePath> DesignDocument::selectedObjects() const {
+    QList<NodePath> objects;
+    for (const NodePath& p : m_selection)
+        if (const TemplateNode* n = node(p); n && DesignEdits::isObject(*n))
+            objects.append(p);
+    return objects;
 }
 
 const TemplateNode* DesignDocument::node(const NodePath& path) const {

@@ -43,6 +43,8 @@ public:
     static TemplateNode* nodeIn(TemplateNode& page, const NodePath& path);
 
     const QList<NodePath>& selection() const { return m_selection; }
+    // The selected objects in selection order; chosen bands are left out.
+    QList<NodePath> selectedObjects() const;
     void setSelection(const QList<NodePath>& selection);
     void clearSelection() { setSelection({}); }
 

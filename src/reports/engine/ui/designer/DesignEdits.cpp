@@ -196,6 +196,20 @@ void restackBands(TemplateNode& page) {
     }
 }
 
+void setBandDataset(ReportTemplate& report, TemplateNode& band, const QString& dataset) {
+    band.setValue(QStringLiteral("DataSet"), dataset);
+    band.setValue(QStringLiteral("DataSetName"), dataset);
+    if (dataset.isEmpty())
+        return;
+    for (const TemplateNode& d : std::as_const(report.datasets()))
+        if (d.value(QStringLiteral("DataSetName")).compare(dataset, Qt::CaseInsensitive) == 0)
+            return;
+    TemplateNode item(QStringLiteral("item"));
+    item.setValue(QStringLiteral("DataSet"), dataset);
+    item.setValue(QStringLiteral("DataSetName"), dataset);
+    report.datasets().append(item);
+}
+
 NodePath addBand(ReportTemplate& report, int pageChild, BandKind kind, const NodePath& selectedBand,
                  const QString& dataset, const QString& condition) {
     if (pageChild < 0 || pageChild >= report.root().children().size())
@@ -267,20 +281,8 @@ NodePath addBand(ReportTemplate& report, int pageChild, BandKind kind, const Nod
     const double before = at < order.size() ? rectMm(page.children().at(order.at(at))).top() - 0.001 : 1e5;
     setRectMm(band, QRectF(0, before, f.printable().width(), heightMm));
     if (kind == BandKind::MasterData) {
-        band.setValue(QStringLiteral("DataSet"), dataset);
-        band.setValue(QStringLiteral("DataSetName"), dataset);
+        setBandDataset(report, band, dataset);
         band.setValue(QStringLiteral("RowCount"), dataset.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
-        if (!dataset.isEmpty()) {
-            bool listed = false;
-            for (const TemplateNode& d : std::as_const(report.datasets()))
-                listed |= d.value(QStringLiteral("DataSetName")).compare(dataset, Qt::CaseInsensitive) == 0;
-            if (!listed) {
-                TemplateNode item(QStringLiteral("item"));
-                item.setValue(QStringLiteral("DataSet"), dataset);
-                item.setValue(QStringLiteral("DataSetName"), dataset);
-                report.datasets().append(item);
-            }
-        }
     }
     if (kind == BandKind::GroupHeader)
         band.setValue(QStringLiteral("Condition"), condition);

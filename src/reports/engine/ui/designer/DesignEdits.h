@@ -45,6 +45,8 @@ QString bandCaption(const QString& className);
 // selected one or the first), a group footer directly below it, a child below the selected band (which names
 // it as Child), footers and summaries at the bottom. Then the bands are stacked again, each below the one
 // before with room for its name strip. Returns the new band's path, empty when it cannot be added.
+// Runs the band over `dataset` (empty for none) and lists the dataset in the report when it is new there.
+void setBandDataset(ReportTemplate& report, TemplateNode& band, const QString& dataset);
 NodePath addBand(ReportTemplate& report, int pageChild, BandKind kind, const NodePath& selectedBand,
                  const QString& dataset, const QString& condition);
 // Places every band below the one before in their present order, keeping heights.

@@ -728,35 +728,25 @@ bool DesignView::dropText(const QString& text, const QPointF& mm) {
 }
 
 bool DesignView::moveSelection(const QPointF& delta) {
-    QList<NodePath> objects;
-    for (const NodePath& p : m_doc.selection())
-        if (const TemplateNode* n = m_doc.node(p); n && isObject(*n))
-            objects.append(p);
-    if (objects.isEmpty())
-        return false;
-    return m_doc.change(QStringLiteral("移动"), [&](TemplateNode& page) {
-        for (const NodePath& p : objects)
-            if (TemplateNode* n = DesignDocument::nodeIn(page, p))
-                setRectMm(*n, rectMm(*n).translated(delta));
-        return true;
-    });
+    return reshapeSelection(QStringLiteral("移动"), [&delta](const QRectF& r) { return r.translated(delta); });
 }
 
 bool DesignView::resizeSelection(const QSizeF& delta) {
-    QList<NodePath> objects;
-    for (const NodePath& p : m_doc.selection())
-        if (const TemplateNode* n = m_doc.node(p); n && isObject(*n))
-            objects.append(p);
+    return reshapeSelection(QStringLiteral("改变大小"), [&delta](QRectF r) {
+        r.setWidth(std::max(0.0, r.width() + delta.width()));
+        r.setHeight(std::max(0.0, r.height() + delta.height()));
+        return r;
+    });
+}
+
+bool DesignView::reshapeSelection(const QString& step, const std::function<QRectF(const QRectF&)>& reshape) {
+    const QList<NodePath> objects = m_doc.selectedObjects();
     if (objects.isEmpty())
         return false;
-    return m_doc.change(QStringLiteral("改变大小"), [&](TemplateNode& page) {
+    return m_doc.change(step, [&](TemplateNode& page) {
         for (const NodePath& p : objects)
-            if (TemplateNode* n = DesignDocument::nodeIn(page, p)) {
-                QRectF r = rectMm(*n);
-                r.setWidth(std::max(0.0, r.width() + delta.width()));
-                r.setHeight(std::max(0.0, r.height() + delta.height()));
-                setRectMm(*n, r);
-            }
+            if (TemplateNode* n = DesignDocument::nodeIn(page, p))
+                setRectMm(*n, reshape(rectMm(*n)));
         return true;
     });
 }

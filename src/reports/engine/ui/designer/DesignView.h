@@ -82,6 +82,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // One undo step named step that gives every selected object the rectangle reshape makes of its own.
+    bool reshapeSelection(const QString& step, const std::function<QRectF(const QRectF&)>& reshape);
     friend class DesignRuler;
     struct Drawn {
         NodePath path;

@@ -224,7 +224,7 @@ void PropertyPanel::build() {
             setText(m_text->text());
     });
     connect(m_textButton, &QPushButton::clicked, this, [this] {
-        const QList<NodePath> objects = chosenObjects();
+        const QList<NodePath> objects = m_doc.selectedObjects();
         if (objects.isEmpty() || !m_textEditor)
             return;
         QString text = m_doc.node(objects.first())->value(QStringLiteral("Text"));
@@ -274,14 +274,6 @@ void PropertyPanel::build() {
     });
 }
 
-QList<NodePath> PropertyPanel::chosenObjects() const {
-    QList<NodePath> objects;
-    for (const NodePath& p : m_doc.selection())
-        if (const TemplateNode* n = m_doc.node(p); n && isObject(*n))
-            objects.append(p);
-    return objects;
-}
-
 int PropertyPanel::chosenBand() const {
     const QList<NodePath>& sel = m_doc.selection();
     if (sel.size() == 1 && sel.first().size() == 1)
@@ -292,7 +284,7 @@ int PropertyPanel::chosenBand() const {
 
 void PropertyPanel::refresh() {
     m_updating = true;
-    const QList<NodePath> objects = chosenObjects();
+    const QList<NodePath> objects = m_doc.selectedObjects();
     const int band = chosenBand();
     m_objectBox->setVisible(!objects.isEmpty());
     m_bandBox->setVisible(band >= 0);
@@ -360,7 +352,7 @@ void PropertyPanel::refresh() {
 }
 
 bool PropertyPanel::editObjects(const QString& text, const NodeEdit& edit) {
-    const QList<NodePath> objects = chosenObjects();
+    const QList<NodePath> objects = m_doc.selectedObjects();
     if (objects.isEmpty())
         return false;
     return m_doc.change(text, [&](TemplateNode& page) {
@@ -509,17 +501,7 @@ bool PropertyPanel::setBandDataset(const QString& dataset) {
             b.remove(QStringLiteral("DataSetName"));
             return true;
         }
-        b.setValue(QStringLiteral("DataSet"), dataset);
-        b.setValue(QStringLiteral("DataSetName"), dataset);
-        bool listed = false;
-        for (const TemplateNode& d : std::as_const(report.datasets()))
-            listed |= d.value(QStringLiteral("DataSetName")).compare(dataset, Qt::CaseInsensitive) == 0;
-        if (!listed) {
-            TemplateNode item(QStringLiteral("item"));
-            item.setValue(QStringLiteral("DataSet"), dataset);
-            item.setValue(QStringLiteral("DataSetName"), dataset);
-            report.datasets().append(item);
-        }
+        DesignEdits::setBandDataset(report, b, dataset);
         return true;
     });
 }
@@ -535,7 +517,7 @@ bool PropertyPanel::setBandCondition(const QString& condition) {
 }
 
 bool PropertyPanel::setName(const QString& name) {
-    const QList<NodePath> objects = chosenObjects();
+    const QList<NodePath> objects = m_doc.selectedObjects();
     const QString n = name.trimmed();
     if (objects.size() != 1 || n.isEmpty())
         return false;
@@ -554,7 +536,7 @@ bool PropertyPanel::setName(const QString& name) {
 }
 
 void PropertyPanel::chooseColor(bool fill) {
-    const QList<NodePath> objects = chosenObjects();
+    const QList<NodePath> objects = m_doc.selectedObjects();
     if (objects.isEmpty())
         return;
     if (fill) {

@@ -53,7 +53,6 @@ public:
 private:
     using NodeEdit = std::function<void(TemplateNode& node, const NodePath& path, TemplateNode& page)>;
     bool editObjects(const QString& text, const NodeEdit& edit);
-    QList<NodePath> chosenObjects() const;
     int chosenBand() const;
     void build();
     void chooseColor(bool fill);

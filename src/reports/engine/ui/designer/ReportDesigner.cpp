@@ -289,10 +289,7 @@ void ReportDesigner::updateTitle() {
 }
 
 void ReportDesigner::updateActions() {
-    QList<NodePath> objects;
-    for (const NodePath& p : m_doc.selection())
-        if (const TemplateNode* n = m_doc.node(p); n && isObject(*n))
-            objects.append(p);
+    const QList<NodePath> objects = m_doc.selectedObjects();
     const bool any = !m_doc.selection().isEmpty();
     for (const char* name : {"copy", "cut", "duplicate", "toFront", "toBack"})
         action(QLatin1String(name))->setEnabled(!objects.isEmpty());
@@ -481,19 +478,9 @@ bool ReportDesigner::paste() {
     if (!mime || !mime->hasFormat(ClipboardType))
         return false;
     const QByteArray data = mime->data(ClipboardType);
-    const int pageChild = m_doc.pageChild();
-    const int band = targetBand();
     // Each paste of the same copy lands a little lower and to the right, so copies do not hide each other.
     ++m_pasteCount;
-    const QPointF offset(2.0 * m_pasteCount, 2.0 * m_pasteCount);
-    QList<NodePath> added;
-    const bool ok = m_doc.changeReport(QStringLiteral("粘贴"), [&](ReportTemplate& report) {
-        added = pasteNodes(report, pageChild, data, band, offset);
-        return !added.isEmpty();
-    });
-    if (ok)
-        m_doc.setSelection(added);
-    return ok;
+    return pasteAsStep(QStringLiteral("粘贴"), data, QPointF(2.0 * m_pasteCount, 2.0 * m_pasteCount));
 }
 
 bool ReportDesigner::duplicate() {
@@ -503,11 +490,15 @@ bool ReportDesigner::duplicate() {
     const QByteArray data = copyNodes(*page, m_doc.selection());
     if (data.isEmpty())
         return false;
+    return pasteAsStep(QStringLiteral("复制一份"), data, QPointF(2, 2));
+}
+
+bool ReportDesigner::pasteAsStep(const QString& step, const QByteArray& data, const QPointF& offset) {
     const int pageChild = m_doc.pageChild();
     const int band = targetBand();
     QList<NodePath> added;
-    const bool ok = m_doc.changeReport(QStringLiteral("复制一份"), [&](ReportTemplate& report) {
-        added = pasteNodes(report, pageChild, data, band, QPointF(2, 2));
+    const bool ok = m_doc.changeReport(step, [&](ReportTemplate& report) {
+        added = pasteNodes(report, pageChild, data, band, offset);
         return !added.isEmpty();
     });
     if (ok)

@@ -77,6 +77,8 @@ private:
     QString askDataset();
     QString askCondition();
     int targetBand() const;
+    // Pastes copied objects into the target band, shifted by offset, as one undo step; the copies are chosen.
+    bool pasteAsStep(const QString& step, const QByteArray& data, const QPointF& offset);
 
     DesignerHost& m_host;
     DesignCatalog m_catalog;
