@@ -88,7 +88,17 @@ void TFrmPurview::BtnOKClick() {
     RecordSet& rows = m_userQuery->Query();
     if (!rows.isOpen() || rows.recordCount() == 0 || rows.currentRow() < 0)
         return;
-    if (!PostRow(m_ctx.prompt, rows, RowWrite::Edit, {{QStringLiteral("Pur"), UserRights::textOf(checkedItems())}},
+    const QString rights = UserRights::textOf(checkedItems());
+    // Taking user management away from its last holder would leave nobody able to give it back.
+    if (UserRights::grants(rows.fieldByName(QStringLiteral("Pur")).asString(), UserRights::managerKey()) &&
+        !UserRights::grants(rights, UserRights::managerKey()) && CountUserManagers(m_ctx.connection()) <= 1) {
+        m_ctx.prompt.information(QStringLiteral("“") + rows.fieldByName(QStringLiteral("Name")).asString() +
+                                     QStringLiteral("”是最后一个拥有“用户管理”权限的用户，不能取消这项权限。\r\r"
+                                                    "请先给其他用户授予“用户管理”权限。"),
+                                 QStringLiteral("提示"), this);
+        return;
+    }
+    if (!PostRow(m_ctx.prompt, rows, RowWrite::Edit, {{QStringLiteral("Pur"), rights}},
                  QStringLiteral("权限没有保存："), this))
         return;
     m_ctx.prompt.information(QStringLiteral("授权成功!"), QStringLiteral("提示"), this);

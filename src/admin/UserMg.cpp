@@ -80,25 +80,13 @@ void TFrmUserMg::D2Click() {
         return;
     RecordSet& rows = m_userQuery->Query();
     // The table decides, not this list: the rights dialog or another window may have changed rows since.
-    if (UserRights::grants(rows.fieldByName(QStringLiteral("Pur")).asString(), UserRights::managerKey())) {
-        Database& db = m_ctx.connection();
-        QString error;
-        bool ok = false;
-        // Rows of the table whose rights grant user management, counted by the same rule as the login's.
-        RecordSet all(db);
-        int managers = 0;
-        if (all.open(QStringLiteral("Select Pur From I_SysUser"), {}, &error)) {
-            ok = true;
-            for (int r = 0; r < all.recordCount(); ++r)
-                managers += UserRights::grants(all.text(r, 0), UserRights::managerKey()) ? 1 : 0;
-        }
-        if (!ok || managers <= 1) {
-            m_ctx.prompt.information(QStringLiteral("“") + rows.fieldByName(QStringLiteral("Name")).asString() +
-                                         QStringLiteral("”是最后一个拥有“用户管理”权限的用户，不能删除。\r\r"
-                                                        "请先给其他用户授予“用户管理”权限。"),
-                                     QStringLiteral("提示"), this);
-            return;
-        }
+    if (UserRights::grants(rows.fieldByName(QStringLiteral("Pur")).asString(), UserRights::managerKey()) &&
+        CountUserManagers(m_ctx.connection()) <= 1) {
+        m_ctx.prompt.information(QStringLiteral("“") + rows.fieldByName(QStringLiteral("Name")).asString() +
+                                     QStringLiteral("”是最后一个拥有“用户管理”权限的用户，不能删除。\r\r"
+                                                    "请先给其他用户授予“用户管理”权限。"),
+                                 QStringLiteral("提示"), this);
+        return;
     }
     const QString question = QStringLiteral("你真的要删除:\"") + rows.fieldByName(QStringLiteral("Name")).asString() +
                              QStringLiteral("\"用户吗？") + QChar(13) + QChar(13) +

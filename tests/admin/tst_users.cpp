@@ -109,6 +109,8 @@ private slots:
     void deleteAsks();
     void lastUserManagerKept_data();
     void lastUserManagerKept();
+    void lastManagerRightKept_data() { lastUserManagerKept_data(); }
+    void lastManagerRightKept();
     void rightsShown_data();
     void rightsShown();
     void rightsStored_data();
@@ -385,6 +387,36 @@ void TestUsers::lastUserManagerKept() {
     env.script.answer(Prompt::Yes);
     list.D2Click();
     QCOMPARE(userCount(env), 1);
+}
+
+// 全清 and 授权 on the only user manager would leave nobody able to give the right back.
+void TestUsers::lastManagerRightKept() {
+    QFETCH(QString, otherRights);
+    QFETCH(bool, deleted);
+    TestEnv env;
+    QVERIFY(env.ok());
+    addUser(env, QStringLiteral("李四"), otherRights);
+    TFrmPurview dialog(env.ctx());
+    QVERIFY(focusUser(dialog.UserQuery().Query(), Admin));
+    dialog.BtnUnSelAllClick();
+    dialog.BtnOKClick();
+    QCOMPARE(env.script.shown.size(), 1);
+    if (deleted) {
+        QCOMPARE(storedRights(env, Admin), allLines(false));
+        QCOMPARE(env.script.lastText(), QStringLiteral("授权成功!"));
+        return;
+    }
+    QCOMPARE(storedRights(env, Admin), TestEnv::allRights());
+    QCOMPARE(env.script.shown.first().icon, Prompt::Information);
+    QCOMPARE(env.script.lastText(), QStringLiteral("“系统管理员”是最后一个拥有“用户管理”权限的用户，不能取消这项权限。\r\r"
+                                                   "请先给其他用户授予“用户管理”权限。"));
+    // Other rights of the last manager change as usual while 用户管理 stays ticked.
+    dialog.BtnSelAllClick();
+    dialog.CkListBox()->item(0)->setCheckState(Qt::Unchecked);
+    dialog.BtnOKClick();
+    QCOMPARE(env.script.lastText(), QStringLiteral("授权成功!"));
+    QVERIFY(!UserRights::grants(storedRights(env, Admin), QStringLiteral("P1")));
+    QVERIFY(UserRights::grants(storedRights(env, Admin), UserRights::managerKey()));
 }
 
 void TestUsers::rightsShown_data() {
