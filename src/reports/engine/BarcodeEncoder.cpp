@@ -111,7 +111,8 @@ bool BarcodeEncoder::encode(const QString& barType, const QString& value, Symbol
     *symbol = Symbol();
     const Type* t = find(barType);
     if (!t) {
-        *error = QStringLiteral("不支持 %1 类型的条码").arg(barType.isEmpty() ? QStringLiteral("（空）") : barType);
+        *error = QStringLiteral("不支持 %1 类型的条码")
+                     .arg(barType.isEmpty() ? QStringLiteral("（空）") : barType);
         return false;
     }
     const QString shown = QString::fromUtf8(t->shown);
@@ -141,7 +142,8 @@ bool BarcodeEncoder::encode(const QString& barType, const QString& value, Symbol
     z->input_mode = UNICODE_MODE;
     z->guard_descent = 0; // the guard bars of EAN and UPC end with the others: there is no text between them
     const QByteArray bytes = value.toUtf8();
-    int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
+    int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                             int(bytes.size()));
     if (rc < ZINT_ERROR)
         rc = ZBarcode_Buffer_Vector(z.get(), 0);
     if (rc >= ZINT_ERROR || !z->vector || z->width <= 0) {

@@ -1,5 +1,7 @@
 #include "ChartStream.h"
 
+#include "TextCodec.h"
+
 #include <QtEndian>
 
 #include <cctype>
@@ -65,10 +67,14 @@ public:
         if (b.size() != width)
             return 0;
         switch (width) {
-        case 1: return qint8(b.at(0));
-        case 2: return qFromLittleEndian<qint16>(b.constData());
-        case 4: return qFromLittleEndian<qint32>(b.constData());
-        default: return qFromLittleEndian<qint64>(b.constData());
+        case 1:
+            return qint8(b.at(0));
+        case 2:
+            return qFromLittleEndian<qint16>(b.constData());
+        case 4:
+            return qFromLittleEndian<qint32>(b.constData());
+        default:
+            return qFromLittleEndian<qint64>(b.constData());
         }
     }
     QByteArray shortString() { return bytes(byte()); }
@@ -93,25 +99,47 @@ public:
         case VaTrue:
         case VaNil:
             break;
-        case VaInt8: v.number = sized(1); break;
-        case VaInt16: v.number = sized(2); break;
-        case VaInt32: v.number = sized(4); break;
-        case VaInt64: v.number = sized(8); break;
-        case VaExtended: bytes(10); break;
-        case VaSingle: bytes(4); break;
+        case VaInt8:
+            v.number = sized(1);
+            break;
+        case VaInt16:
+            v.number = sized(2);
+            break;
+        case VaInt32:
+            v.number = sized(4);
+            break;
+        case VaInt64:
+            v.number = sized(8);
+            break;
+        case VaExtended:
+            bytes(10);
+            break;
+        case VaSingle:
+            bytes(4);
+            break;
         case VaCurrency:
         case VaDate:
-        case VaDouble: bytes(8); break;
+        case VaDouble:
+            bytes(8);
+            break;
         case VaString:
-        case VaIdent: v.text = QString::fromLocal8Bit(shortString()); break;
-        case VaLString: v.text = QString::fromLocal8Bit(bytes(quint32(sized(4)))); break;
-        case VaUtf8String: v.text = QString::fromUtf8(bytes(quint32(sized(4)))); break;
+        case VaIdent:
+            v.text = TextCodec::decodeLegacy(shortString());
+            break;
+        case VaLString:
+            v.text = TextCodec::decodeLegacy(bytes(quint32(sized(4))));
+            break;
+        case VaUtf8String:
+            v.text = QString::fromUtf8(bytes(quint32(sized(4))));
+            break;
         case VaWString: {
             const QByteArray w = bytes(qint64(quint32(sized(4))) * 2);
             v.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(w.constData()), w.size() / 2);
             break;
         }
-        case VaBinary: bytes(quint32(sized(4))); break;
+        case VaBinary:
+            bytes(quint32(sized(4)));
+            break;
         case VaSet:
             while (!m_failed && !shortString().isEmpty()) {
             }
@@ -144,8 +172,7 @@ public:
     }
 
     // Name and value pairs up to an empty name; each is handed to the visitor.
-    template <typename Visit>
-    void properties(int depth, Visit* visit) {
+    template <typename Visit> void properties(int depth, Visit* visit) {
         while (!m_failed && peek() != 0) {
             const QByteArray name = shortString();
             const Value v = value(depth);

@@ -87,7 +87,7 @@ struct DrawItem {
         enum Type { Bar, HorizontalBar, Line, Area, Pie };
         Type type = Bar;
         QString title;
-        QColor color; // invalid: the chart's own palette
+        QColor color;                         // invalid: the chart's own palette
         QList<QPair<QString, double>> points; // label, value
     };
     QList<ChartSeries> series;

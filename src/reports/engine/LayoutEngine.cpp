@@ -290,7 +290,8 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
         else
             out += ValueFormatter::toText(v);
     }
-    // No form holds a text of this size; laying it out would only keep the clerk waiting for pages nobody reads.
+    // No form holds a text of this size; laying it out would only keep the clerk waiting for pages nobody
+    // reads.
     if (out.size() > MaxMemoText) {
         addError(QStringLiteral("%1：文本过长（%2 个字符，最多 %3 个），报表不能生成。")
                      .arg(o.name)
@@ -454,6 +455,7 @@ void LayoutEngine::runPass() {
     m_lines.clear();
     m_reprint.clear();
     m_column = 0;
+    m_chartPoints = 0;
     for (auto& acc : m_plan->accumulators)
         acc->reset();
     for (auto& plan : m_plan->pages) {
@@ -853,14 +855,19 @@ QString LayoutEngine::sourceText(const ObjectPlan& o, const QString& source) {
     part.name = o.name;
     part.source = source;
     const QString s = source.trimmed();
-    part.segments = s.contains(QLatin1Char('[')) ? MemoTextScanner::scan(s)
-                                                  : QList<MemoSegment>{MemoSegment{true, s, QChar(), QString()}};
+    part.segments = s.contains(QLatin1Char('['))
+                        ? MemoTextScanner::scan(s)
+                        : QList<MemoSegment>{MemoSegment{true, s, QChar(), QString()}};
     return memoText(part);
 }
 
 bool LayoutEngine::fillChart(const ObjectPlan& o, DrawItem* d) {
     d->series.clear();
     for (const ObjectPlan::Series& s : o.series) {
+        if (s.fixed) {
+            d->series.append({s.type, s.title, s.color, s.fixedPoints});
+            continue;
+        }
         ReportDataset* ds = s.dataset;
         // Where the dataset stands now, to put it back: a band may be walking it around this chart.
         const bool wasEof = ds->eof();
@@ -874,18 +881,26 @@ bool LayoutEngine::fillChart(const ObjectPlan& o, DrawItem* d) {
         out.color = s.color;
         const int errorsBefore = int(m_errors.size());
         for (ds->first(); !ds->eof() && !m_tooManyErrors; ds->next()) {
+            if (++m_chartPoints > MaxChartPointsPerRun) {
+                addWarning(QStringLiteral("报表中的图表共超过 %1 个数据点，其余的图表未画出。")
+                               .arg(MaxChartPointsPerRun));
+                break;
+            }
             if (out.points.size() >= MaxChartPoints) {
-                addWarning(QStringLiteral("图表 %1 的数据超过 %2 个点，其余的未画出。").arg(o.name).arg(MaxChartPoints));
+                addWarning(QStringLiteral("图表 %1 的数据超过 %2 个点，其余的未画出。")
+                               .arg(o.name)
+                               .arg(MaxChartPoints));
                 break;
             }
             const QString label = s.labelSource.trimmed().isEmpty() ? QString::number(out.points.size() + 1)
-                                                                     : sourceText(o, s.labelSource);
+                                                                    : sourceText(o, s.labelSource);
             const QString valueText = sourceText(o, s.valueSource);
             double value = 0;
             if (!ValueFormatter::toNumber(QVariant(valueText), &value) || !std::isfinite(value)) {
                 if (!valueText.trimmed().isEmpty() && !m_refused.contains(o.name)) {
                     m_refused.insert(o.name);
-                    addWarning(QStringLiteral("图表 %1 的数值“%2”不是数字，按 0 画出。").arg(o.name, valueText));
+                    addWarning(
+                        QStringLiteral("图表 %1 的数值“%2”不是数字，按 0 画出。").arg(o.name, valueText));
                 }
                 value = 0;
             }
@@ -899,7 +914,7 @@ bool LayoutEngine::fillChart(const ObjectPlan& o, DrawItem* d) {
             for (int i = 0; i < back && !ds->eof(); ++i)
                 ds->next();
         }
-        if (int(m_errors.size()) > errorsBefore)
+        if (int(m_errors.size()) > errorsBefore || m_chartPoints > MaxChartPointsPerRun)
             return false;
         d->series.append(out);
     }

@@ -113,7 +113,11 @@ private:
     // More points than a chart box can show apart; the rest of the dataset is left out.
     static constexpr int MaxChartPoints = 5000;
     static constexpr int MaxDatasetWalk = 1000000; // records stepped over to put a dataset back
-    QSet<QString> m_refused; // bar codes and charts already reported as not printed
+    // A chart repeated in a long list walks its dataset on every record; past this many points in a run the
+    // remaining charts are left out instead of keeping the clerk waiting.
+    static constexpr qint64 MaxChartPointsPerRun = 500000;
+    qint64 m_chartPoints = 0;
+    QSet<QString> m_refused;                       // bar codes and charts already reported as not printed
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);
     Snapshot snapshot() const;

@@ -68,6 +68,8 @@ struct ObjectPlan {
         QString alias;
         ReportDataset* dataset = nullptr;
         QString labelSource, valueSource; // expressions, or text with [brackets]
+        bool fixed = false;               // points written in the template itself, "a;b;c" and "1;2;3"
+        QList<QPair<QString, double>> fixedPoints;
     };
     QList<Series> series;
 };

@@ -78,7 +78,8 @@ DrawItem LayoutPlanner::designItem(const TemplateNode& node, const QFont& inheri
     static const ReportTemplate none;
     NoValues context;
     ExpressionEvaluator evaluator(context);
-    LayoutPlanner planner(none, [](const QString&) { return nullptr; }, evaluator);
+    LayoutPlanner planner(
+        none, [](const QString&) { return nullptr; }, evaluator);
     const ObjectPlan o = planner.makeObject(node, inheritedFont, inheritedColor);
     DrawItem d = o.proto;
     if (o.type == ObjectPlan::Type::Memo)
@@ -269,7 +270,8 @@ QList<MemoSegment> LayoutPlanner::valueSegments(const QString& expression, const
     if (!expression.trimmed().isEmpty())
         return {MemoSegment{true, expression.trimmed(), QChar(), QString()}};
     if (!field.isEmpty() && !alias.isEmpty())
-        return {MemoSegment{true, alias + QStringLiteral(".\"") + field + QLatin1Char('"'), QChar(), QString()}};
+        return {
+            MemoSegment{true, alias + QStringLiteral(".\"") + field + QLatin1Char('"'), QChar(), QString()}};
     return MemoTextScanner::scan(text);
 }
 
@@ -280,13 +282,14 @@ int LayoutPlanner::quarterTurns(double degrees) {
     return int(turns < 0 ? turns + 4 : turns);
 }
 
-void LayoutPlanner::planBarcode(const TemplateNode& node, const QFont& inheritedFont, const QColor& inheritedColor,
-                                ObjectPlan* o) {
+void LayoutPlanner::planBarcode(const TemplateNode& node, const QFont& inheritedFont,
+                                const QColor& inheritedColor, ObjectPlan* o) {
     DrawItem& d = o->proto;
     o->barType = node.value(QStringLiteral("BarType"));
     if (!BarcodeEncoder::isKnown(o->barType)) {
         addWarning(QStringLiteral("条码 %1 不打印：不支持 %2 对象的条码类型“%3”。")
-                       .arg(o->name, node.className(), o->barType.isEmpty() ? QStringLiteral("未写明") : o->barType));
+                       .arg(o->name, node.className(),
+                            o->barType.isEmpty() ? QStringLiteral("未写明") : o->barType));
         return;
     }
     o->type = ObjectPlan::Type::BarCode;
@@ -309,7 +312,8 @@ void LayoutPlanner::planBarcode(const TemplateNode& node, const QFont& inherited
 
 void LayoutPlanner::planChart(const TemplateNode& node, ObjectPlan* o) {
     DrawItem& d = o->proto;
-    // The chart's own stream names the kinds of its series; the series items say where their points come from.
+    // The chart's own stream names the kinds of its series; the series items say where their points come
+    // from.
     QString hex;
     for (const TemplateAttribute& a : node.attributes())
         if (a.name.compare(QLatin1String("Chart"), Qt::CaseInsensitive) == 0 ||
@@ -350,7 +354,9 @@ void LayoutPlanner::planChart(const TemplateNode& node, ObjectPlan* o) {
             continue;
         }
         if (i >= items.size()) {
-            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有说明它的数据来源。").arg(o->name).arg(i + 1));
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有说明它的数据来源。")
+                           .arg(o->name)
+                           .arg(i + 1));
             continue;
         }
         const TemplateNode& item = *items.at(i);
@@ -364,8 +370,22 @@ void LayoutPlanner::planChart(const TemplateNode& node, ObjectPlan* o) {
             s.alias = bandAlias(band);
         s.labelSource = item.value(QStringLiteral("XSource"), item.value(QStringLiteral("Source1")));
         s.valueSource = item.value(QStringLiteral("YSource"), item.value(QStringLiteral("Source2")));
+        if (item.value(QStringLiteral("DataType"))
+                .compare(QLatin1String("dtFixedData"), Qt::CaseInsensitive) == 0) {
+            if (!fixedPoints(s.labelSource, s.valueSource, &s.fixedPoints)) {
+                addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：固定数据中有不是数字的数值。")
+                               .arg(o->name)
+                               .arg(i + 1));
+                continue;
+            }
+            s.fixed = true;
+            o->series.append(s);
+            continue;
+        }
         if (s.alias.isEmpty() || s.valueSource.trimmed().isEmpty()) {
-            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有数据集或数值来源。").arg(o->name).arg(i + 1));
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有数据集或数值来源。")
+                           .arg(o->name)
+                           .arg(i + 1));
             continue;
         }
         s.dataset = m_findDataset(s.alias);
@@ -384,6 +404,22 @@ void LayoutPlanner::planChart(const TemplateNode& node, ObjectPlan* o) {
     d.kind = DrawItem::Kind::Chart;
     d.chartTitle = chart.title;
     d.chartLegend = chart.legend;
+}
+
+// Points typed into the template: labels and values separated by semicolons, paired in order.
+bool LayoutPlanner::fixedPoints(const QString& labels, const QString& values,
+                                QList<QPair<QString, double>>* out) {
+    const QStringList l = labels.trimmed().isEmpty() ? QStringList() : labels.split(QLatin1Char(';'));
+    const QStringList v = values.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const qsizetype count = std::min<qsizetype>(v.size(), 5000);
+    for (qsizetype i = 0; i < count; ++i) {
+        bool ok = false;
+        const double value = v.at(i).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return false;
+        out->append({i < l.size() ? l.at(i).trimmed() : QString::number(i + 1), value});
+    }
+    return !out->isEmpty();
 }
 
 // The dataset a data band of the template walks, by the band's name.
@@ -440,8 +476,9 @@ void LayoutPlanner::buildPage(const TemplateNode& pageNode) {
         QString imageClass;
         p.background = PictureDecoder::fromPropData(background, &imageClass);
         if (p.background.isNull())
-            addWarning(QStringLiteral("页面 %1 的背景图片不打印：无法读取其中的图像（%2）。")
-                           .arg(pageNode.name(), imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
+            addWarning(
+                QStringLiteral("页面 %1 的背景图片不打印：无法读取其中的图像（%2）。")
+                    .arg(pageNode.name(), imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
     }
 
     QFont pageFont = TemplateStyle::defaultFont();

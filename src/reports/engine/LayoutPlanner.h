@@ -46,6 +46,7 @@ private:
     void planBarcode(const TemplateNode& node, const QFont& font, const QColor& fontColor, ObjectPlan* o);
     void planChart(const TemplateNode& node, ObjectPlan* o);
     QString bandAlias(const QString& bandName) const;
+    static bool fixedPoints(const QString& labels, const QString& values, QList<QPair<QString, double>>* out);
     void linkStructure(PagePlan& page);
     void breakChildCycles(PagePlan& page);
     void registerAggregates(PagePlan& page);

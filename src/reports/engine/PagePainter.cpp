@@ -13,11 +13,11 @@
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QLinearGradient>
-#include <QPieSeries>
-#include <QValueAxis>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPieSeries>
 #include <QRadialGradient>
+#include <QValueAxis>
 
 namespace reports::engine {
 
@@ -207,7 +207,8 @@ void drawBarcode(QPainter& p, const DrawItem& item) {
             if (textHeight >= box.height() * 0.8)
                 textHeight = 0; // no room for bars under such a text: the code matters more
             barsHeight = box.height() - textHeight;
-            width = item.moduleWidth > 0 ? std::min(symbol.width() * item.moduleWidth, box.width()) : box.width();
+            width =
+                item.moduleWidth > 0 ? std::min(symbol.width() * item.moduleWidth, box.width()) : box.width();
             sx = width / symbol.width();
             sy = barsHeight / symbol.height();
         }
@@ -220,8 +221,8 @@ void drawBarcode(QPainter& p, const DrawItem& item) {
             p.setFont(font);
             p.setPen(item.textColor.isValid() ? item.textColor : QColor(Qt::black));
             const double k = 720.0 / 25.4;
-            p.drawText(QRectF(0, 0, width * k, textHeight * k), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                       item.humanText);
+            p.drawText(QRectF(0, 0, width * k, textHeight * k),
+                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, item.humanText);
         }
         p.restore();
     }
@@ -234,8 +235,8 @@ void drawChart(QPainter& p, const DrawItem& item) {
     if (item.fill.isValid())
         p.fillRect(item.rect, item.fill);
     const QSizeF px = item.rect.normalized().size() * (96.0 / 25.4);
-    if (item.series.isEmpty() || px.width() < 4 || px.height() < 4 || px.width() > 20000 || px.height() > 20000 ||
-        !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (item.series.isEmpty() || px.width() < 4 || px.height() < 4 || px.width() > 20000 ||
+        px.height() > 20000 || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         drawFrame(p, item);
         return;
     }
@@ -307,6 +308,7 @@ void drawChart(QPainter& p, const DrawItem& item) {
             QAbstractSeries* added = line;
             if (s.type == DrawItem::ChartSeries::Area) {
                 auto* area = new QAreaSeries(line);
+                line->setParent(area); // the area does not own its edge
                 area->setName(s.title);
                 if (s.color.isValid())
                     area->setColor(s.color);

@@ -10,6 +10,7 @@
 #include "reports/engine/ReportExporter.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,8 +74,8 @@ int nonWhitePixels(const QImage& image, const QRectF& mm) {
     return count;
 }
 
-QString barcode(const QString& name, double left, double top, double width, double height, const QString& attrs,
-                const QString& cls = QStringLiteral("TfrxBarCodeView")) {
+QString barcode(const QString& name, double left, double top, double width, double height,
+                const QString& attrs, const QString& cls = QStringLiteral("TfrxBarCodeView")) {
     return QStringLiteral("<%1 Name=\"%2\" Left=\"%3\" Top=\"%4\" Width=\"%5\" Height=\"%6\" %7/>")
         .arg(cls, name, px(left), px(top), px(width), px(height), attrs);
 }
@@ -141,9 +142,11 @@ struct SeriesSpec {
 QByteArray chartStream(const QList<SeriesSpec>& series, const QByteArray& title = "Letters") {
     QByteArray s("TPF0");
     s += shortString("TChart") + shortString("Chart");
-    s += shortString("Title.Text.Strings") + QByteArray(1, char(1)) + stringValue(title) + QByteArray(1, char(0));
+    s += shortString("Title.Text.Strings") + QByteArray(1, char(1)) + stringValue(title) +
+         QByteArray(1, char(0));
     s += shortString("Legend.Visible") + QByteArray(1, char(9));
-    s += shortString("Frame.Style") + QByteArray(1, char(11)) + shortString("fsBold") + QByteArray(1, char(0));
+    s +=
+        shortString("Frame.Style") + QByteArray(1, char(11)) + shortString("fsBold") + QByteArray(1, char(0));
     s += QByteArray(1, char(0)); // end of the chart's properties
     int i = 0;
     for (const SeriesSpec& spec : series) {
@@ -159,8 +162,8 @@ QByteArray chartStream(const QList<SeriesSpec>& series, const QByteArray& title 
     return s;
 }
 
-QString chartObject(const QString& name, const QByteArray& stream, const QString& seriesItems, double top = 20,
-                    double height = 60) {
+QString chartObject(const QString& name, const QByteArray& stream, const QString& seriesItems,
+                    double top = 20, double height = 60) {
     return QStringLiteral("<TfrxChartView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"%5\" "
                           "Chart=\"%6\">%7</TfrxChartView>")
         .arg(name, px(10), px(top), px(120), px(height), QString::fromLatin1(stream.toHex().toUpper()),
@@ -168,8 +171,9 @@ QString chartObject(const QString& name, const QByteArray& stream, const QString
 }
 
 QString seriesItem(const QString& alias, const QString& x, const QString& y) {
-    return QStringLiteral("<TfrxSeriesItem DataType=\"dtDBData\" DataSet=\"%1\" DataSetName=\"%1\" XSource=\"%2\" "
-                          "YSource=\"%3\"/>")
+    return QStringLiteral(
+               "<TfrxSeriesItem DataType=\"dtDBData\" DataSet=\"%1\" DataSetName=\"%1\" XSource=\"%2\" "
+               "YSource=\"%3\"/>")
         .arg(alias, esc(x), esc(y));
 }
 
@@ -215,6 +219,8 @@ private slots:
     void chartKinds_data();
     void chartKinds();
     void chartInsideItsOwnDataBand();
+    void chartsInALongListStop();
+    void chartFixedData();
     void damagedChartStreams_data();
     void damagedChartStreams();
 };
@@ -225,9 +231,10 @@ void TestDrawing::backgroundUnderEveryPage() {
     // Three rows of a band 120 mm high: three pages, each with the background first.
     MemoryDataset ds({"N"}, {{"1"}, {"2"}, {"3"}});
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(band("TfrxMasterData", "MD", 0, 150, "DataSet=\"ds\" DataSetName=\"ds\"",
-                                            memo("M", 0, 0, 50, 10, "[ds.\"N\"]", "Color=\"16777215\"")),
-                                       QStringLiteral("BackPicture.PropData=\"%1\"").arg(pictureHex(pngFile(red))))));
+    QVERIFY(engine.loadFromData(
+        report(band("TfrxMasterData", "MD", 0, 150, "DataSet=\"ds\" DataSetName=\"ds\"",
+                    memo("M", 0, 0, 50, 10, "[ds.\"N\"]", "Color=\"16777215\"")),
+               QStringLiteral("BackPicture.PropData=\"%1\"").arg(pictureHex(pngFile(red))))));
     engine.setDataset(QStringLiteral("ds"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QCOMPARE(engine.pageCount(), 3);
@@ -250,8 +257,8 @@ void TestDrawing::backgroundUnderEveryPage() {
 void TestDrawing::backgroundThatCannotBeRead() {
     const QString broken = pictureHex(QByteArray("not a picture at all"));
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(memo("M", 0, 0, 50, 10, "x"),
-                                       QStringLiteral("BackPicture.PropData=\"%1\"").arg(broken))));
+    QVERIFY(engine.loadFromData(
+        report(memo("M", 0, 0, 50, 10, "x"), QStringLiteral("BackPicture.PropData=\"%1\"").arg(broken))));
     QVERIFY(engine.prepare());
     QCOMPARE(engine.warnings().size(), 1);
     QVERIFY(engine.warnings().first().contains(QStringLiteral("背景")));
@@ -266,23 +273,40 @@ void TestDrawing::barcodesScanBack_data() {
     QTest::addColumn<QString>("decoded");
     const QString oneD = QStringLiteral("TfrxBarCodeView");
     const QString twoD = QStringLiteral("TfrxBarcode2DView");
-    QTest::newRow("Code 39") << oneD << "bcCode39" << "JS-2026/15" << 0 << "JS-2026/15";
-    QTest::newRow("Code 39 extended") << oneD << "bcCode39Extended" << "AB-12" << 0 << "AB-12";
-    QTest::newRow("Code 128") << oneD << "bcCode128" << "Letter-2026/015" << 0 << "Letter-2026/015";
-    QTest::newRow("Code 128 A") << oneD << "bcCode128A" << "ABC-123" << 0 << "ABC-123";
-    QTest::newRow("Code 128 B") << oneD << "bcCode128B" << "abc123" << 0 << "abc123";
-    QTest::newRow("Code 128 C") << oneD << "bcCode128C" << "20261215" << 0 << "20261215";
-    QTest::newRow("EAN-8 without check digit") << oneD << "bcCodeEAN8" << "1234567" << 0 << "12345670";
-    QTest::newRow("EAN-8 with check digit") << oneD << "bcCodeEAN8" << "96385074" << 0 << "96385074";
-    QTest::newRow("EAN-13") << oneD << "bcCodeEAN13" << "690123456789" << 0 << "6901234567892";
-    QTest::newRow("UPC-A") << oneD << "bcCodeUPC_A" << "03600029145" << 0 << "0036000291452";
-    QTest::newRow("interleaved 2 of 5") << oneD << "bcCode_2_5_interleaved" << "1234567890" << 0 << "1234567890";
-    QTest::newRow("QR in the 1D object") << oneD << "bcCodeQR" << "介绍信 第15号" << 0 << "介绍信 第15号";
-    QTest::newRow("QR") << twoD << "bcCodeQR" << "https://example.com/l?id=15" << 0 << "https://example.com/l?id=15";
-    QTest::newRow("Code 128 turned 90") << oneD << "bcCode128" << "TURN-90" << 90 << "TURN-90";
-    QTest::newRow("Code 128 turned 180") << oneD << "bcCode128" << "TURN-180" << 180 << "TURN-180";
-    QTest::newRow("EAN-13 turned 270") << oneD << "bcCodeEAN13" << "6901234567892" << 270 << "6901234567892";
-    QTest::newRow("QR turned 90") << twoD << "bcCodeQR" << "Q-90" << 90 << "Q-90";
+    QTest::newRow("Code 39") << oneD << "bcCode39"
+                             << "JS-2026/15" << 0 << "JS-2026/15";
+    QTest::newRow("Code 39 extended") << oneD << "bcCode39Extended"
+                                      << "AB-12" << 0 << "AB-12";
+    QTest::newRow("Code 128") << oneD << "bcCode128"
+                              << "Letter-2026/015" << 0 << "Letter-2026/015";
+    QTest::newRow("Code 128 A") << oneD << "bcCode128A"
+                                << "ABC-123" << 0 << "ABC-123";
+    QTest::newRow("Code 128 B") << oneD << "bcCode128B"
+                                << "abc123" << 0 << "abc123";
+    QTest::newRow("Code 128 C") << oneD << "bcCode128C"
+                                << "20261215" << 0 << "20261215";
+    QTest::newRow("EAN-8 without check digit") << oneD << "bcCodeEAN8"
+                                               << "1234567" << 0 << "12345670";
+    QTest::newRow("EAN-8 with check digit") << oneD << "bcCodeEAN8"
+                                            << "96385074" << 0 << "96385074";
+    QTest::newRow("EAN-13") << oneD << "bcCodeEAN13"
+                            << "690123456789" << 0 << "6901234567892";
+    QTest::newRow("UPC-A") << oneD << "bcCodeUPC_A"
+                           << "03600029145" << 0 << "0036000291452";
+    QTest::newRow("interleaved 2 of 5") << oneD << "bcCode_2_5_interleaved"
+                                        << "1234567890" << 0 << "1234567890";
+    QTest::newRow("QR in the 1D object") << oneD << "bcCodeQR"
+                                         << "介绍信 第15号" << 0 << "介绍信 第15号";
+    QTest::newRow("QR") << twoD << "bcCodeQR"
+                        << "https://example.com/l?id=15" << 0 << "https://example.com/l?id=15";
+    QTest::newRow("Code 128 turned 90") << oneD << "bcCode128"
+                                        << "TURN-90" << 90 << "TURN-90";
+    QTest::newRow("Code 128 turned 180") << oneD << "bcCode128"
+                                         << "TURN-180" << 180 << "TURN-180";
+    QTest::newRow("EAN-13 turned 270") << oneD << "bcCodeEAN13"
+                                       << "6901234567892" << 270 << "6901234567892";
+    QTest::newRow("QR turned 90") << twoD << "bcCodeQR"
+                                  << "Q-90" << 90 << "Q-90";
 }
 
 void TestDrawing::barcodesScanBack() {
@@ -312,7 +336,8 @@ void TestDrawing::barcodesScanBack() {
     QTemporaryDir dir;
     QStringList written;
     QString error;
-    QVERIFY2(engine.exportPng(dir.filePath(QStringLiteral("code.png")), 300, &written, &error), qPrintable(error));
+    QVERIFY2(engine.exportPng(dir.filePath(QStringLiteral("code.png")), 300, &written, &error),
+             qPrintable(error));
     QString failure;
     const QStringList found = scan(QImage(written.first()), &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -321,7 +346,11 @@ void TestDrawing::barcodesScanBack() {
     const QImage page = ReportExporter::renderPage(engine.pages().first(), Dpi);
     const QRectF ink = inkBox(page, QRectF(0, 0, 210, 297));
     QVERIFY2(QRectF(30, 30, w, h).adjusted(-0.2, -0.2, 0.2, 0.2).contains(ink),
-             qPrintable(QStringLiteral("ink at %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+             qPrintable(QStringLiteral("ink at %1,%2 %3x%4")
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
 }
 
 void TestDrawing::matrixCodesMatchLibzint_data() {
@@ -340,9 +369,9 @@ void TestDrawing::matrixCodesMatchLibzint() {
     QFETCH(int, symbology);
     QFETCH(QString, value);
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(barcode("M", 20, 20, 80, 80,
-                                               QStringLiteral("BarType=\"%1\" Text=\"%2\"").arg(barType, esc(value)),
-                                               QStringLiteral("TfrxBarcode2DView")))));
+    QVERIFY(engine.loadFromData(report(
+        barcode("M", 20, 20, 80, 80, QStringLiteral("BarType=\"%1\" Text=\"%2\"").arg(barType, esc(value)),
+                QStringLiteral("TfrxBarcode2DView")))));
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
     const QList<DrawItem> codes = itemsOf(engine, DrawItem::Kind::BarCode);
@@ -380,12 +409,18 @@ void TestDrawing::matrixCodesMatchLibzint() {
 void TestDrawing::barcodeValueSources_data() {
     QTest::addColumn<QString>("attrs");
     QTest::addColumn<QString>("value");
-    QTest::newRow("expression with a field") << "Expression=\"&#60;ds.&#34;f&#34;&#62;\"" << "A1B2";
-    QTest::newRow("quoted literal") << "Expression=\"'123'\"" << "123";
-    QTest::newRow("expression over text") << "Expression=\"'X9'\" Text=\"ignored\"" << "X9";
-    QTest::newRow("data field") << "DataSetName=\"ds\" DataField=\"f\" Text=\"ignored\"" << "A1B2";
-    QTest::newRow("text with brackets") << "Text=\"NO-[ds.&#34;f&#34;]-[1+2]\"" << "NO-A1B2-3";
-    QTest::newRow("plain text") << "Text=\"PLAIN\"" << "PLAIN";
+    QTest::newRow("expression with a field") << "Expression=\"&#60;ds.&#34;f&#34;&#62;\""
+                                             << "A1B2";
+    QTest::newRow("quoted literal") << "Expression=\"'123'\""
+                                    << "123";
+    QTest::newRow("expression over text") << "Expression=\"'X9'\" Text=\"ignored\""
+                                          << "X9";
+    QTest::newRow("data field") << "DataSetName=\"ds\" DataField=\"f\" Text=\"ignored\""
+                                << "A1B2";
+    QTest::newRow("text with brackets") << "Text=\"NO-[ds.&#34;f&#34;]-[1+2]\""
+                                        << "NO-A1B2-3";
+    QTest::newRow("plain text") << "Text=\"PLAIN\""
+                                << "PLAIN";
 }
 
 void TestDrawing::barcodeValueSources() {
@@ -393,8 +428,9 @@ void TestDrawing::barcodeValueSources() {
     QFETCH(QString, value);
     MemoryDataset ds({"f"}, {{"A1B2"}});
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(band("TfrxMasterData", "MD", 0, 30, "DataSet=\"ds\" DataSetName=\"ds\"",
-                                            barcode("Code", 0, 0, 80, 20, "BarType=\"bcCode128\" " + attrs)))));
+    QVERIFY(
+        engine.loadFromData(report(band("TfrxMasterData", "MD", 0, 30, "DataSet=\"ds\" DataSetName=\"ds\"",
+                                        barcode("Code", 0, 0, 80, 20, "BarType=\"bcCode128\" " + attrs)))));
     engine.setDataset(QStringLiteral("ds"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     const QList<DrawItem> codes = itemsOf(engine, DrawItem::Kind::BarCode);
@@ -410,21 +446,45 @@ void TestDrawing::refusedValuesWarnOnce_data() {
     QTest::addColumn<QString>("barType");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("why");
-    QTest::newRow("letters in EAN-13") << "bcCodeEAN13" << "69012345678A" << "数字";
-    QTest::newRow("EAN-13 too short") << "bcCodeEAN13" << "1234" << "12";
-    QTest::newRow("EAN-8 too long") << "bcCodeEAN8" << "123456789" << "7";
-    QTest::newRow("EAN-13 wrong check digit") << "bcCodeEAN13" << "6901234567890" << "EAN-13";
-    QTest::newRow("UPC-A wrong check digit") << "bcCodeUPC_A" << "036000291453" << "UPC-A";
-    QTest::newRow("odd digits in set C") << "bcCode128C" << "12345" << "偶数";
-    QTest::newRow("lower case in set A") << "bcCode128A" << "abc" << "大写";
-    QTest::newRow("Chinese in set B") << "bcCode128B" << "编号1" << "ASCII";
-    QTest::newRow("letters in 2 of 5") << "bcCode_2_5_interleaved" << "12AB" << "数字";
-    QTest::newRow("Chinese in Code 39") << "bcCode39" << "介绍信" << "Code 39";
-    QTest::newRow("QR too long") << "bcCodeQR" << QString(2900, QLatin1Char('x')) + QString(200, QChar(0x4E2D))
-                                 << "过长";
+    QTest::newRow("letters in EAN-13") << "bcCodeEAN13"
+                                       << "69012345678A"
+                                       << "数字";
+    QTest::newRow("EAN-13 too short") << "bcCodeEAN13"
+                                      << "1234"
+                                      << "12";
+    QTest::newRow("EAN-8 too long") << "bcCodeEAN8"
+                                    << "123456789"
+                                    << "7";
+    QTest::newRow("EAN-13 wrong check digit") << "bcCodeEAN13"
+                                              << "6901234567890"
+                                              << "EAN-13";
+    QTest::newRow("UPC-A wrong check digit") << "bcCodeUPC_A"
+                                             << "036000291453"
+                                             << "UPC-A";
+    QTest::newRow("odd digits in set C") << "bcCode128C"
+                                         << "12345"
+                                         << "偶数";
+    QTest::newRow("lower case in set A") << "bcCode128A"
+                                         << "abc"
+                                         << "大写";
+    QTest::newRow("Chinese in set B") << "bcCode128B"
+                                      << "编号1"
+                                      << "ASCII";
+    QTest::newRow("letters in 2 of 5") << "bcCode_2_5_interleaved"
+                                       << "12AB"
+                                       << "数字";
+    QTest::newRow("Chinese in Code 39") << "bcCode39"
+                                        << "介绍信"
+                                        << "Code 39";
+    QTest::newRow("QR too long") << "bcCodeQR"
+                                 << QString(2900, QLatin1Char('x')) + QString(200, QChar(0x4E2D)) << "过长";
     QTest::newRow("PDF417 beyond its capacity") << "bcCodePDF417" << QString(2990, QChar(0x4E2D)) << "PDF417";
-    QTest::newRow("unknown type") << "bcCodeMSI" << "123" << "bcCodeMSI";
-    QTest::newRow("empty value") << "bcCode128" << "" << "没有";
+    QTest::newRow("unknown type") << "bcCodeMSI"
+                                  << "123"
+                                  << "bcCodeMSI";
+    QTest::newRow("empty value") << "bcCode128"
+                                 << ""
+                                 << "没有";
 }
 
 void TestDrawing::refusedValuesWarnOnce() {
@@ -434,11 +494,11 @@ void TestDrawing::refusedValuesWarnOnce() {
     // The same bad value on every record of a list is one warning, and no record prints part of a code.
     MemoryDataset ds({"v"}, {{value}, {value}, {value}});
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(
-        report(band("TfrxMasterData", "MD", 0, 30, "DataSet=\"ds\" DataSetName=\"ds\"",
-                    barcode("BadCode", 0, 0, 80, 20,
-                            QStringLiteral("BarType=\"%1\" DataSetName=\"ds\" DataField=\"v\"").arg(barType)) +
-                        memo("Row", 100, 0, 40, 10, "[ds.\"v\"]")))));
+    QVERIFY(engine.loadFromData(report(
+        band("TfrxMasterData", "MD", 0, 30, "DataSet=\"ds\" DataSetName=\"ds\"",
+             barcode("BadCode", 0, 0, 80, 20,
+                     QStringLiteral("BarType=\"%1\" DataSetName=\"ds\" DataField=\"v\"").arg(barType)) +
+                 memo("Row", 100, 0, 40, 10, "[ds.\"v\"]")))));
     engine.setDataset(QStringLiteral("ds"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QCOMPARE(warningsNaming(engine, QStringLiteral("BadCode")), 1);
@@ -470,13 +530,15 @@ void TestDrawing::zoomSetsModuleWidth() {
     QVERIFY(symbol.modules > 60);
     const double width = pixelsPerModule > 0 ? symbol.modules * pixelsPerModule * 25.4 / 96 : 150.0;
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(barcode(
-        "Code", 0, 0, 150, 20,
-        QStringLiteral("BarType=\"bcCode128\" ShowText=\"False\" Zoom=\"%1\" Text=\"20261215\"").arg(zoom)))));
+    QVERIFY(engine.loadFromData(report(
+        barcode("Code", 0, 0, 150, 20,
+                QStringLiteral("BarType=\"bcCode128\" ShowText=\"False\" Zoom=\"%1\" Text=\"20261215\"")
+                    .arg(zoom)))));
     QVERIFY(engine.prepare());
     const QImage page = ReportExporter::renderPage(engine.pages().first(), Dpi);
     const QRectF ink = inkBox(page, QRectF(0, 0, 210, 297));
-    QVERIFY2(qAbs(ink.width() - width) < 0.25, qPrintable(QStringLiteral("%1 for %2").arg(ink.width()).arg(width)));
+    QVERIFY2(qAbs(ink.width() - width) < 0.25,
+             qPrintable(QStringLiteral("%1 for %2").arg(ink.width()).arg(width)));
     QVERIFY(qAbs(ink.left() - 10) < 0.15);
     QVERIFY(qAbs(ink.height() - 20) < 0.25);
 }
@@ -521,7 +583,7 @@ void TestDrawing::tubeLabelsSample() {
     engine.setValueCallback([&](const QString& name, QString*) -> QVariant {
         asked.append(name);
         return name.contains(QStringLiteral("条码")) ? QVariant(QStringLiteral("2026121500015"))
-                                                      : QVariant(QStringLiteral("张三"));
+                                                     : QVariant(QStringLiteral("张三"));
     });
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     const QList<DrawItem> codes = itemsOf(engine, DrawItem::Kind::BarCode);
@@ -541,7 +603,8 @@ void TestDrawing::chartKinds_data() {
     QTest::addColumn<QByteArray>("seriesClass");
     QTest::addColumn<int>("type");
     QTest::newRow("bar") << QByteArray("TBarSeries") << int(DrawItem::ChartSeries::Bar);
-    QTest::newRow("horizontal bar") << QByteArray("THorizBarSeries") << int(DrawItem::ChartSeries::HorizontalBar);
+    QTest::newRow("horizontal bar") << QByteArray("THorizBarSeries")
+                                    << int(DrawItem::ChartSeries::HorizontalBar);
     QTest::newRow("line") << QByteArray("TLineSeries") << int(DrawItem::ChartSeries::Line);
     QTest::newRow("area") << QByteArray("TAreaSeries") << int(DrawItem::ChartSeries::Area);
     QTest::newRow("pie") << QByteArray("TPieSeries") << int(DrawItem::ChartSeries::Pie);
@@ -552,10 +615,10 @@ void TestDrawing::chartKinds() {
     QFETCH(int, type);
     MemoryDataset ds({"name", "amount"}, {{"甲", 3}, {"乙", 5.5}, {"丙", 2}, {"丁", 0}});
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(
-        band("TfrxReportTitle", "RT", 0, 90, "",
-             chartObject("Chart1", chartStream({{seriesClass, "介绍信", 0x0000C0}}),
-                         seriesItem("ds", "<ds.\"name\">", "<ds.\"amount\">"), 0, 80)))));
+    QVERIFY(engine.loadFromData(
+        report(band("TfrxReportTitle", "RT", 0, 90, "",
+                    chartObject("Chart1", chartStream({{seriesClass, "介绍信", 0x0000C0}}),
+                                seriesItem("ds", "<ds.\"name\">", "<ds.\"amount\">"), 0, 80)))));
     engine.setDataset(QStringLiteral("ds"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
@@ -614,7 +677,8 @@ void TestDrawing::damagedChartStreams_data() {
     const QByteArray good = chartStream({{"TBarSeries", "a"}});
     QTest::newRow("not hex") << "TPF0-zz" << item << "十六进制";
     QTest::newRow("no stream") << "" << item << "没有图表数据";
-    QTest::newRow("no signature") << QString::fromLatin1(QByteArray("hello world").toHex()) << item << "没有图表数据";
+    QTest::newRow("no signature") << QString::fromLatin1(QByteArray("hello world").toHex()) << item
+                                  << "没有图表数据";
     QTest::newRow("cut short") << QString::fromLatin1(good.left(good.size() - 9).toHex()) << item << "截断";
     QByteArray huge = good;
     huge.replace(QByteArray("\x06\x07Letters"), QByteArray("\x0C\xFF\xFF\xFF\x7F", 5));
@@ -626,11 +690,62 @@ void TestDrawing::damagedChartStreams_data() {
     QByteArray unknownTag = good;
     unknownTag.replace(QByteArray("\x09", 1), QByteArray("\x7E", 1));
     QTest::newRow("unknown value tag") << QString::fromLatin1(unknownTag.toHex()) << item << "损坏";
-    QTest::newRow("kind not drawn") << QString::fromLatin1(chartStream({{"TBubbleSeries", "a"}}).toHex()) << item
-                                    << "TBubbleSeries";
-    QTest::newRow("series without source") << QString::fromLatin1(good.toHex()) << "" << "数据来源";
+    QTest::newRow("kind not drawn") << QString::fromLatin1(chartStream({{"TBubbleSeries", "a"}}).toHex())
+                                    << item << "TBubbleSeries";
+    QTest::newRow("series without source") << QString::fromLatin1(good.toHex()) << ""
+                                           << "数据来源";
+    QTest::newRow("fixed data with a word")
+        << QString::fromLatin1(good.toHex())
+        << "<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"a;b\" YSource=\"1;x\"/>"
+        << "不是数字";
     QTest::newRow("unknown dataset") << QString::fromLatin1(good.toHex())
                                      << seriesItem("nope", "<nope.\"a\">", "<nope.\"b\">") << "nope";
+}
+
+void TestDrawing::chartsInALongListStop() {
+    // Every record of 800 draws a chart over all 800: more points than a run draws.
+    MemoryDataset ds({"n"});
+    for (int i = 0; i < 800; ++i)
+        ds.addRow({i});
+    ReportEngine engine;
+    QVERIFY(
+        engine.loadFromData(report(band("TfrxMasterData", "MD", 0, 12, "DataSet=\"ds\" DataSetName=\"ds\"",
+                                        chartObject("Many", chartStream({{"TLineSeries", "n"}}),
+                                                    seriesItem("ds", "", "<ds.\"n\">"), 0, 10)))));
+    engine.setDataset(QStringLiteral("ds"), &ds);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(engine.warnings().filter(QStringLiteral("500000")).size(), 1);
+    const QList<DrawItem> charts = itemsOf(engine, DrawItem::Kind::Chart);
+    // A band that moves to the next page is laid out again, so a few charts are counted twice.
+    QVERIFY2(charts.size() > 500000 / 800 - 60 && charts.size() <= 500000 / 800,
+             qPrintable(QString::number(charts.size())));
+    for (const DrawItem& c : charts)
+        QCOMPARE(c.series.first().points.size(), 800); // the charts left out are left out whole
+    QCOMPARE(charts.last().series.first().points.last(), qMakePair(QStringLiteral("800"), 799.0));
+}
+
+void TestDrawing::chartFixedData() {
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(chartObject(
+        "Fixed", chartStream({{"TLineSeries", "月"}, {"TBarSeries", "季"}}),
+        QStringLiteral(
+            "<TfrxSeriesItem DataType=\"dtFixedData\" XSource=\"一月; 二月;三月\" YSource=\"1;2;3.5\"/>"
+            "<TfrxSeriesItem DataType=\"dtFixedData\" Source1=\"\" Source2=\"4;-1\"/>")))));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
+    const QList<DrawItem> charts = itemsOf(engine, DrawItem::Kind::Chart);
+    QCOMPARE(charts.size(), 1);
+    QCOMPARE(charts.first().series.size(), 2);
+    const QList<QPair<QString, double>> months = {{"一月", 1}, {"二月", 2}, {"三月", 3.5}};
+    const QList<QPair<QString, double>> numbered = {{"1", 4}, {"2", -1}};
+    QCOMPARE(charts.first().series.at(0).points, months);
+    QCOMPARE(int(charts.first().series.at(0).type), int(DrawItem::ChartSeries::Line));
+    QCOMPARE(charts.first().series.at(1).points, numbered);
+    const QImage page = ReportExporter::renderPage(engine.pages().first(), Dpi);
+    QVERIFY(colouredPixels(page, charts.first().rect) > 500);
 }
 
 void TestDrawing::damagedChartStreams() {
