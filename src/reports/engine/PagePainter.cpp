@@ -281,7 +281,14 @@ void drawChart(QPainter& p, const DrawItem& item) {
         chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
         double low = 0, high = 0;
         QAbstractBarSeries* bars = nullptr;
+        // Series without a colour of their own take the next of these, so that a bar and a line differ.
+        static const QList<QColor> palette = {QColor(0x20, 0x9F, 0xDF), QColor(0xE0, 0x6C, 0x1C),
+                                              QColor(0x3C, 0xA0, 0x3C), QColor(0xC0, 0x30, 0x30),
+                                              QColor(0x80, 0x50, 0xB0), QColor(0x99, 0x80, 0x20)};
+        int index = 0;
         for (const DrawItem::ChartSeries& s : item.series) {
+            const QColor colour = s.color.isValid() ? s.color : palette.at(index % palette.size());
+            ++index;
             for (const auto& point : s.points) {
                 low = std::min(low, point.second);
                 high = std::max(high, point.second);
@@ -290,12 +297,13 @@ void drawChart(QPainter& p, const DrawItem& item) {
                 if (!bars) {
                     bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                       : static_cast<QAbstractBarSeries*>(new QBarSeries);
+                    chart->addSeries(bars); // in the series' order, for the legend
                 }
                 auto* set = new QBarSet(s.title);
                 for (const auto& point : s.points)
                     set->append(point.second);
-                if (s.color.isValid())
-                    set->setColor(s.color);
+                set->setColor(colour);
+                set->setBorderColor(colour);
                 bars->append(set);
                 continue;
             }
@@ -310,11 +318,13 @@ void drawChart(QPainter& p, const DrawItem& item) {
                 auto* area = new QAreaSeries(line);
                 line->setParent(area); // the area does not own its edge
                 area->setName(s.title);
-                if (s.color.isValid())
-                    area->setColor(s.color);
+                area->setColor(colour);
+                area->setBorderColor(colour);
                 added = area;
-            } else if (s.color.isValid()) {
-                line->setColor(s.color);
+            } else {
+                QPen pen(colour);
+                pen.setWidthF(2);
+                line->setPen(pen);
             }
             chart->addSeries(added);
             // Points sit on the category centres: the line's x runs from -0.5 to n - 0.5 across the axis.
@@ -326,7 +336,6 @@ void drawChart(QPainter& p, const DrawItem& item) {
             added->attachAxis(values);
         }
         if (bars) {
-            chart->addSeries(bars);
             bars->attachAxis(labels);
             bars->attachAxis(values);
         }

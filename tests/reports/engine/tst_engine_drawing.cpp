@@ -220,6 +220,7 @@ private slots:
     void chartKinds();
     void chartInsideItsOwnDataBand();
     void chartsInALongListStop();
+    void pdfKeepsVectors();
     void chartFixedData();
     void damagedChartStreams_data();
     void damagedChartStreams();
@@ -725,6 +726,35 @@ void TestDrawing::chartsInALongListStop() {
     for (const DrawItem& c : charts)
         QCOMPARE(c.series.first().points.size(), 800); // the charts left out are left out whole
     QCOMPARE(charts.last().series.first().points.last(), qMakePair(QStringLiteral("800"), 799.0));
+}
+
+void TestDrawing::pdfKeepsVectors() {
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    if (pdfimages.isEmpty())
+        QSKIP("pdfimages (poppler-utils) is not installed");
+    MemoryDataset ds({"name", "amount"}, {{"甲", 3}, {"乙", 5}});
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(
+        report(barcode("Line", 0, 0, 80, 20, "BarType=\"bcCode128\" Text=\"PDF-1\"") +
+               barcode("Square", 100, 0, 30, 30, "BarType=\"bcCodeQR\" Text=\"PDF-2\"",
+                       QStringLiteral("TfrxBarcode2DView")) +
+               chartObject("Chart1", chartStream({{"TBarSeries", "a"}, {"TLineSeries", "b"}}),
+                           seriesItem("ds", "<ds.\"name\">", "<ds.\"amount\">") +
+                               seriesItem("ds", "<ds.\"name\">", "<ds.\"amount\"> + 1"),
+                           40, 60))));
+    engine.setDataset(QStringLiteral("ds"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(itemsOf(engine, DrawItem::Kind::BarCode).size(), 2);
+    QCOMPARE(itemsOf(engine, DrawItem::Kind::Chart).size(), 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("codes.pdf"));
+    QString error;
+    QVERIFY2(engine.exportPdf(file, &error), qPrintable(error));
+    QProcess p;
+    p.start(pdfimages, {QStringLiteral("-list"), file});
+    QVERIFY(p.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2); // the table's heading alone: no picture in the file
 }
 
 void TestDrawing::chartFixedData() {
