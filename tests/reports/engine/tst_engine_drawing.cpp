@@ -74,6 +74,20 @@ int nonWhitePixels(const QImage& image, const QRectF& mm) {
     return count;
 }
 
+// Changes between dark and light along a line of the page, from one point to another (mm).
+int transitions(const QImage& image, QPointF from, QPointF to) {
+    const int steps = int(QLineF(from, to).length() * 10);
+    int count = 0;
+    bool last = false;
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF p = from + (to - from) * (double(i) / std::max(1, steps));
+        const bool dark = isDark(image.pixel(at(p.x(), p.y())));
+        count += i > 0 && dark != last ? 1 : 0;
+        last = dark;
+    }
+    return count;
+}
+
 QString barcode(const QString& name, double left, double top, double width, double height,
                 const QString& attrs, const QString& cls = QStringLiteral("TfrxBarCodeView")) {
     return QStringLiteral("<%1 Name=\"%2\" Left=\"%3\" Top=\"%4\" Width=\"%5\" Height=\"%6\" %7/>")
@@ -181,6 +195,10 @@ QString zbarImg() {
     return QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
 }
 
+QString oneDClass() {
+    return QStringLiteral("TfrxBarCodeView");
+}
+
 QStringList scan(const QImage& image, QString* failure) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("page.png"));
@@ -215,6 +233,8 @@ private slots:
     void zoomSetsModuleWidth_data();
     void zoomSetsModuleWidth();
     void humanReadableText();
+    void hostileBarcodeAttributes_data();
+    void hostileBarcodeAttributes();
     void tubeLabelsSample();
     void chartKinds_data();
     void chartKinds();
@@ -346,6 +366,17 @@ void TestDrawing::barcodesScanBack() {
     // Nothing outside the object's box.
     const QImage page = ReportExporter::renderPage(engine.pages().first(), Dpi);
     const QRectF ink = inkBox(page, QRectF(0, 0, 210, 297));
+    // The bars cross the box's long side: a 1D code turned a quarter has its bars lying down.
+    if (cls == oneDClass() && barType != QLatin1String("bcCodeQR")) {
+        // Lines through the middle of the box, clear of the digits along one edge.
+        const QPointF c(30 + w / 2 + 0.05, 30 + h / 2 + 0.05);
+        const int along = transitions(page, QPointF(30 + (across ? 0.3 * w : 0.2), c.y()),
+                                      QPointF(30 + (across ? 0.7 * w : w - 0.2), c.y()));
+        const int down = transitions(page, QPointF(c.x(), 30 + (across ? 0.2 : 0.3 * h)),
+                                     QPointF(c.x(), 30 + (across ? h - 0.2 : 0.7 * h)));
+        QVERIFY2(across ? down > 15 && along < 3 : along > 15 && down < 3,
+                 qPrintable(QStringLiteral("%1 along, %2 down").arg(along).arg(down)));
+    }
     QVERIFY2(QRectF(30, 30, w, h).adjusted(-0.2, -0.2, 0.2, 0.2).contains(ink),
              qPrintable(QStringLiteral("ink at %1,%2 %3x%4")
                             .arg(ink.x())
@@ -574,6 +605,48 @@ void TestDrawing::humanReadableText() {
     // The digits sit under the bars, inside the box.
     QVERIFY(nonWhitePixels(with, QRectF(10, 10 + barsWithText + 0.3, 60, 20 - barsWithText - 0.3)) > 200);
     QCOMPARE(nonWhitePixels(without, QRectF(10, 30.1, 60, 10)), 0);
+}
+
+void TestDrawing::hostileBarcodeAttributes_data() {
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<int>("rotation"); // as stored; -1: nothing is drawn
+    QTest::newRow("infinite rotation") << "Rotation=\"1e309\"" << 0;
+    QTest::newRow("rotation not a number") << "Rotation=\"nan\"" << 0;
+    QTest::newRow("negative quarter") << "Rotation=\"-90\"" << 270;
+    QTest::newRow("many turns") << "Rotation=\"3690\"" << 90;
+    QTest::newRow("odd angle") << "Rotation=\"100\"" << 90;
+    QTest::newRow("zoom not a number") << "Zoom=\"nan\"" << 0;
+    QTest::newRow("font of a house") << "ParentFont=\"False\" Font.Height=\"-100000\"" << 0;
+    QTest::newRow("font of nothing") << "ParentFont=\"False\" Font.Height=\"0\"" << 0;
+    QTest::newRow("control characters") << "Text=\"A&#1;B&#9;C\"" << 0;
+    QTest::newRow("huge Code 128") << QStringLiteral("Text=\"%1\"").arg(QString(100000, QLatin1Char('7')))
+                                   << -1;
+}
+
+void TestDrawing::hostileBarcodeAttributes() {
+    QFETCH(QString, attrs);
+    QFETCH(int, rotation);
+    if (!attrs.contains(QLatin1String("Text=")))
+        attrs += QStringLiteral(" Text=\"12345\"");
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(barcode("Code", 10, 10, 60, 25, "BarType=\"bcCode128\" " + attrs))));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const QList<DrawItem> codes = itemsOf(engine, DrawItem::Kind::BarCode);
+    QCOMPARE(codes.size(), rotation < 0 ? 0 : 1);
+    QCOMPARE(warningsNaming(engine, QStringLiteral("Code")), rotation < 0 ? 1 : 0);
+    if (rotation >= 0)
+        QCOMPARE(codes.first().rotation, rotation);
+    const QImage page = ReportExporter::renderPage(engine.pages().first(), Dpi);
+    const QRectF ink = inkBox(page, QRectF(0, 0, 210, 297));
+    // Whatever the turn, the code is drawn turned inside its own box.
+    const QRectF box(20, 20, 60, 25);
+    if (rotation < 0)
+        QCOMPARE(ink, QRectF());
+    else
+        QVERIFY2(
+            box.adjusted(-0.2, -0.2, 0.2, 0.2).contains(ink) && !ink.isEmpty(),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
 }
 
 void TestDrawing::tubeLabelsSample() {
