@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QList>
+#include <QPair>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <array>
 
@@ -15,7 +18,7 @@ namespace reports::engine {
 // One thing drawn on a prepared page, in millimetres from the page's top-left corner. The layout makes
 // them, the page painter draws them, and tests read them to see what a report prints where.
 struct DrawItem {
-    enum class Kind { Text, Line, Shape, Picture };
+    enum class Kind { Text, Line, Shape, Picture, BarCode, Chart };
     enum HAlign { Left, Right, Center, Justify };
     enum VAlign { Top, Bottom, Middle };
     enum Shape { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
@@ -70,6 +73,26 @@ struct DrawItem {
     bool stretch = true;
     bool keepAspectRatio = true;
     bool center = false;
+
+    // Bar codes: the dark modules of the symbol as rectangles in the symbol's own units (x across the bars, y
+    // down), encoded when the page was laid out so that painting cannot fail. rotation turns the whole code.
+    QList<QRectF> bars;
+    QSizeF symbolSize;      // the extent of bars, in symbol units
+    double moduleWidth = 0; // millimetres per symbol unit across a 1D code at the template's zoom
+    bool matrix = false;    // 2D codes keep square modules and fit the box
+    QString humanText;      // printed under a 1D code in font; empty: none
+
+    // Charts: the series with the points collected over their dataset.
+    struct ChartSeries {
+        enum Type { Bar, HorizontalBar, Line, Area, Pie };
+        Type type = Bar;
+        QString title;
+        QColor color;                         // invalid: the chart's own palette
+        QList<QPair<QString, double>> points; // label, value
+    };
+    QList<ChartSeries> series;
+    QString chartTitle;
+    bool chartLegend = true;
 
     // The text as a reader sees it: tags removed when it is HTML.
     QString plainText() const;

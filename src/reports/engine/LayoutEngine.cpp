@@ -3,6 +3,9 @@
 #include "LayoutPlan.h"
 #include "LayoutPlanner.h"
 
+#include "BarcodeEncoder.h"
+#include "MemoTextScanner.h"
+
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
 #include "TemplateStyle.h"
@@ -14,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace reports::engine {
@@ -286,7 +290,8 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
         else
             out += ValueFormatter::toText(v);
     }
-    // No form holds a text of this size; laying it out would only keep the clerk waiting for pages nobody reads.
+    // No form holds a text of this size; laying it out would only keep the clerk waiting for pages nobody
+    // reads.
     if (out.size() > MaxMemoText) {
         addError(QStringLiteral("%1：文本过长（%2 个字符，最多 %3 个），报表不能生成。")
                      .arg(o.name)
@@ -450,6 +455,7 @@ void LayoutEngine::runPass() {
     m_lines.clear();
     m_reprint.clear();
     m_column = 0;
+    m_chartPoints = 0;
     for (auto& acc : m_plan->accumulators)
         acc->reset();
     for (auto& plan : m_plan->pages) {
@@ -490,6 +496,17 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
     PagePlan& p = *m_page;
     PreparedPage page;
     page.size = p.paper;
+    if (!p.background.isNull()) {
+        // First, so that everything else draws over it.
+        DrawItem back;
+        back.kind = DrawItem::Kind::Picture;
+        back.objectName = p.node ? p.node->name() : QString();
+        back.rect = QRectF(QPointF(0, 0), p.paper);
+        back.image = p.background;
+        back.stretch = true;
+        back.keepAspectRatio = false;
+        page.items.append(back);
+    }
     m_pages.append(page);
     ++m_pageInTemplate;
     m_y = p.topMargin;
@@ -513,6 +530,8 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
                 d.text = memoText(o);
                 checkFit(o, d);
             }
+            if (!fillSpecial(o, &d))
+                continue;
             items.append(d);
         }
         emitItems(items, p.leftMargin, p.topMargin, QString());
@@ -602,6 +621,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
         }
         if (o.type == ObjectPlan::Type::Picture && d.image.isNull() && !o.fileLink.isEmpty())
             d.image = linkedPicture(o);
+        if (!fillSpecial(o, &d))
+            continue;
         placed.append(p);
     }
     double height = band->height;
@@ -794,6 +815,110 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();
+}
+
+bool LayoutEngine::fillSpecial(const ObjectPlan& o, DrawItem* d) {
+    if (o.type == ObjectPlan::Type::BarCode)
+        return fillBarcode(o, d);
+    if (o.type == ObjectPlan::Type::Chart)
+        return fillChart(o, d);
+    return true;
+}
+
+bool LayoutEngine::fillBarcode(const ObjectPlan& o, DrawItem* d) {
+    const QString value = memoText(o);
+    BarcodeEncoder::Symbol symbol;
+    QString why;
+    if (!BarcodeEncoder::encode(o.barType, value, &symbol, &why)) {
+        // Once per object: a column of labels with the same fault is one fault.
+        if (!m_refused.contains(o.name)) {
+            m_refused.insert(o.name);
+            addWarning(QStringLiteral("条码 %1 不打印：%2。").arg(o.name, why));
+        }
+        return false;
+    }
+    d->text = value;
+    d->bars = symbol.bars;
+    d->symbolSize = symbol.size;
+    d->matrix = symbol.matrix;
+    d->humanText = o.showText && !symbol.matrix ? symbol.humanText : QString();
+    // The zoom gives one module this many pixels at 96 dpi; without one the code fills its box.
+    d->moduleWidth = o.zoom > 0 && symbol.size.width() > 0
+                         ? o.zoom * 25.4 / 96.0 * symbol.modules / symbol.size.width()
+                         : 0;
+    return true;
+}
+
+// A chart's source is an expression, or a text with bracketed expressions in it.
+QString LayoutEngine::sourceText(const ObjectPlan& o, const QString& source) {
+    ObjectPlan part;
+    part.name = o.name;
+    part.source = source;
+    const QString s = source.trimmed();
+    part.segments = s.contains(QLatin1Char('['))
+                        ? MemoTextScanner::scan(s)
+                        : QList<MemoSegment>{MemoSegment{true, s, QChar(), QString()}};
+    return memoText(part);
+}
+
+bool LayoutEngine::fillChart(const ObjectPlan& o, DrawItem* d) {
+    d->series.clear();
+    for (const ObjectPlan::Series& s : o.series) {
+        if (s.fixed) {
+            d->series.append({s.type, s.title, s.color, s.fixedPoints});
+            continue;
+        }
+        ReportDataset* ds = s.dataset;
+        // Where the dataset stands now, to put it back: a band may be walking it around this chart.
+        const bool wasEof = ds->eof();
+        int back = 0;
+        if (!wasEof)
+            while (back < MaxDatasetWalk && ds->prior())
+                ++back;
+        DrawItem::ChartSeries out;
+        out.type = s.type;
+        out.title = s.title;
+        out.color = s.color;
+        const int errorsBefore = int(m_errors.size());
+        for (ds->first(); !ds->eof() && !m_tooManyErrors; ds->next()) {
+            if (++m_chartPoints > MaxChartPointsPerRun) {
+                addWarning(QStringLiteral("报表中的图表共超过 %1 个数据点，其余的图表未画出。")
+                               .arg(MaxChartPointsPerRun));
+                break;
+            }
+            if (out.points.size() >= MaxChartPoints) {
+                addWarning(QStringLiteral("图表 %1 的数据超过 %2 个点，其余的未画出。")
+                               .arg(o.name)
+                               .arg(MaxChartPoints));
+                break;
+            }
+            const QString label = s.labelSource.trimmed().isEmpty() ? QString::number(out.points.size() + 1)
+                                                                    : sourceText(o, s.labelSource);
+            const QString valueText = sourceText(o, s.valueSource);
+            double value = 0;
+            if (!ValueFormatter::toNumber(QVariant(valueText), &value) || !std::isfinite(value)) {
+                if (!valueText.trimmed().isEmpty() && !m_refused.contains(o.name)) {
+                    m_refused.insert(o.name);
+                    addWarning(
+                        QStringLiteral("图表 %1 的数值“%2”不是数字，按 0 画出。").arg(o.name, valueText));
+                }
+                value = 0;
+            }
+            out.points.append({label, value});
+        }
+        ds->first();
+        if (wasEof) {
+            for (int guard = 0; !ds->eof() && guard < MaxDatasetWalk; ++guard)
+                ds->next();
+        } else {
+            for (int i = 0; i < back && !ds->eof(); ++i)
+                ds->next();
+        }
+        if (int(m_errors.size()) > errorsBefore || m_chartPoints > MaxChartPointsPerRun)
+            return false;
+        d->series.append(out);
+    }
+    return true;
 }
 
 bool LayoutEngine::passesFilter(BandPlan* band) {

@@ -105,6 +105,19 @@ private:
     // The longest text one memo prints: a whole letter is a few thousand characters.
     static constexpr int MaxMemoText = 100000;
     QImage linkedPicture(const ObjectPlan& object);
+    // Bar codes are encoded and charts collect their points as they are laid out; false when nothing prints.
+    bool fillBarcode(const ObjectPlan& object, DrawItem* d);
+    bool fillChart(const ObjectPlan& object, DrawItem* d);
+    bool fillSpecial(const ObjectPlan& object, DrawItem* d);
+    QString sourceText(const ObjectPlan& object, const QString& source);
+    // More points than a chart box can show apart; the rest of the dataset is left out.
+    static constexpr int MaxChartPoints = 5000;
+    static constexpr int MaxDatasetWalk = 1000000; // records stepped over to put a dataset back
+    // A chart repeated in a long list walks its dataset on every record; past this many points in a run the
+    // remaining charts are left out instead of keeping the clerk waiting.
+    static constexpr qint64 MaxChartPointsPerRun = 500000;
+    qint64 m_chartPoints = 0;
+    QSet<QString> m_refused;                       // bar codes and charts already reported as not printed
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);
     Snapshot snapshot() const;

@@ -39,7 +39,7 @@ enum class BandKind {
 };
 
 struct ObjectPlan {
-    enum class Type { Memo, Line, Shape, Picture, Skip };
+    enum class Type { Memo, Line, Shape, Picture, BarCode, Chart, Skip };
     Type type = Type::Skip;
     QString name;
     DrawItem proto; // rect relative to the band (or the page's printable area)
@@ -54,6 +54,24 @@ struct ObjectPlan {
     QString pictureAlias, pictureField;
     QList<MemoSegment> fileLink; // a picture's file name, which may hold expressions
     QString source;              // the memo's text as written, for error messages
+
+    // Bar codes: the value comes from segments, like a memo's text.
+    QString barType;
+    double zoom = 1;
+    bool showText = true;
+
+    // Charts: each series walks its own dataset while the chart is laid out.
+    struct Series {
+        DrawItem::ChartSeries::Type type = DrawItem::ChartSeries::Bar;
+        QString title;
+        QColor color;
+        QString alias;
+        ReportDataset* dataset = nullptr;
+        QString labelSource, valueSource; // expressions, or text with [brackets]
+        bool fixed = false;               // points written in the template itself, "a;b;c" and "1;2;3"
+        QList<QPair<QString, double>> fixedPoints;
+    };
+    QList<Series> series;
 };
 
 struct BandPlan {
@@ -101,6 +119,7 @@ struct PagePlan {
     QList<ObjectPlan> pageObjects;
     ReportDataset* dataset = nullptr;
     bool titleBeforeHeader = true;
+    QImage background; // stretched under everything on every page
 };
 
 // One aggregate call of a footer's memo, and what it has added up so far in the run.

@@ -1,5 +1,7 @@
 #include "LayoutPlanner.h"
 
+#include "BarcodeEncoder.h"
+#include "ChartStream.h"
 #include "ExpressionEvaluator.h"
 #include "ExpressionParser.h"
 #include "MemoTextScanner.h"
@@ -76,13 +78,17 @@ DrawItem LayoutPlanner::designItem(const TemplateNode& node, const QFont& inheri
     static const ReportTemplate none;
     NoValues context;
     ExpressionEvaluator evaluator(context);
-    LayoutPlanner planner(none, [](const QString&) { return nullptr; }, evaluator);
+    LayoutPlanner planner(
+        none, [](const QString&) { return nullptr; }, evaluator);
     const ObjectPlan o = planner.makeObject(node, inheritedFont, inheritedColor);
     DrawItem d = o.proto;
     if (o.type == ObjectPlan::Type::Memo)
         d.text = o.source;
     if (unsupported)
-        *unsupported = o.type == ObjectPlan::Type::Skip && node.flag(QStringLiteral("Visible"), true);
+        // Bar codes and charts have no value before a run; the designer shows them as placeholders.
+        *unsupported = (o.type == ObjectPlan::Type::Skip || o.type == ObjectPlan::Type::BarCode ||
+                        o.type == ObjectPlan::Type::Chart) &&
+                       node.flag(QStringLiteral("Visible"), true);
     return d;
 }
 
@@ -242,8 +248,187 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         return o;
     }
 
+    if (cls.compare(QLatin1String("TfrxBarCodeView"), Qt::CaseInsensitive) == 0 ||
+        cls.compare(QLatin1String("TfrxBarcode2DView"), Qt::CaseInsensitive) == 0) {
+        planBarcode(node, inheritedFont, inheritedColor, &o);
+        return o;
+    }
+
+    if (cls.compare(QLatin1String("TfrxChartView"), Qt::CaseInsensitive) == 0) {
+        planChart(node, &o);
+        return o;
+    }
+
     addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
     return o;
+}
+
+// The value of a bar code or a chart's source, as the object gives it: an expression, else a field, else a
+// text whose brackets hold expressions.
+QList<MemoSegment> LayoutPlanner::valueSegments(const QString& expression, const QString& alias,
+                                                const QString& field, const QString& text) {
+    if (!expression.trimmed().isEmpty())
+        return {MemoSegment{true, expression.trimmed(), QChar(), QString()}};
+    if (!field.isEmpty() && !alias.isEmpty())
+        return {
+            MemoSegment{true, alias + QStringLiteral(".\"") + field + QLatin1Char('"'), QChar(), QString()}};
+    return MemoTextScanner::scan(text);
+}
+
+int LayoutPlanner::quarterTurns(double degrees) {
+    if (!std::isfinite(degrees))
+        return 0;
+    const double turns = std::fmod(std::round(degrees / 90.0), 4.0);
+    return int(turns < 0 ? turns + 4 : turns);
+}
+
+void LayoutPlanner::planBarcode(const TemplateNode& node, const QFont& inheritedFont,
+                                const QColor& inheritedColor, ObjectPlan* o) {
+    DrawItem& d = o->proto;
+    o->barType = node.value(QStringLiteral("BarType"));
+    if (!BarcodeEncoder::isKnown(o->barType)) {
+        addWarning(QStringLiteral("条码 %1 不打印：不支持 %2 对象的条码类型“%3”。")
+                       .arg(o->name, node.className(),
+                            o->barType.isEmpty() ? QStringLiteral("未写明") : o->barType));
+        return;
+    }
+    o->type = ObjectPlan::Type::BarCode;
+    d.kind = DrawItem::Kind::BarCode;
+    d.font = inheritedFont;
+    d.textColor = inheritedColor;
+    TemplateStyle::font(node, false, &d.font, &d.textColor);
+    d.rotation = quarterTurns(node.number(QStringLiteral("Rotation"), 0)) * 90;
+    d.matrix = BarcodeEncoder::isMatrix(o->barType);
+    const double zoom = node.number(QStringLiteral("Zoom"), 1);
+    // A zoom outside what a label can hold is a typing slip; the code then fills its box.
+    o->zoom = std::isfinite(zoom) && zoom > 0 && zoom <= 100 ? zoom : 0;
+    o->showText = node.flag(QStringLiteral("ShowText"), true);
+    o->source = node.value(QStringLiteral("Expression"));
+    o->segments = valueSegments(o->source, datasetAlias(node), node.value(QStringLiteral("DataField")),
+                                node.value(QStringLiteral("Text")));
+    if (o->source.trimmed().isEmpty())
+        o->source = node.value(QStringLiteral("Text"));
+}
+
+void LayoutPlanner::planChart(const TemplateNode& node, ObjectPlan* o) {
+    DrawItem& d = o->proto;
+    // The chart's own stream names the kinds of its series; the series items say where their points come
+    // from.
+    QString hex;
+    for (const TemplateAttribute& a : node.attributes())
+        if (a.name.compare(QLatin1String("Chart"), Qt::CaseInsensitive) == 0 ||
+            a.name.compare(QLatin1String("Chart.PropData"), Qt::CaseInsensitive) == 0)
+            hex = a.value;
+    ChartStream::Chart chart;
+    QString why;
+    if (hex.trimmed().isEmpty() || !ChartStream::decodeHex(hex, &chart, &why)) {
+        addWarning(QStringLiteral("图表 %1 不打印：%2。")
+                       .arg(o->name, hex.trimmed().isEmpty() ? QStringLiteral("没有图表数据") : why));
+        return;
+    }
+    QList<const TemplateNode*> items;
+    for (const TemplateNode& child : node.children()) {
+        if (child.className().compare(QLatin1String("TfrxSeriesItem"), Qt::CaseInsensitive) == 0)
+            items.append(&child);
+        else if (child.className().compare(QLatin1String("SeriesData"), Qt::CaseInsensitive) == 0)
+            for (const TemplateNode& item : child.children())
+                items.append(&item);
+    }
+    static const QList<QPair<QLatin1String, DrawItem::ChartSeries::Type>> kinds = {
+        {QLatin1String("TBarSeries"), DrawItem::ChartSeries::Bar},
+        {QLatin1String("THorizBarSeries"), DrawItem::ChartSeries::HorizontalBar},
+        {QLatin1String("TLineSeries"), DrawItem::ChartSeries::Line},
+        {QLatin1String("TFastLineSeries"), DrawItem::ChartSeries::Line},
+        {QLatin1String("TAreaSeries"), DrawItem::ChartSeries::Area},
+        {QLatin1String("TPieSeries"), DrawItem::ChartSeries::Pie}};
+    for (qsizetype i = 0; i < chart.series.size(); ++i) {
+        const ChartStream::Series& cs = chart.series.at(i);
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) {
+            return cs.className.compare(k.first, Qt::CaseInsensitive) == 0;
+        });
+        if (kind == kinds.end()) {
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：不支持 %3 类型的图表。")
+                           .arg(o->name)
+                           .arg(i + 1)
+                           .arg(cs.className));
+            continue;
+        }
+        if (i >= items.size()) {
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有说明它的数据来源。")
+                           .arg(o->name)
+                           .arg(i + 1));
+            continue;
+        }
+        const TemplateNode& item = *items.at(i);
+        ObjectPlan::Series s;
+        s.type = kind->second;
+        s.title = cs.title;
+        s.color = cs.color;
+        s.alias = datasetAlias(item);
+        const QString band = item.value(QStringLiteral("DataBand"));
+        if (s.alias.isEmpty() && !band.isEmpty())
+            s.alias = bandAlias(band);
+        s.labelSource = item.value(QStringLiteral("XSource"), item.value(QStringLiteral("Source1")));
+        s.valueSource = item.value(QStringLiteral("YSource"), item.value(QStringLiteral("Source2")));
+        if (item.value(QStringLiteral("DataType"))
+                .compare(QLatin1String("dtFixedData"), Qt::CaseInsensitive) == 0) {
+            if (!fixedPoints(s.labelSource, s.valueSource, &s.fixedPoints)) {
+                addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：固定数据中有不是数字的数值。")
+                               .arg(o->name)
+                               .arg(i + 1));
+                continue;
+            }
+            s.fixed = true;
+            o->series.append(s);
+            continue;
+        }
+        if (s.alias.isEmpty() || s.valueSource.trimmed().isEmpty()) {
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有数据集或数值来源。")
+                           .arg(o->name)
+                           .arg(i + 1));
+            continue;
+        }
+        s.dataset = m_findDataset(s.alias);
+        if (!s.dataset) {
+            addWarning(QStringLiteral("图表 %1 的第 %2 个序列不打印：没有数据集“%3”。")
+                           .arg(o->name)
+                           .arg(i + 1)
+                           .arg(s.alias));
+            continue;
+        }
+        o->series.append(s);
+    }
+    if (o->series.isEmpty())
+        return;
+    o->type = ObjectPlan::Type::Chart;
+    d.kind = DrawItem::Kind::Chart;
+    d.chartTitle = chart.title;
+    d.chartLegend = chart.legend;
+}
+
+// Points typed into the template: labels and values separated by semicolons, paired in order.
+bool LayoutPlanner::fixedPoints(const QString& labels, const QString& values,
+                                QList<QPair<QString, double>>* out) {
+    const QStringList l = labels.trimmed().isEmpty() ? QStringList() : labels.split(QLatin1Char(';'));
+    const QStringList v = values.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const qsizetype count = std::min<qsizetype>(v.size(), 5000);
+    for (qsizetype i = 0; i < count; ++i) {
+        bool ok = false;
+        const double value = v.at(i).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return false;
+        out->append({i < l.size() ? l.at(i).trimmed() : QString::number(i + 1), value});
+    }
+    return !out->isEmpty();
+}
+
+// The dataset a data band of the template walks, by the band's name.
+QString LayoutPlanner::bandAlias(const QString& bandName) const {
+    for (const TemplateNode* page : m_template.pages())
+        for (const TemplateNode& child : page->children())
+            if (child.name().compare(bandName, Qt::CaseInsensitive) == 0)
+                return datasetAlias(child);
+    return QString();
 }
 
 ReportPlan LayoutPlanner::plan() {
@@ -285,6 +470,16 @@ void LayoutPlanner::buildPage(const TemplateNode& pageNode) {
     p.topMargin = pageNode.number(QStringLiteral("TopMargin"), 10);
     p.bottomMargin = pageNode.number(QStringLiteral("BottomMargin"), 10);
     p.titleBeforeHeader = pageNode.flag(QStringLiteral("TitleBeforeHeader"), true);
+
+    const QString background = pageNode.value(QStringLiteral("BackPicture.PropData"));
+    if (!background.trimmed().isEmpty()) {
+        QString imageClass;
+        p.background = PictureDecoder::fromPropData(background, &imageClass);
+        if (p.background.isNull())
+            addWarning(
+                QStringLiteral("页面 %1 的背景图片不打印：无法读取其中的图像（%2）。")
+                    .arg(pageNode.name(), imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
+    }
 
     QFont pageFont = TemplateStyle::defaultFont();
     QColor pageColor = Qt::black;

@@ -35,9 +35,18 @@ public:
     static DrawItem designItem(const TemplateNode& node, const QFont& inheritedFont, const QColor& inheritedColor,
                                bool* unsupported = nullptr);
 
+    // Rotations of bar codes are quarter turns; other angles go to the nearest one.
+    static int quarterTurns(double degrees);
+    static QList<MemoSegment> valueSegments(const QString& expression, const QString& alias, const QString& field,
+                                            const QString& text);
+
 private:
     void buildPage(const TemplateNode& pageNode);
     ObjectPlan makeObject(const TemplateNode& node, const QFont& font, const QColor& fontColor);
+    void planBarcode(const TemplateNode& node, const QFont& font, const QColor& fontColor, ObjectPlan* o);
+    void planChart(const TemplateNode& node, ObjectPlan* o);
+    QString bandAlias(const QString& bandName) const;
+    static bool fixedPoints(const QString& labels, const QString& values, QList<QPair<QString, double>>* out);
     void linkStructure(PagePlan& page);
     void breakChildCycles(PagePlan& page);
     void registerAggregates(PagePlan& page);
