@@ -6,6 +6,7 @@
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
+#include "ScriptRunner.h"
 #include "ValueCallback.h"
 
 #include <QDateTime>
@@ -125,6 +126,7 @@ private:
     QDateTime m_now;
 
     std::unique_ptr<ReportPlan> m_plan;
+    std::unique_ptr<ScriptRunner> m_script; // null when the template has no script to run
     QHash<QString, Resolution> m_resolutions;
     QHash<QString, QImage> m_linkedPictures;
 

@@ -54,6 +54,8 @@ struct ObjectPlan {
     QString pictureAlias, pictureField;
     QList<MemoSegment> fileLink; // a picture's file name, which may hold expressions
     QString source;              // the memo's text as written, for error messages
+    bool visible = true;         // hidden objects are planned whole, as a script may show them
+    int script = -1;             // its event handlers in the script runner; -1: none
 };
 
 struct BandPlan {
@@ -88,6 +90,7 @@ struct BandPlan {
     QList<BandPlan*> details;
     BandPlan* owner = nullptr; // the data band a header, footer or group band serves
     QString condition;
+    int script = -1; // its event handlers in the script runner; -1: none
 };
 
 struct PagePlan {
@@ -101,6 +104,7 @@ struct PagePlan {
     QList<ObjectPlan> pageObjects;
     ReportDataset* dataset = nullptr;
     bool titleBeforeHeader = true;
+    int script = -1; // its event handlers in the script runner; -1: none
 };
 
 // One aggregate call of a footer's memo, and what it has added up so far in the run.

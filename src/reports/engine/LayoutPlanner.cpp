@@ -96,8 +96,7 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
                     TemplateStyle::toMm(node.number(QStringLiteral("Top"))),
                     TemplateStyle::toMm(node.number(QStringLiteral("Width"))),
                     TemplateStyle::toMm(node.number(QStringLiteral("Height"))));
-    if (!node.flag(QStringLiteral("Visible"), true))
-        return o;
+    o.visible = node.flag(QStringLiteral("Visible"), true);
     d.frame = TemplateStyle::frame(node);
     QColor fill = TemplateStyle::color(node, QStringLiteral("Fill.BackColor"), QColor());
     if (!fill.isValid())
@@ -242,7 +241,8 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         return o;
     }
 
-    addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
+    if (o.visible)
+        addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
     return o;
 }
 
