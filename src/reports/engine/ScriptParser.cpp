@@ -35,15 +35,17 @@ class Lexer {
 public:
     explicit Lexer(const QString& text) : m_text(text) {}
 
+    // A fault becomes a token of its own: the routine holding it is refused, the others are read on.
+    // Only a comment that does not end takes the rest of the script with it.
     std::vector<Token> run() {
         std::vector<Token> out;
         for (;;) {
             Token t = next();
             out.push_back(t);
-            if (t.kind == Token::Kind::End || t.kind == Token::Kind::Bad)
+            if (t.kind == Token::Kind::End || m_stopped)
                 break;
         }
-        if (out.back().kind == Token::Kind::Bad)
+        if (out.back().kind != Token::Kind::End)
             out.push_back(Token{Token::Kind::End, QString(), out.back().line});
         return out;
     }
@@ -123,8 +125,10 @@ private:
 
     Token next() {
         int openedAt = m_line;
-        if (!skipBlanks(&openedAt))
+        if (!skipBlanks(&openedAt)) {
+            m_stopped = true;
             return bad(openedAt, QStringLiteral("注释没有结束"));
+        }
         Token t;
         t.line = m_line;
         if (m_pos >= m_text.size())
@@ -224,12 +228,14 @@ private:
             t.text = c;
             return t;
         }
-        return bad(t.line, QStringLiteral("意外的字符“%1”").arg(c));
+        ++m_pos;
+        return bad(t.line, QStringLiteral("意外的字符“%1”").arg(c.isPrint() ? QString(c) : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))));
     }
 
     const QString& m_text;
     qsizetype m_pos = 0;
     int m_line = 1;
+    bool m_stopped = false;
 };
 
 struct ParseError {
@@ -272,7 +278,8 @@ public:
             const Token& t = peek();
             if (t.kind == Token::Kind::Bad) {
                 program.problems.append({t.line, t.text});
-                break;
+                advance();
+                continue;
             }
             if (isWord(t, "procedure") || isWord(t, "function")) {
                 const qsizetype start = m_pos;
@@ -409,7 +416,7 @@ private:
         int depth = 0;
         for (qsizetype i = start; i < qsizetype(m_tokens.size()); ++i) {
             const Token& t = m_tokens[size_t(i)];
-            if (t.kind == Token::Kind::End || t.kind == Token::Kind::Bad)
+            if (t.kind == Token::Kind::End)
                 return i;
             if (opensBlock(t))
                 ++depth;
@@ -418,16 +425,22 @@ private:
         }
         return qsizetype(m_tokens.size()) - 1;
     }
+    // A routine's own body is the block after the bodies of any routines declared inside it.
     qsizetype routineEnd(qsizetype start) const {
+        int pending = 1;
         for (qsizetype i = start + 1; i < qsizetype(m_tokens.size()); ++i) {
             const Token& t = m_tokens[size_t(i)];
-            if (t.kind == Token::Kind::End || t.kind == Token::Kind::Bad)
+            if (t.kind == Token::Kind::End)
                 return i;
+            if (isWord(t, "procedure") || isWord(t, "function"))
+                ++pending;
             if (isWord(t, "begin")) {
                 qsizetype end = blockEnd(i);
                 if (end < qsizetype(m_tokens.size()) && isSymbol(m_tokens[size_t(end)], ";"))
                     ++end;
-                return end;
+                if (--pending <= 0)
+                    return end;
+                i = end - 1;
             }
         }
         return qsizetype(m_tokens.size()) - 1;

@@ -64,6 +64,9 @@ std::unique_ptr<ScriptRunner> ScriptRunner::create(const ReportTemplate& report,
                                                                             : ScriptParser::parse(text));
     if (program->isEmpty() && !hasHandlers(report.root()))
         return nullptr;
+    // A script that asks for the page count needs it known, as a memo printing it does.
+    if (text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
+        plan.usesTotalPages = true;
 
     std::unique_ptr<ScriptRunner> runner(new ScriptRunner(data, std::move(warn)));
     for (const auto& problem : std::as_const(program->problems))
@@ -89,7 +92,7 @@ std::unique_ptr<ScriptRunner> ScriptRunner::create(const ReportTemplate& report,
             if (handler.isEmpty())
                 continue;
             if (!runner->m_interpreter->hasRoutine(handler)) {
-                runner->warn(QStringLiteral("%1 的 %2 事件要运行的脚本过程 %3 在脚本中不存在。")
+                runner->warn(QStringLiteral("%1 的 %2 事件所指的过程 %3 在脚本中找不到，该事件不运行。")
                                  .arg(name, QLatin1String(EventNames[e]), excerpt(handler, 80)));
                 continue;
             }
@@ -204,7 +207,8 @@ bool ScriptRunner::linkPicture(Target& t, const QVariant& value, QString* error)
             why = QStringLiteral("不是普通文件");
     }
     if (!why.isEmpty()) {
-        // The picture keeps what it had; the report goes on.
+        // Without a picture rather than with the previous record's; the report goes on.
+        t.object->fileLink.clear();
         warn(QStringLiteral("图片 %1 不使用文件“%2”：%3。").arg(t.name, excerpt(path, 120), why));
         *error = QString();
         return true;
