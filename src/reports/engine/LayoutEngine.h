@@ -57,6 +57,9 @@ public:
 
     Lookup lookup(const QString& name, QVariant* value, QString* error) override;
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
+    Lookup function(const ExpressionNode& call, QVariant* value, QString* error) override {
+        return m_script ? m_script->function(call, value, error) : Lookup::NotFound;
+    }
 
 private:
     // The height a memo's text needs, and whether it is cut off by a box that does not grow. The second pass

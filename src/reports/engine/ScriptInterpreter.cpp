@@ -155,7 +155,7 @@ bool ScriptInterpreter::start(const ScriptRoutine& r, const QString& sender) {
     if (!r.error.isEmpty() || !r.body) {
         m_disabled.insert(key);
         m_host.warn(QStringLiteral("脚本过程 %1 第 %2 行：%3。该过程不运行，报表照常生成。")
-                        .arg(r.name)
+                        .arg(excerpt(r.name, 80))
                         .arg(r.errorLine)
                         .arg(excerpt(r.error, 200)));
         return false;
@@ -171,7 +171,8 @@ void ScriptInterpreter::finish(const ScriptRoutine& r) {
     m_frames.clear();
     if (m_fault == Fault::None)
         return;
-    const QString where = QStringLiteral("脚本过程 %1 第 %2 行：%3").arg(r.name).arg(m_faultLine).arg(m_faultMessage);
+    const QString where =
+        QStringLiteral("脚本过程 %1 第 %2 行：%3").arg(excerpt(r.name, 80)).arg(m_faultLine).arg(m_faultMessage);
     switch (m_fault) {
     case Fault::Unsupported:
         m_disabled.insert(r.name.toLower());
@@ -197,6 +198,30 @@ bool ScriptInterpreter::runHandler(const QString& name, const QString& sender) {
                            routine->line, &ignored);
     finish(*routine);
     return ok;
+}
+
+ExpressionContext::Lookup ScriptInterpreter::callFromReport(const ExpressionNode& call, QVariant* value,
+                                                           QString* error) {
+    const auto routine = m_program->routines.value(call.text.toLower());
+    if (!routine)
+        return Lookup::NotFound;
+    if (!m_frames.empty()) // asked while a routine runs, through a report variable: a call like any other
+        return function(call, value, error);
+    *value = QVariant();
+    // A fault is told as a warning naming the function; the memo prints empty and the report goes on.
+    if (!start(*routine, QString()))
+        return Lookup::Found;
+    QVariantList args;
+    for (const ExpressionPtr& a : call.args) {
+        QVariant v;
+        if (!eval(a, routine->line, &v))
+            break;
+        args.append(v);
+    }
+    if (m_fault == Fault::None && !invoke(*routine, args, routine->line, value))
+        *value = QVariant();
+    finish(*routine);
+    return Lookup::Found;
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::fail(int line, const QString& message, Fault fault) {
@@ -487,8 +512,16 @@ bool ScriptInterpreter::setVariable(const QString& key, const QVariant& value, i
     return true;
 }
 
+// Sender, or a variable holding an object (a handler's parameter named otherwise), stands for that object.
 QString ScriptInterpreter::objectName(const QString& written) const {
-    return written.compare(QLatin1String("Sender"), Qt::CaseInsensitive) == 0 ? m_sender : written;
+    if (written.compare(QLatin1String("Sender"), Qt::CaseInsensitive) == 0)
+        return m_sender;
+    const QString key = written.toLower();
+    if (!m_frames.empty() && m_frames.back().types.value(key) == ScriptType::Object)
+        return m_frames.back().values.value(key).toString();
+    if (m_globalTypes.value(key) == ScriptType::Object)
+        return m_globals.value(key).toString();
+    return written;
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::assign(const ScriptStatement& s) {

@@ -51,6 +51,8 @@ public:
     bool hasRoutine(const QString& name) const;
     // Runs one handler for the object whose event fires; false when it did not run to its end.
     bool runHandler(const QString& name, const QString& sender);
+    // A memo's call of a function the script declares, as [Discount(<D."Total">)].
+    Lookup callFromReport(const ExpressionNode& call, QVariant* value, QString* error);
     // A global variable or a report variable the script set, for memos that print it.
     bool variable(const QString& name, QVariant* value) const;
 

@@ -480,6 +480,11 @@ private:
             {"tfrxview", ScriptType::Object},    {"tfrxmemoview", ScriptType::Object},
             {"tfrxband", ScriptType::Object}};
         const auto it = types.constFind(t.text.toLower());
+        // The report's own classes (TfrxMemoView, TfrxMasterData …) hold an object, whichever it is.
+        if (it == types.constEnd() && t.text.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive)) {
+            advance();
+            return ScriptType::Object;
+        }
         if (it == types.constEnd())
             fail(QStringLiteral("不支持类型“%1”").arg(shown(t)));
         advance();
@@ -752,7 +757,9 @@ private:
             fail(QStringLiteral("意外的“%1”").arg(shown(t)));
 
         // A name: an assignment, a call of a routine or a method, or a routine called without arguments.
-        QString name = advance().text;
+        QString name;
+        if (!typecast(&name))
+            name = advance().text;
         while (isSymbol(peek(), ".") && peek(1).kind == Token::Kind::Ident) {
             advance();
             name += QLatin1Char('.') + advance().text;
@@ -798,6 +805,21 @@ private:
         return s;
     }
 
+    // TfrxMemoView(Sender) and the like: a type cast, which changes nothing for an interpreter that looks
+    // objects up by name. Reads the cast and gives the name inside it.
+    bool typecast(QString* inner) {
+        const Token& t = peek();
+        const bool classLike = t.kind == Token::Kind::Ident &&
+                               (t.text.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) ||
+                                t.text.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0 ||
+                                t.text.compare(QLatin1String("TComponent"), Qt::CaseInsensitive) == 0);
+        if (!classLike || !isSymbol(peek(1), "(") || peek(2).kind != Token::Kind::Ident || !isSymbol(peek(3), ")"))
+            return false;
+        *inner = peek(2).text;
+        m_pos += 4;
+        return true;
+    }
+
     // Collects an expression's tokens and hands their text to the expression parser, rewriting the two
     // forms it does not read: Report.Variables['x'] and set literals such as [fsBold, fsItalic].
     ExpressionPtr expression(bool stopAtComma = false) {
@@ -815,6 +837,12 @@ private:
             any = true;
             switch (t.kind) {
             case Token::Kind::Ident: {
+                QString cast;
+                if (typecast(&cast)) {
+                    text += cast;
+                    operand = true;
+                    continue;
+                }
                 static const QSet<QString> unsupported = {"in", "is", "as", "shl", "shr", "inherited"};
                 if (unsupported.contains(t.text.toLower()))
                     fail(QStringLiteral("不支持“%1”").arg(t.text));

@@ -32,6 +32,10 @@ public:
     bool fire(int target, Event event, const QString& shown = QString());
     // A variable the script set (a global, Report.Variables['x']), for memos that print it.
     bool variable(const QString& name, QVariant* value) const { return m_interpreter->variable(name, value); }
+    // A memo's call of a function the script declares.
+    ExpressionContext::Lookup function(const ExpressionNode& call, QVariant* value, QString* error) {
+        return m_interpreter->callFromReport(call, value, error);
+    }
 
     ExpressionContext& data() override { return m_data; }
     ExpressionContext::Lookup property(const QString& object, const QString& path, QVariant* value,

@@ -183,6 +183,7 @@ private slots:
     void propertiesOfObjectsAndBands();
     void afterDataSeesTheValueAndAfterPrintRuns();
     void variablesReachMemos();
+    void castsParametersAndMemoCalls();
     void passesAndRunsStartFromTheTemplate();
     void pictureFileLink_data();
     void pictureFileLink();
@@ -437,6 +438,29 @@ void TestScript::variablesReachMemos() {
     const Run run = prepare(data, {1, 2, 3});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"101 sum 101", "103 sum 103", "106 sum 106"}));
+}
+
+void TestScript::castsParametersAndMemoCalls() {
+    const QString script = QStringLiteral(
+        "function Twice(x: Integer): Integer;\n"
+        "begin\n  Result := x * 2;\nend;\n"
+        "procedure ValueOnBeforePrint(Obj: TfrxMemoView);\n"
+        "begin\n"
+        "  Obj.Visible := <D.\"N\"> <> 2;\n"
+        "  if <D.\"N\"> = 3 then TfrxMemoView(Obj).Font.Color := clRed;\n"
+        "end;\n"
+        "procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  TfrxMemoView(Sender).Text := '[Twice(<D.\"N\">)] ' + TfrxMemoView(Value).Text;\n"
+        "end;\n"
+        "begin\nend.");
+    const Run run = prepare(rowsReport(script), {1, 2, 3});
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    QVERIFY2(run.warnings.isEmpty(), qPrintable(run.warnings.join('\n')));
+    QCOMPARE(textsOf(run.pages, "Value"), (QStringList{"1", "3"}));
+    QCOMPARE(itemsOf(run.pages, "Value").last()->textColor, QColor(255, 0, 0));
+    // Value's text as written is its bracket, which the new text of Note prints for its own record.
+    QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"2 1", "4 2", "6 3"}));
 }
 
 void TestScript::passesAndRunsStartFromTheTemplate() {
