@@ -234,7 +234,7 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         if (!hex.isEmpty()) {
             QString imageClass;
             d.image = PictureDecoder::fromPropData(hex, &imageClass);
-            if (d.image.isNull())
+            if (d.image.isNull() && o.visible)
                 addWarning(QStringLiteral("图片 %1 不打印：无法读取其中的图像（%2）。")
                                .arg(o.name, imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
         }

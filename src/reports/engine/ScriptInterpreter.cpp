@@ -180,7 +180,7 @@ void ScriptInterpreter::finish(const ScriptRoutine& r) {
         break;
     case Fault::Limit:
         m_disabled.insert(r.name.toLower());
-        m_host.warn(where + QStringLiteral("，过程已中止，不再运行。"));
+        m_host.warn(where + (m_exhausted ? QStringLiteral("。") : QStringLiteral("，过程已中止，不再运行。")));
         break;
     default:
         m_host.warn(where + QStringLiteral("，过程已中止。"));

@@ -60,6 +60,13 @@ std::unique_ptr<ScriptRunner> ScriptRunner::create(const ReportTemplate& report,
                                                    ExpressionContext& data,
                                                    std::function<void(const QString&)> warn) {
     const QString text = report.root().value(QStringLiteral("ScriptText.Text"));
+    // Templates may be written in the designer's other script languages; only Pascal is read.
+    const QString language = report.root().value(QStringLiteral("ScriptLanguage")).trimmed();
+    if (!language.isEmpty() && language.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) != 0) {
+        if (!text.trimmed().isEmpty() || hasHandlers(report.root()))
+            warn(QStringLiteral("脚本语言 %1 不受支持，模板的脚本不运行，报表照常生成。").arg(excerpt(language, 40)));
+        return nullptr;
+    }
     auto program = std::make_shared<ScriptProgram>(text.trimmed().isEmpty() ? ScriptProgram()
                                                                             : ScriptParser::parse(text));
     if (program->isEmpty() && !hasHandlers(report.root()))

@@ -191,6 +191,7 @@ private slots:
     void unsupportedConstructs();
     void faultsOutsideRoutines_data();
     void faultsOutsideRoutines();
+    void otherScriptLanguagesAreNotRun();
     void missingHandlerIsOneWarning();
     void runaways_data();
     void runaways();
@@ -625,6 +626,19 @@ void TestScript::faultsOutsideRoutines() {
     QCOMPARE(textsOf(run.pages, "Value"), (QStringList{"1", "2"}));
     const QStringList notes = handlerRuns ? QStringList{"row 1", "row 2"} : QStringList{"note", "note"};
     QCOMPARE(textsOf(run.pages, "Note"), notes);
+}
+
+void TestScript::otherScriptLanguagesAreNotRun() {
+    QByteArray data = rowsReport(NoteHandler + "begin\nend.");
+    data.replace("<TfrxReport ", "<TfrxReport ScriptLanguage=\"C++Script\" ");
+    const Run run = prepare(data, {1, 2});
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    QCOMPARE(run.warnings.size(), 1);
+    QVERIFY2(run.warnings.first().contains("C++Script"), qPrintable(run.warnings.first()));
+    QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"note", "note"}));
+    data.replace("C++Script", "PascalScript");
+    const Run pascal = prepare(data, {1, 2});
+    QCOMPARE(textsOf(pascal.pages, "Note"), (QStringList{"row 1", "row 2"}));
 }
 
 void TestScript::missingHandlerIsOneWarning() {
