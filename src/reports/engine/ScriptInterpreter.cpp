@@ -12,16 +12,35 @@ namespace {
 
 // The Delphi colour and font style constants templates use, as the numbers the properties hold.
 const QHash<QString, qlonglong>& constants() {
-    static const QHash<QString, qlonglong> values = {
-        {"clblack", 0x000000},   {"clmaroon", 0x000080},  {"clgreen", 0x008000},   {"clolive", 0x008080},
-        {"clnavy", 0x800000},    {"clpurple", 0x800080},  {"clteal", 0x808000},    {"clgray", 0x808080},
-        {"clgrey", 0x808080},    {"clsilver", 0xC0C0C0},  {"clred", 0x0000FF},     {"cllime", 0x00FF00},
-        {"clyellow", 0x00FFFF},  {"clblue", 0xFF0000},    {"clfuchsia", 0xFF00FF}, {"claqua", 0xFFFF00},
-        {"clwhite", 0xFFFFFF},   {"clnone", 0x1FFFFFFF},  {"clmoneygreen", 0xC0DCC0},
-        {"clskyblue", 0xF0CAA6}, {"clcream", 0xF0FBFF},   {"clmedgray", 0xA4A0A0},
-        {"clwindow", qlonglong(0xFF000005)}, {"clbtnface", qlonglong(0xFF00000F)},
-        {"clwindowtext", qlonglong(0xFF000008)},
-        {"fsbold", 1},           {"fsitalic", 2},         {"fsunderline", 4},      {"fsstrikeout", 8}};
+    static const QHash<QString, qlonglong> values = {{"clblack", 0x000000},
+                                                     {"clmaroon", 0x000080},
+                                                     {"clgreen", 0x008000},
+                                                     {"clolive", 0x008080},
+                                                     {"clnavy", 0x800000},
+                                                     {"clpurple", 0x800080},
+                                                     {"clteal", 0x808000},
+                                                     {"clgray", 0x808080},
+                                                     {"clgrey", 0x808080},
+                                                     {"clsilver", 0xC0C0C0},
+                                                     {"clred", 0x0000FF},
+                                                     {"cllime", 0x00FF00},
+                                                     {"clyellow", 0x00FFFF},
+                                                     {"clblue", 0xFF0000},
+                                                     {"clfuchsia", 0xFF00FF},
+                                                     {"claqua", 0xFFFF00},
+                                                     {"clwhite", 0xFFFFFF},
+                                                     {"clnone", 0x1FFFFFFF},
+                                                     {"clmoneygreen", 0xC0DCC0},
+                                                     {"clskyblue", 0xF0CAA6},
+                                                     {"clcream", 0xF0FBFF},
+                                                     {"clmedgray", 0xA4A0A0},
+                                                     {"clwindow", qlonglong(0xFF000005)},
+                                                     {"clbtnface", qlonglong(0xFF00000F)},
+                                                     {"clwindowtext", qlonglong(0xFF000008)},
+                                                     {"fsbold", 1},
+                                                     {"fsitalic", 2},
+                                                     {"fsunderline", 4},
+                                                     {"fsstrikeout", 8}};
     return values;
 }
 
@@ -171,8 +190,10 @@ void ScriptInterpreter::finish(const ScriptRoutine& r) {
     m_frames.clear();
     if (m_fault == Fault::None)
         return;
-    const QString where =
-        QStringLiteral("脚本过程 %1 第 %2 行：%3").arg(excerpt(r.name, 80)).arg(m_faultLine).arg(m_faultMessage);
+    const QString where = QStringLiteral("脚本过程 %1 第 %2 行：%3")
+                              .arg(excerpt(r.name, 80))
+                              .arg(m_faultLine)
+                              .arg(m_faultMessage);
     switch (m_fault) {
     case Fault::Unsupported:
         m_disabled.insert(r.name.toLower());
@@ -180,7 +201,8 @@ void ScriptInterpreter::finish(const ScriptRoutine& r) {
         break;
     case Fault::Limit:
         m_disabled.insert(r.name.toLower());
-        m_host.warn(where + (m_exhausted ? QStringLiteral("。") : QStringLiteral("，过程已中止，不再运行。")));
+        m_host.warn(where +
+                    (m_exhausted ? QStringLiteral("。") : QStringLiteral("，过程已中止，不再运行。")));
         break;
     default:
         m_host.warn(where + QStringLiteral("，过程已中止。"));
@@ -201,7 +223,7 @@ bool ScriptInterpreter::runHandler(const QString& name, const QString& sender) {
 }
 
 ExpressionContext::Lookup ScriptInterpreter::callFromReport(const ExpressionNode& call, QVariant* value,
-                                                           QString* error) {
+                                                            QString* error) {
     const auto routine = m_program->routines.value(call.text.toLower());
     if (!routine)
         return Lookup::NotFound;
@@ -237,7 +259,8 @@ bool ScriptInterpreter::invoke(const ScriptRoutine& r, const QVariantList& args,
     if (m_fault != Fault::None)
         return false;
     if (!r.error.isEmpty() || !r.body) {
-        fail(line, QStringLiteral("调用的 %1 不能运行（第 %2 行：%3）").arg(r.name).arg(r.errorLine).arg(r.error),
+        fail(line,
+             QStringLiteral("调用的 %1 不能运行（第 %2 行：%3）").arg(r.name).arg(r.errorLine).arg(r.error),
              Fault::Unsupported);
         return false;
     }
@@ -247,7 +270,11 @@ bool ScriptInterpreter::invoke(const ScriptRoutine& r, const QVariantList& args,
         return false;
     }
     if (args.size() != qsizetype(r.params.size())) {
-        fail(line, QStringLiteral("%1 需要 %2 个参数，而不是 %3 个").arg(r.name).arg(r.params.size()).arg(args.size()),
+        fail(line,
+             QStringLiteral("%1 需要 %2 个参数，而不是 %3 个")
+                 .arg(r.name)
+                 .arg(r.params.size())
+                 .arg(args.size()),
              Fault::Runtime);
         return false;
     }
@@ -257,7 +284,8 @@ bool ScriptInterpreter::invoke(const ScriptRoutine& r, const QVariantList& args,
         QVariant v;
         QString error;
         if (!convert(args.at(qsizetype(i)), r.params[i].type, &v, &error)) {
-            fail(line, QStringLiteral("%1 的参数 %2：%3").arg(r.name, r.params[i].name, error), Fault::Runtime);
+            fail(line, QStringLiteral("%1 的参数 %2：%3").arg(r.name, r.params[i].name, error),
+                 Fault::Runtime);
             return false;
         }
         frame.values.insert(r.params[i].name, v);
@@ -329,8 +357,7 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptStatement& s) {
         return Flow::Abort;
     if (++m_steps > MaxSteps) {
         m_exhausted = true;
-        return fail(s.line,
-                    QStringLiteral("脚本运行超过 %1 步，本次生成不再运行脚本").arg(MaxSteps),
+        return fail(s.line, QStringLiteral("脚本运行超过 %1 步，本次生成不再运行脚本").arg(MaxSteps),
                     Fault::Limit);
     }
     using K = ScriptStatement::Kind;
@@ -443,9 +470,11 @@ ScriptInterpreter::Flow ScriptInterpreter::loopFor(const ScriptStatement& s) {
     if (!ValueFormatter::toNumber(from, &a) || !ValueFormatter::toNumber(to, &b))
         return fail(s.line, QStringLiteral("for 循环的边界不是数字"), Fault::Runtime);
     const QString var = s.name.toLower();
-    // Counted in the loop, not from its bounds, so that "for i := 1 to 1e18" ends at the limit like any other.
+    // Counted in the loop, not from its bounds, so that "for i := 1 to 1e18" ends at the limit like any
+    // other.
     qint64 count = 0;
-    for (double i = std::trunc(a); s.downTo ? i >= std::trunc(b) : i <= std::trunc(b); i += s.downTo ? -1 : 1) {
+    for (double i = std::trunc(a); s.downTo ? i >= std::trunc(b) : i <= std::trunc(b);
+         i += s.downTo ? -1 : 1) {
         if (!iterate(&count, s.line))
             return Flow::Abort;
         bool known = false;
@@ -550,7 +579,8 @@ ScriptInterpreter::Flow ScriptInterpreter::assign(const ScriptStatement& s) {
     case Lookup::Found:
         return Flow::Normal;
     case Lookup::Failed:
-        return fail(s.line, error, error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
+        return fail(s.line, error,
+                    error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
     case Lookup::NotFound:
         break;
     }
@@ -574,7 +604,8 @@ ScriptInterpreter::Flow ScriptInterpreter::call(const ScriptStatement& s) {
             return fail(s.line, QStringLiteral("%1 的参数不是数字").arg(s.name), Fault::Runtime);
         bool known = false;
         const double r = lower == QLatin1String("inc") ? a + b : a - b;
-        const QVariant result = r == std::trunc(r) && std::fabs(r) < 9e15 ? QVariant(qlonglong(r)) : QVariant(r);
+        const QVariant result =
+            r == std::trunc(r) && std::fabs(r) < 9e15 ? QVariant(qlonglong(r)) : QVariant(r);
         return setVariable(key, result, s.line, &known) ? Flow::Normal : Flow::Abort;
     }
     QVariantList args;
@@ -597,7 +628,8 @@ ScriptInterpreter::Flow ScriptInterpreter::call(const ScriptStatement& s) {
     case Lookup::Found:
         return Flow::Normal;
     case Lookup::Failed:
-        return fail(s.line, error, error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
+        return fail(s.line, error,
+                    error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
     case Lookup::NotFound:
         break;
     }
@@ -639,10 +671,8 @@ ExpressionContext::Lookup ScriptInterpreter::lookup(const QString& name, QVarian
     const QString head = lower.left(dot);
     const QString rest = lower.mid(dot + 1);
     if (head == QLatin1String("engine")) {
-        static const QHash<QString, QString> names = {{"pageno", "Page"},
-                                                      {"totalpages", "TotalPages"},
-                                                      {"curline", "Line#"},
-                                                      {"line", "Line#"}};
+        static const QHash<QString, QString> names = {
+            {"pageno", "Page"}, {"totalpages", "TotalPages"}, {"curline", "Line#"}, {"line", "Line#"}};
         const auto it = names.constFind(rest);
         if (it == names.constEnd()) {
             m_unknown = true;
@@ -663,7 +693,8 @@ bool ScriptInterpreter::aggregate(const ExpressionNode& call, QVariant* value, Q
     return m_host.data().aggregate(call, value, error);
 }
 
-ExpressionContext::Lookup ScriptInterpreter::function(const ExpressionNode& node, QVariant* value, QString* error) {
+ExpressionContext::Lookup ScriptInterpreter::function(const ExpressionNode& node, QVariant* value,
+                                                      QString* error) {
     if (node.text == QLatin1String("_REPORTVARIABLE_")) {
         QVariant name;
         if (node.args.size() != 1 || !m_evaluator.evaluate(node.args.front(), &name, error)) {

@@ -28,8 +28,8 @@ public:
     virtual ExpressionContext::Lookup setProperty(const QString& object, const QString& path,
                                                   const QVariant& value, QString* error) = 0;
     // Memo1.Memo.Clear, Memo1.Memo.Add('…'), Picture1.Picture.LoadFromFile('…').
-    virtual ExpressionContext::Lookup method(const QString& object, const QString& path, const QVariantList& args,
-                                             QString* error) = 0;
+    virtual ExpressionContext::Lookup method(const QString& object, const QString& path,
+                                             const QVariantList& args, QString* error) = 0;
     virtual void warn(const QString& message) = 0;
 };
 

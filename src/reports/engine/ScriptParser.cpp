@@ -167,14 +167,16 @@ private:
             t.text = m_text.mid(start, m_pos - start);
             return t;
         }
-        if (c == QLatin1Char('\'') || (c == QLatin1Char('#') && (peek(1).isDigit() || peek(1) == QLatin1Char('$')))) {
+        if (c == QLatin1Char('\'') ||
+            (c == QLatin1Char('#') && (peek(1).isDigit() || peek(1) == QLatin1Char('$')))) {
             // 'text', 'it''s', #13#10 and any run of them: one string.
             t.kind = Token::Kind::String;
             for (;;) {
                 if (peek() == QLatin1Char('\'')) {
                     ++m_pos;
                     for (;;) {
-                        if (m_pos >= m_text.size() || peek() == QLatin1Char('\n') || peek() == QLatin1Char('\r'))
+                        if (m_pos >= m_text.size() || peek() == QLatin1Char('\n') ||
+                            peek() == QLatin1Char('\r'))
                             return bad(t.line, QStringLiteral("字符串没有结束"));
                         const QChar ch = m_text.at(m_pos++);
                         if (ch == QLatin1Char('\'')) {
@@ -229,7 +231,10 @@ private:
             return t;
         }
         ++m_pos;
-        return bad(t.line, QStringLiteral("意外的字符“%1”").arg(c.isPrint() ? QString(c) : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))));
+        return bad(t.line,
+                   QStringLiteral("意外的字符“%1”")
+                       .arg(c.isPrint() ? QString(c)
+                                        : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))));
     }
 
     const QString& m_text;
@@ -345,9 +350,10 @@ public:
             }
             // uses, type (classes, records) and everything else the subset leaves out.
             program.problems.append(
-                {t.line, QStringLiteral("不支持“%1”").arg(t.kind == Token::Kind::Ident || t.kind == Token::Kind::Symbol
-                                                              ? excerpt(t.text, 40)
-                                                              : QStringLiteral("…"))});
+                {t.line, QStringLiteral("不支持“%1”")
+                             .arg(t.kind == Token::Kind::Ident || t.kind == Token::Kind::Symbol
+                                      ? excerpt(t.text, 40)
+                                      : QStringLiteral("…"))});
             m_pos = sectionEnd(m_pos + 1);
         }
         return program;
@@ -464,20 +470,20 @@ private:
         if (t.kind != Token::Kind::Ident)
             fail(QStringLiteral("应为类型，却是“%1”").arg(shown(t)));
         static const QHash<QString, ScriptType> types = {
-            {"string", ScriptType::String},      {"widestring", ScriptType::String},
-            {"ansistring", ScriptType::String},  {"char", ScriptType::String},
-            {"widechar", ScriptType::String},    {"integer", ScriptType::Integer},
-            {"int64", ScriptType::Integer},      {"longint", ScriptType::Integer},
-            {"cardinal", ScriptType::Integer},   {"word", ScriptType::Integer},
-            {"byte", ScriptType::Integer},       {"smallint", ScriptType::Integer},
-            {"shortint", ScriptType::Integer},   {"longword", ScriptType::Integer},
-            {"double", ScriptType::Float},       {"extended", ScriptType::Float},
-            {"currency", ScriptType::Float},     {"single", ScriptType::Float},
-            {"real", ScriptType::Float},         {"boolean", ScriptType::Boolean},
-            {"variant", ScriptType::Variant},    {"tdatetime", ScriptType::DateTime},
-            {"tdate", ScriptType::DateTime},     {"ttime", ScriptType::DateTime},
+            {"string", ScriptType::String},        {"widestring", ScriptType::String},
+            {"ansistring", ScriptType::String},    {"char", ScriptType::String},
+            {"widechar", ScriptType::String},      {"integer", ScriptType::Integer},
+            {"int64", ScriptType::Integer},        {"longint", ScriptType::Integer},
+            {"cardinal", ScriptType::Integer},     {"word", ScriptType::Integer},
+            {"byte", ScriptType::Integer},         {"smallint", ScriptType::Integer},
+            {"shortint", ScriptType::Integer},     {"longword", ScriptType::Integer},
+            {"double", ScriptType::Float},         {"extended", ScriptType::Float},
+            {"currency", ScriptType::Float},       {"single", ScriptType::Float},
+            {"real", ScriptType::Float},           {"boolean", ScriptType::Boolean},
+            {"variant", ScriptType::Variant},      {"tdatetime", ScriptType::DateTime},
+            {"tdate", ScriptType::DateTime},       {"ttime", ScriptType::DateTime},
             {"tfrxcomponent", ScriptType::Object}, {"tobject", ScriptType::Object},
-            {"tfrxview", ScriptType::Object},    {"tfrxmemoview", ScriptType::Object},
+            {"tfrxview", ScriptType::Object},      {"tfrxmemoview", ScriptType::Object},
             {"tfrxband", ScriptType::Object}};
         const auto it = types.constFind(t.text.toLower());
         // The report's own classes (TfrxMemoView, TfrxMasterData …) hold an object, whichever it is.
@@ -747,10 +753,9 @@ private:
             advance();
             return make(K::Continue, at);
         }
-        static const QSet<QString> unsupported = {"with",  "try",     "raise",  "goto",   "asm",
-                                                  "on",    "inherited", "label", "finally", "except",
-                                                  "type",  "uses",    "procedure", "function", "var",
-                                                  "const", "class",   "record"};
+        static const QSet<QString> unsupported = {
+            "with",   "try",  "raise", "goto",      "asm",      "on",  "inherited", "label", "finally",
+            "except", "type", "uses",  "procedure", "function", "var", "const",     "class", "record"};
         if (t.kind == Token::Kind::Ident && unsupported.contains(t.text.toLower()))
             fail(QStringLiteral("不支持“%1”").arg(t.text));
         if (t.kind != Token::Kind::Ident)
@@ -813,7 +818,8 @@ private:
                                (t.text.startsWith(QLatin1String("Tfrx"), Qt::CaseInsensitive) ||
                                 t.text.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0 ||
                                 t.text.compare(QLatin1String("TComponent"), Qt::CaseInsensitive) == 0);
-        if (!classLike || !isSymbol(peek(1), "(") || peek(2).kind != Token::Kind::Ident || !isSymbol(peek(3), ")"))
+        if (!classLike || !isSymbol(peek(1), "(") || peek(2).kind != Token::Kind::Ident ||
+            !isSymbol(peek(3), ")"))
             return false;
         *inner = peek(2).text;
         m_pos += 4;
@@ -846,8 +852,8 @@ private:
                 static const QSet<QString> unsupported = {"in", "is", "as", "shl", "shr", "inherited"};
                 if (unsupported.contains(t.text.toLower()))
                     fail(QStringLiteral("不支持“%1”").arg(t.text));
-                if (t.text.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0 && isSymbol(peek(1), ".") &&
-                    isWord(peek(2), "Variables") && isSymbol(peek(3), "[")) {
+                if (t.text.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0 &&
+                    isSymbol(peek(1), ".") && isWord(peek(2), "Variables") && isSymbol(peek(3), "[")) {
                     m_pos += 4;
                     text += QStringLiteral(" _ReportVariable_(");
                     brackets.append(false);
@@ -857,7 +863,8 @@ private:
                 }
                 static const QSet<QString> operators = {"and", "or", "xor", "not", "div", "mod"};
                 const bool op = operators.contains(t.text.toLower());
-                text += (op ? QLatin1String(" ") : QLatin1String("")) + t.text + (op ? QLatin1String(" ") : QLatin1String(""));
+                text += (op ? QLatin1String(" ") : QLatin1String("")) + t.text +
+                        (op ? QLatin1String(" ") : QLatin1String(""));
                 operand = !op;
                 break;
             }
@@ -898,7 +905,8 @@ private:
                     text += QLatin1Char(')');
                     operand = true;
                 } else if (isSymbol(t, ",")) {
-                    text += !brackets.isEmpty() && brackets.last() ? QStringLiteral(" or ") : QStringLiteral(",");
+                    text +=
+                        !brackets.isEmpty() && brackets.last() ? QStringLiteral(" or ") : QStringLiteral(",");
                     operand = false;
                 } else if (isSymbol(t, ".")) {
                     text += QLatin1Char('.');
@@ -920,7 +928,8 @@ private:
         QString error;
         ExpressionPtr node = ExpressionParser::parse(text, &error);
         if (!node)
-            throw ParseError{at, QStringLiteral("表达式“%1”有误：%2").arg(excerpt(text.simplified(), 60), error)};
+            throw ParseError{at,
+                             QStringLiteral("表达式“%1”有误：%2").arg(excerpt(text.simplified(), 60), error)};
         return node;
     }
 

@@ -27,14 +27,15 @@ struct ScriptStatement {
     enum class Kind { Empty, Block, Assign, Call, If, Case, For, While, Repeat, Exit, Break, Continue };
     Kind kind = Kind::Empty;
     int line = 0;
-    QString name;         // Assign: the target as written (x, Memo1.Font.Color); Call: routine or method path
-    ExpressionPtr index;  // Assign to Report.Variables[index]
-    ExpressionPtr value;  // Assign: value; If/While/Repeat: condition; For: start; Case: selector; Exit: result
-    ExpressionPtr limit;  // For: end
-    bool downTo = false;  // For
-    std::vector<ExpressionPtr> args;       // Call
-    std::vector<ScriptStatementPtr> body;  // Block/Repeat: statements; If: then [, else]; For/While: body;
-                                           // Case: the else statements
+    QString name;        // Assign: the target as written (x, Memo1.Font.Color); Call: routine or method path
+    ExpressionPtr index; // Assign to Report.Variables[index]
+    ExpressionPtr
+        value; // Assign: value; If/While/Repeat: condition; For: start; Case: selector; Exit: result
+    ExpressionPtr limit;                    // For: end
+    bool downTo = false;                    // For
+    std::vector<ExpressionPtr> args;        // Call
+    std::vector<ScriptStatementPtr> body;   // Block/Repeat: statements; If: then [, else]; For/While: body;
+                                            // Case: the else statements
     std::vector<ScriptCaseBranch> branches; // Case
 };
 
@@ -62,7 +63,7 @@ struct ScriptRoutine {
 struct ScriptProgram {
     QHash<QString, std::shared_ptr<const ScriptRoutine>> routines; // by lower-case name
     std::vector<ScriptVariable> globals;
-    QHash<QString, ExpressionPtr> constants; // by lower-case name
+    QHash<QString, ExpressionPtr> constants;   // by lower-case name
     std::shared_ptr<const ScriptRoutine> main; // null when the script has no main block
     // Faults outside any routine (an unknown section, an unfinished comment): line and message.
     QList<QPair<int, QString>> problems;

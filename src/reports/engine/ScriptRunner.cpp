@@ -64,7 +64,8 @@ std::unique_ptr<ScriptRunner> ScriptRunner::create(const ReportTemplate& report,
     const QString language = report.root().value(QStringLiteral("ScriptLanguage")).trimmed();
     if (!language.isEmpty() && language.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) != 0) {
         if (!text.trimmed().isEmpty() || hasHandlers(report.root()))
-            warn(QStringLiteral("脚本语言 %1 不受支持，模板的脚本不运行，报表照常生成。").arg(excerpt(language, 40)));
+            warn(QStringLiteral("脚本语言 %1 不受支持，模板的脚本不运行，报表照常生成。")
+                     .arg(excerpt(language, 40)));
         return nullptr;
     }
     auto program = std::make_shared<ScriptProgram>(text.trimmed().isEmpty() ? ScriptProgram()
@@ -265,8 +266,8 @@ ExpressionContext::Lookup ScriptRunner::property(const QString& object, const QS
     else if (memo && path == QLatin1String("font.name"))
         *value = d.font.family();
     else if (memo && path == QLatin1String("font.style"))
-        *value = qlonglong((d.font.bold() ? 1 : 0) | (d.font.italic() ? 2 : 0) | (d.font.underline() ? 4 : 0) |
-                           (d.font.strikeOut() ? 8 : 0));
+        *value = qlonglong((d.font.bold() ? 1 : 0) | (d.font.italic() ? 2 : 0) |
+                           (d.font.underline() ? 4 : 0) | (d.font.strikeOut() ? 8 : 0));
     else if (path == QLatin1String("color") || path == QLatin1String("fill.backcolor"))
         *value = colorNumber(d.fill);
     else if (path == QLatin1String("left"))
@@ -305,7 +306,8 @@ ExpressionContext::Lookup ScriptRunner::setProperty(const QString& object, const
                     return Lookup::Failed;
                 t.band->height = std::clamp(TemplateStyle::toMm(n), 0.0, 10000.0);
             } else {
-                *error = QStringLiteral("未知的属性 %1.%2（带区只能设置 Visible 和 Height）").arg(t.name, path);
+                *error =
+                    QStringLiteral("未知的属性 %1.%2（带区只能设置 Visible 和 Height）").arg(t.name, path);
                 return Lookup::Failed;
             }
             continue;
@@ -384,21 +386,24 @@ ExpressionContext::Lookup ScriptRunner::setProperty(const QString& object, const
     return Lookup::Found;
 }
 
-ExpressionContext::Lookup ScriptRunner::method(const QString& object, const QString& path, const QVariantList& args,
-                                               QString* error) {
+ExpressionContext::Lookup ScriptRunner::method(const QString& object, const QString& path,
+                                               const QVariantList& args, QString* error) {
     const QList<int> found = m_byName.value(object.toLower());
     if (found.isEmpty())
         return Lookup::NotFound;
     const Target& first = m_targets[size_t(found.first())];
     const bool memo = first.object && first.object->type == ObjectPlan::Type::Memo;
     const bool picture = first.object && first.object->type == ObjectPlan::Type::Picture;
-    if (memo && (path == QLatin1String("memo.clear") || path == QLatin1String("lines.clear")) && args.isEmpty())
+    if (memo && (path == QLatin1String("memo.clear") || path == QLatin1String("lines.clear")) &&
+        args.isEmpty())
         return setProperty(object, QStringLiteral("text"), QString(), error);
-    if (memo && (path == QLatin1String("memo.add") || path == QLatin1String("lines.add")) && args.size() == 1) {
+    if (memo && (path == QLatin1String("memo.add") || path == QLatin1String("lines.add")) &&
+        args.size() == 1) {
         const QString text = first.object->source;
         return setProperty(object, QStringLiteral("text"),
-                           text.isEmpty() ? ValueFormatter::toText(args.front())
-                                          : text + QStringLiteral("\r\n") + ValueFormatter::toText(args.front()),
+                           text.isEmpty()
+                               ? ValueFormatter::toText(args.front())
+                               : text + QStringLiteral("\r\n") + ValueFormatter::toText(args.front()),
                            error);
     }
     if (picture && path == QLatin1String("picture.loadfromfile") && args.size() == 1)

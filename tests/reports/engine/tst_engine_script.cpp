@@ -207,82 +207,124 @@ void TestScript::statements_data() {
     QTest::addColumn<QString>("expected");
 
     const QString vars = QStringLiteral("var r: Variant; i, n: Integer; s: String; d: Double; b: Boolean;\n");
-    QTest::newRow("precedence") << vars << "r := 2 + 3 * 4 - 10 div 3" << "11";
-    QTest::newRow("mod of a negative") << vars << "r := -7 mod 3" << "-1";
-    QTest::newRow("real division") << vars << "r := 7 / 2" << "3.5";
-    QTest::newRow("parentheses") << vars << "r := ((1 + 2) * (3 + 4))" << "21";
-    QTest::newRow("quotes in strings") << vars << "r := 'It''s ' + 'ok'" << "It's ok";
-    QTest::newRow("character codes") << vars << "r := 'a' + #13#10 + 'b' + #65'C'" << "a\r\nbAC";
+    QTest::newRow("precedence") << vars << "r := 2 + 3 * 4 - 10 div 3"
+                                << "11";
+    QTest::newRow("mod of a negative") << vars << "r := -7 mod 3"
+                                       << "-1";
+    QTest::newRow("real division") << vars << "r := 7 / 2"
+                                   << "3.5";
+    QTest::newRow("parentheses") << vars << "r := ((1 + 2) * (3 + 4))"
+                                 << "21";
+    QTest::newRow("quotes in strings") << vars << "r := 'It''s ' + 'ok'"
+                                       << "It's ok";
+    QTest::newRow("character codes") << vars << "r := 'a' + #13#10 + 'b' + #65'C'"
+                                     << "a\r\nbAC";
     QTest::newRow("three comment kinds")
-        << vars << "r := 1; // r := 2\n { r := 3 } (* r := 4;\n r := 5 *) r := r + 10" << "11";
-    QTest::newRow("if else") << vars << "n := 5; if n > 3 then r := 'big' else r := 'small'" << "big";
+        << vars << "r := 1; // r := 2\n { r := 3 } (* r := 4;\n r := 5 *) r := r + 10"
+        << "11";
+    QTest::newRow("if else") << vars << "n := 5; if n > 3 then r := 'big' else r := 'small'"
+                             << "big";
     QTest::newRow("else binds the inner if")
-        << vars << "n := 1; r := 'none'; if n > 0 then if n > 5 then r := 'a' else r := 'b'" << "b";
+        << vars << "n := 1; r := 'none'; if n > 0 then if n > 5 then r := 'a' else r := 'b'"
+        << "b";
     QTest::newRow("case range") << vars
                                 << "n := 7; case n of 1: r := 'one'; 2..8: r := 'some'; else r := 'many'; end"
                                 << "some";
     QTest::newRow("case else") << vars
                                << "n := 20; case n of 1: r := 'one'; 2..8: r := 'some' else r := 'many' end"
                                << "many";
-    QTest::newRow("case of strings") << vars << "s := 'B'; case s of 'A': r := 1; 'B', 'C': r := 2; end" << "2";
-    QTest::newRow("for to") << vars << "n := 0; for i := 1 to 10 do n := n + i; r := n" << "55";
-    QTest::newRow("for downto") << vars << "s := ''; for i := 3 downto 1 do s := s + IntToStr(i); r := s" << "321";
-    QTest::newRow("for over nothing") << vars << "n := 0; for i := 5 to 1 do n := n + 1; r := n" << "0";
-    QTest::newRow("while") << vars << "n := 1; while n < 100 do n := n * 2; r := n" << "128";
-    QTest::newRow("repeat") << vars << "n := 0; repeat n := n + 3; until n > 10; r := n" << "12";
-    QTest::newRow("break and continue")
-        << vars
-        << "n := 0; for i := 1 to 10 do begin if i mod 2 = 0 then continue; if i > 7 then break; n := n + i; end; "
-           "r := n"
-        << "16";
+    QTest::newRow("case of strings") << vars << "s := 'B'; case s of 'A': r := 1; 'B', 'C': r := 2; end"
+                                     << "2";
+    QTest::newRow("for to") << vars << "n := 0; for i := 1 to 10 do n := n + i; r := n"
+                            << "55";
+    QTest::newRow("for downto") << vars << "s := ''; for i := 3 downto 1 do s := s + IntToStr(i); r := s"
+                                << "321";
+    QTest::newRow("for over nothing") << vars << "n := 0; for i := 5 to 1 do n := n + 1; r := n"
+                                      << "0";
+    QTest::newRow("while") << vars << "n := 1; while n < 100 do n := n * 2; r := n"
+                           << "128";
+    QTest::newRow("repeat") << vars << "n := 0; repeat n := n + 3; until n > 10; r := n"
+                            << "12";
+    QTest::newRow("break and continue") << vars
+                                        << "n := 0; for i := 1 to 10 do begin if i mod 2 = 0 then continue; "
+                                           "if i > 7 then break; n := n + i; end; "
+                                           "r := n"
+                                        << "16";
     QTest::newRow("exit from a function")
         << vars +
                "function Sign(x: Integer): Integer;\nbegin\n if x < 0 then begin Result := -1; exit; end;\n"
                " Result := 1;\nend;\n"
-        << "r := Sign(-5) * 10 + Sign(3)" << "-9";
-    QTest::newRow("exit with a value")
-        << vars + "function Pick(x: Integer): String;\nbegin\n if x = 1 then Exit('one');\n Result := 'other';\nend;\n"
-        << "r := Pick(1) + Pick(2)" << "oneother";
-    QTest::newRow("recursion") << vars +
-                                      "function Fact(n: Integer): Integer;\nbegin\n if n <= 1 then Result := 1 "
-                                      "else Result := n * Fact(n - 1);\nend;\n"
-                               << "r := Fact(10)" << "3628800";
+        << "r := Sign(-5) * 10 + Sign(3)"
+        << "-9";
+    QTest::newRow("exit with a value") << vars + "function Pick(x: Integer): String;\nbegin\n if x = 1 then "
+                                                 "Exit('one');\n Result := 'other';\nend;\n"
+                                       << "r := Pick(1) + Pick(2)"
+                                       << "oneother";
+    QTest::newRow("recursion")
+        << vars + "function Fact(n: Integer): Integer;\nbegin\n if n <= 1 then Result := 1 "
+                  "else Result := n * Fact(n - 1);\nend;\n"
+        << "r := Fact(10)"
+        << "3628800";
     QTest::newRow("result by the function's name")
         << vars + "function Twice(s: String): String;\nbegin\n  Twice := s + s;\nend;\n"
-        << "r := Twice('ab')" << "abab";
+        << "r := Twice('ab')"
+        << "abab";
     QTest::newRow("procedure changes a global")
         << vars + "procedure AddTo(k: Integer);\nbegin\n  n := n + k;\nend;\n"
-        << "n := 1; AddTo(4); AddTo(5); r := n" << "10";
+        << "n := 1; AddTo(4); AddTo(5); r := n"
+        << "10";
     QTest::newRow("a local hides the global")
         << vars + "procedure P;\nvar n: Integer;\nbegin\n  n := 99;\nend;\n"
-        << "n := 1; P; r := n" << "1";
-    QTest::newRow("identifiers without case") << vars << "N := 3; If n = 3 Then R := N + n" << "6";
+        << "n := 1; P; r := n"
+        << "1";
+    QTest::newRow("identifiers without case") << vars << "N := 3; If n = 3 Then R := N + n"
+                                              << "6";
     QTest::newRow("text functions")
-        << vars << "r := Copy('abcdef', 2, 3) + IntToStr(Length('hello')) + IntToStr(Pos('c', 'abc'))" << "bcd53";
-    QTest::newRow("FormatFloat") << vars << "r := FormatFloat('#,##0.00', 1234.5)" << "1,234.50";
-    QTest::newRow("UpperCase of Trim") << vars << "r := UpperCase(Trim('  ab '))" << "AB";
-    QTest::newRow("IIF") << vars << "r := IIF(2 > 1, 'y', 'n')" << "y";
-    QTest::newRow("Round and Trunc") << vars << "r := Round(2.6) + Trunc(2.6)" << "5";
-    QTest::newRow("StrToInt") << vars << "r := StrToInt('41') + 1" << "42";
-    QTest::newRow("an Integer rounds") << vars << "n := StrToFloat('2.7'); r := n" << "3";
-    QTest::newRow("a String holds text") << vars << "s := 12; r := s + '3'" << "123";
-    QTest::newRow("Double keeps the fraction") << vars << "d := 1; d := d / 4; r := d" << "0.25";
-    QTest::newRow("Inc and Dec") << vars << "n := 5; Inc(n); Inc(n, 10); Dec(n, 2); r := n" << "14";
+        << vars << "r := Copy('abcdef', 2, 3) + IntToStr(Length('hello')) + IntToStr(Pos('c', 'abc'))"
+        << "bcd53";
+    QTest::newRow("FormatFloat") << vars << "r := FormatFloat('#,##0.00', 1234.5)"
+                                 << "1,234.50";
+    QTest::newRow("UpperCase of Trim") << vars << "r := UpperCase(Trim('  ab '))"
+                                       << "AB";
+    QTest::newRow("IIF") << vars << "r := IIF(2 > 1, 'y', 'n')"
+                         << "y";
+    QTest::newRow("Round and Trunc") << vars << "r := Round(2.6) + Trunc(2.6)"
+                                     << "5";
+    QTest::newRow("StrToInt") << vars << "r := StrToInt('41') + 1"
+                              << "42";
+    QTest::newRow("an Integer rounds") << vars << "n := StrToFloat('2.7'); r := n"
+                                       << "3";
+    QTest::newRow("a String holds text") << vars << "s := 12; r := s + '3'"
+                                         << "123";
+    QTest::newRow("Double keeps the fraction") << vars << "d := 1; d := d / 4; r := d"
+                                               << "0.25";
+    QTest::newRow("Inc and Dec") << vars << "n := 5; Inc(n); Inc(n, 10); Dec(n, 2); r := n"
+                                 << "14";
     QTest::newRow("boolean logic") << vars << "b := (1 < 2) and not (3 < 2); r := IIF(b or False, 'T', 'F')"
                                    << "T";
-    QTest::newRow("font style set") << vars << "r := [fsBold, fsItalic]" << "3";
-    QTest::newRow("empty set") << vars << "r := []" << "0";
+    QTest::newRow("font style set") << vars << "r := [fsBold, fsItalic]"
+                                    << "3";
+    QTest::newRow("empty set") << vars << "r := []"
+                               << "0";
     QTest::newRow("colour constant") << vars << "r := clRed + clBlue" << QString::number(0x0000FF + 0xFF0000);
-    QTest::newRow("constants") << vars + "const Rate = 3;\n" << "r := Rate * 2" << "6";
-    QTest::newRow("initial value") << "var r: Variant; g: Integer = 7;\n" << "r := g" << "7";
-    QTest::newRow("report variables") << vars << "Report.Variables['Total'] := 5; r := Report.Variables['Total'] + 1"
-                                      << "6";
-    QTest::newRow("field") << vars << "r := <D.\"N\"> + 1" << "42";
+    QTest::newRow("constants") << vars + "const Rate = 3;\n"
+                               << "r := Rate * 2"
+                               << "6";
+    QTest::newRow("initial value") << "var r: Variant; g: Integer = 7;\n"
+                                   << "r := g"
+                                   << "7";
+    QTest::newRow("report variables")
+        << vars << "Report.Variables['Total'] := 5; r := Report.Variables['Total'] + 1"
+        << "6";
+    QTest::newRow("field") << vars << "r := <D.\"N\"> + 1"
+                           << "42";
     QTest::newRow("field before a less-than") << vars << "if <D.\"N\"><50 then r := 'low' else r := 'high'"
                                               << "low";
-    QTest::newRow("less-than without blanks") << vars << "n := 2; i := 5; if n<i then r := 'lt' else r := 'ge'"
-                                              << "lt";
-    QTest::newRow("string comparison") << vars << "if 'abc' < 'abd' then r := 1 else r := 0" << "1";
+    QTest::newRow("less-than without blanks")
+        << vars << "n := 2; i := 5; if n<i then r := 'lt' else r := 'ge'"
+        << "lt";
+    QTest::newRow("string comparison") << vars << "if 'abc' < 'abd' then r := 1 else r := 0"
+                                       << "1";
 }
 
 void TestScript::statements() {
@@ -290,8 +332,8 @@ void TestScript::statements() {
     QFETCH(QString, body);
     QFETCH(QString, expected);
     QStringList warnings;
-    const QString result = runMain(declarations + QStringLiteral("begin\n") + body + QStringLiteral("\nend."),
-                                   &warnings);
+    const QString result =
+        runMain(declarations + QStringLiteral("begin\n") + body + QStringLiteral("\nend."), &warnings);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     QCOMPARE(result, expected);
 }
@@ -311,8 +353,8 @@ void TestScript::hidesAMemoWhenTheValueIsZero_data() {
 void TestScript::hidesAMemoWhenTheValueIsZero() {
     QFETCH(QString, body);
     QFETCH(QStringList, printed);
-    const QString script = QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\n") + body +
-                           QStringLiteral("\nend;\n") + NoteHandler + QStringLiteral("begin\nend.");
+    const QString script = QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\n") +
+                           body + QStringLiteral("\nend;\n") + NoteHandler + QStringLiteral("begin\nend.");
     const Run run = prepare(rowsReport(script), {5, 0, 7});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QVERIFY2(run.warnings.isEmpty(), qPrintable(run.warnings.join('\n')));
@@ -349,12 +391,12 @@ void TestScript::pageDependentText() {
                        "  else Head.Text := 'page ' + IntToStr(Engine.PageNo) + ' of [TotalPages#]';\n"
                        "end;\n"
                        "begin\nend.");
-    const QByteArray data = withScript(
-        report(band("TfrxPageHeader", "PH", 0, 10, "",
-                    memo("Head", 0, 0, 100, 10, "x", "OnBeforePrint=\"HeadOnBeforePrint\"")) +
-               band("TfrxMasterData", "MasterData1", 20, 100, "DataSetName=\"D\"",
-                    memo("Value", 0, 0, 40, 8, "[D.\"N\"]"))),
-        script);
+    const QByteArray data =
+        withScript(report(band("TfrxPageHeader", "PH", 0, 10, "",
+                               memo("Head", 0, 0, 100, 10, "x", "OnBeforePrint=\"HeadOnBeforePrint\"")) +
+                          band("TfrxMasterData", "MasterData1", 20, 100, "DataSetName=\"D\"",
+                               memo("Value", 0, 0, 40, 8, "[D.\"N\"]"))),
+                   script);
     const Run run = prepare(data, {1, 2, 3, 4, 5});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QCOMPARE(run.pages.size(), 3);
@@ -362,23 +404,23 @@ void TestScript::pageDependentText() {
 }
 
 void TestScript::propertiesOfObjectsAndBands() {
-    const QString script = QStringLiteral(
-        "procedure ValueOnBeforePrint(Sender: TfrxComponent);\n"
-        "begin\n"
-        "  if <D.\"N\"> < 0 then begin\n"
-        "    Value.Font.Color := clRed; Value.Font.Style := [fsBold]; Value.Font.Size := 20;\n"
-        "    Value.Color := clYellow; Value.Height := Value.Height * 2; Value.Left := 96;\n"
-        "  end else begin\n"
-        "    Value.Font.Color := clBlack; Value.Font.Style := []; Value.Font.Size := 10;\n"
-        "    Value.Color := clNone; Value.Height := 30; Value.Left := 0;\n"
-        "  end;\n"
-        "  Note.Text := IntToStr(Value.Font.Style) + '/' + IntToStr(Value.Font.Color);\n"
-        "  Child1.Visible := <D.\"N\"> > 100;\n"
-        "end;\nbegin\nend.");
+    const QString script =
+        QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\n"
+                       "begin\n"
+                       "  if <D.\"N\"> < 0 then begin\n"
+                       "    Value.Font.Color := clRed; Value.Font.Style := [fsBold]; Value.Font.Size := 20;\n"
+                       "    Value.Color := clYellow; Value.Height := Value.Height * 2; Value.Left := 96;\n"
+                       "  end else begin\n"
+                       "    Value.Font.Color := clBlack; Value.Font.Style := []; Value.Font.Size := 10;\n"
+                       "    Value.Color := clNone; Value.Height := 30; Value.Left := 0;\n"
+                       "  end;\n"
+                       "  Note.Text := IntToStr(Value.Font.Style) + '/' + IntToStr(Value.Font.Color);\n"
+                       "  Child1.Visible := <D.\"N\"> > 100;\n"
+                       "end;\nbegin\nend.");
     QByteArray data = rowsReport(script);
-    data.replace("</TfrxMasterData>", "</TfrxMasterData>" + band("TfrxChild", "Child1", 40, 5, "",
-                                                                  memo("Extra", 0, 0, 40, 5, "extra"))
-                                                                 .toUtf8());
+    data.replace("</TfrxMasterData>",
+                 "</TfrxMasterData>" +
+                     band("TfrxChild", "Child1", 40, 5, "", memo("Extra", 0, 0, 40, 5, "extra")).toUtf8());
     data.replace("Name=\"MasterData1\"", "Name=\"MasterData1\" Child=\"Child1\"");
     const Run run = prepare(data, {-1, 1, 500});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
@@ -442,19 +484,19 @@ void TestScript::variablesReachMemos() {
 }
 
 void TestScript::castsParametersAndMemoCalls() {
-    const QString script = QStringLiteral(
-        "function Twice(x: Integer): Integer;\n"
-        "begin\n  Result := x * 2;\nend;\n"
-        "procedure ValueOnBeforePrint(Obj: TfrxMemoView);\n"
-        "begin\n"
-        "  Obj.Visible := <D.\"N\"> <> 2;\n"
-        "  if <D.\"N\"> = 3 then TfrxMemoView(Obj).Font.Color := clRed;\n"
-        "end;\n"
-        "procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
-        "begin\n"
-        "  TfrxMemoView(Sender).Text := '[Twice(<D.\"N\">)] ' + TfrxMemoView(Value).Text;\n"
-        "end;\n"
-        "begin\nend.");
+    const QString script =
+        QStringLiteral("function Twice(x: Integer): Integer;\n"
+                       "begin\n  Result := x * 2;\nend;\n"
+                       "procedure ValueOnBeforePrint(Obj: TfrxMemoView);\n"
+                       "begin\n"
+                       "  Obj.Visible := <D.\"N\"> <> 2;\n"
+                       "  if <D.\"N\"> = 3 then TfrxMemoView(Obj).Font.Color := clRed;\n"
+                       "end;\n"
+                       "procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
+                       "begin\n"
+                       "  TfrxMemoView(Sender).Text := '[Twice(<D.\"N\">)] ' + TfrxMemoView(Value).Text;\n"
+                       "end;\n"
+                       "begin\nend.");
     const Run run = prepare(rowsReport(script), {1, 2, 3});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QVERIFY2(run.warnings.isEmpty(), qPrintable(run.warnings.join('\n')));
@@ -558,19 +600,32 @@ void TestScript::pictureFileLink() {
 void TestScript::unsupportedConstructs_data() {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("says");
-    QTest::newRow("with") << "with Value do Visible := False;" << "with";
-    QTest::newRow("try") << "try n := 1; except end;" << "try";
-    QTest::newRow("raise") << "raise Exception.Create('x');" << "raise";
-    QTest::newRow("pointer") << "n := p^;" << "指针";
-    QTest::newRow("index") << "s := s[1];" << "下标";
-    QTest::newRow("in") << "if n in [1, 2] then n := 0;" << "in";
-    QTest::newRow("unknown procedure") << "ShowMessage('x');" << "ShowMessage";
-    QTest::newRow("unknown function") << "n := DeleteFile('x');" << "DELETEFILE";
-    QTest::newRow("unknown property") << "Value.Frame.Typ := 15;" << "frame.typ";
-    QTest::newRow("unknown object") << "Nobody.Visible := False;" << "Nobody";
-    QTest::newRow("unknown variable") << "undeclared := 1;" << "undeclared";
-    QTest::newRow("unknown name read") << "n := Missing + 1;" << "Missing";
-    QTest::newRow("unknown method") << "Value.Memo.Delete(0);" << "memo.delete";
+    QTest::newRow("with") << "with Value do Visible := False;"
+                          << "with";
+    QTest::newRow("try") << "try n := 1; except end;"
+                         << "try";
+    QTest::newRow("raise") << "raise Exception.Create('x');"
+                           << "raise";
+    QTest::newRow("pointer") << "n := p^;"
+                             << "指针";
+    QTest::newRow("index") << "s := s[1];"
+                           << "下标";
+    QTest::newRow("in") << "if n in [1, 2] then n := 0;"
+                        << "in";
+    QTest::newRow("unknown procedure") << "ShowMessage('x');"
+                                       << "ShowMessage";
+    QTest::newRow("unknown function") << "n := DeleteFile('x');"
+                                      << "DELETEFILE";
+    QTest::newRow("unknown property") << "Value.Frame.Typ := 15;"
+                                      << "frame.typ";
+    QTest::newRow("unknown object") << "Nobody.Visible := False;"
+                                    << "Nobody";
+    QTest::newRow("unknown variable") << "undeclared := 1;"
+                                      << "undeclared";
+    QTest::newRow("unknown name read") << "n := Missing + 1;"
+                                       << "Missing";
+    QTest::newRow("unknown method") << "Value.Memo.Delete(0);"
+                                    << "memo.delete";
 }
 
 void TestScript::unsupportedConstructs() {
@@ -600,19 +655,25 @@ void TestScript::faultsOutsideRoutines_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("handlerRuns");
-    QTest::newRow("uses") << "uses Classes, SysUtils;\n" + NoteHandler + "begin\nend." << "第 1 行" << true;
+    QTest::newRow("uses") << "uses Classes, SysUtils;\n" + NoteHandler + "begin\nend."
+                          << "第 1 行" << true;
     QTest::newRow("type with a class")
-        << "type TFoo = class\n  procedure Bar;\nend;\n" + NoteHandler + "begin\nend." << "第 1 行" << true;
-    QTest::newRow("unfinished comment") << NoteHandler + "begin\n{ never closed\nend." << "注释没有结束" << true;
-    QTest::newRow("unfinished string") << NoteHandler + "begin\n  s := 'open;\nend." << "字符串没有结束" << true;
-    QTest::newRow("global of an unknown type")
-        << "var list: TStringList;\n" + NoteHandler + "begin\nend." << "TStringList" << true;
+        << "type TFoo = class\n  procedure Bar;\nend;\n" + NoteHandler + "begin\nend."
+        << "第 1 行" << true;
+    QTest::newRow("unfinished comment") << NoteHandler + "begin\n{ never closed\nend."
+                                        << "注释没有结束" << true;
+    QTest::newRow("unfinished string") << NoteHandler + "begin\n  s := 'open;\nend."
+                                       << "字符串没有结束" << true;
+    QTest::newRow("global of an unknown type") << "var list: TStringList;\n" + NoteHandler + "begin\nend."
+                                               << "TStringList" << true;
     QTest::newRow("nested routine")
         << "procedure ValueOnBeforePrint(Sender: TfrxComponent);\nprocedure Inner;\nbegin\nend;\nbegin\n"
-           "  Value.Text := 'x';\nend;\n" + NoteHandler + "begin\nend."
+           "  Value.Text := 'x';\nend;\n" +
+               NoteHandler + "begin\nend."
         << "嵌套" << true;
     QTest::newRow("fault in the main block")
-        << "var n: Integer;\n" + NoteHandler + "begin\n  n := 1;\n  with n do;\nend." << "主程序" << true;
+        << "var n: Integer;\n" + NoteHandler + "begin\n  n := 1;\n  with n do;\nend."
+        << "主程序" << true;
 }
 
 void TestScript::faultsOutsideRoutines() {
@@ -653,24 +714,30 @@ void TestScript::missingHandlerIsOneWarning() {
 void TestScript::runaways_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("says");
-    QTest::newRow("while forever") << "while True do n := n + 1;" << "循环超过";
-    QTest::newRow("repeat forever") << "repeat n := n + 1; until False;" << "循环超过";
-    QTest::newRow("for to a billion") << "for n := 1 to 2000000000 do s := '';" << "循环超过";
-    QTest::newRow("recursive procedure") << "Again(1);" << "调用层次";
-    QTest::newRow("recursive function in an expression") << "n := Deeper(1) + 1;" << "调用层次";
+    QTest::newRow("while forever") << "while True do n := n + 1;"
+                                   << "循环超过";
+    QTest::newRow("repeat forever") << "repeat n := n + 1; until False;"
+                                    << "循环超过";
+    QTest::newRow("for to a billion") << "for n := 1 to 2000000000 do s := '';"
+                                      << "循环超过";
+    QTest::newRow("recursive procedure") << "Again(1);"
+                                         << "调用层次";
+    QTest::newRow("recursive function in an expression") << "n := Deeper(1) + 1;"
+                                                         << "调用层次";
     QTest::newRow("nested loops within their limits")
-        << "for n := 1 to 90000 do for i := 1 to 90000 do s := '';" << "步";
+        << "for n := 1 to 90000 do for i := 1 to 90000 do s := '';"
+        << "步";
 }
 
 void TestScript::runaways() {
     QFETCH(QString, body);
     QFETCH(QString, says);
-    const QString script = QStringLiteral("var n, i: Integer; s: String;\n"
-                                          "procedure Again(k: Integer);\nbegin\n  Again(k + 1);\nend;\n"
-                                          "function Deeper(k: Integer): Integer;\nbegin\n  Result := Deeper(k + 1);\nend;\n") +
-                           NoteHandler +
-                           QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\n  ") + body +
-                           QStringLiteral("\n  Value.Text := 'not reached';\nend;\nbegin\nend.");
+    const QString script =
+        QStringLiteral("var n, i: Integer; s: String;\n"
+                       "procedure Again(k: Integer);\nbegin\n  Again(k + 1);\nend;\n"
+                       "function Deeper(k: Integer): Integer;\nbegin\n  Result := Deeper(k + 1);\nend;\n") +
+        NoteHandler + QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\n  ") +
+        body + QStringLiteral("\n  Value.Text := 'not reached';\nend;\nbegin\nend.");
     const Run run = prepare(rowsReport(script), {1, 2, 3, 4});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
@@ -688,17 +755,21 @@ void TestScript::hostileScriptsEndWithAMessage_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("says");
     const QString longName = QString(5000, QLatin1Char('x'));
-    QTest::newRow("a giant name") << NoteHandler + "begin\n  " + longName + " := 1;\nend." << "主程序";
-    QTest::newRow("a giant unknown word") << longName + ";\n" + NoteHandler + "begin\nend." << "第 1 行";
-    QTest::newRow("deep begin nesting")
-        << NoteHandler + "begin\n" + QString("begin ").repeated(5000) + QString("end; ").repeated(5000) + "\nend."
+    QTest::newRow("a giant name") << NoteHandler + "begin\n  " + longName + " := 1;\nend."
+                                  << "主程序";
+    QTest::newRow("a giant unknown word") << longName + ";\n" + NoteHandler + "begin\nend."
+                                          << "第 1 行";
+    QTest::newRow("deep begin nesting") << NoteHandler + "begin\n" + QString("begin ").repeated(5000) +
+                                               QString("end; ").repeated(5000) + "\nend."
+                                        << "嵌套过深";
+    QTest::newRow("deep parentheses")
+        << "var r: Integer;\n" + NoteHandler + "begin\n r := " + QString(5000, '(') + "1" +
+               QString(5000, ')') + ";\nend."
         << "嵌套过深";
-    QTest::newRow("deep parentheses") << "var r: Integer;\n" + NoteHandler + "begin\n r := " + QString(5000, '(') +
-                                             "1" + QString(5000, ')') + ";\nend."
-                                      << "嵌套过深";
     QTest::newRow("odd bytes") << NoteHandler + QString::fromUtf8("begin\n  \x01\x02\xc3\xa9 := 1;\nend.")
                                << "主程序";
-    QTest::newRow("unbalanced ends") << "end; end; end.\n" + NoteHandler + "begin\nend." << "第 1 行";
+    QTest::newRow("unbalanced ends") << "end; end; end.\n" + NoteHandler + "begin\nend."
+                                     << "第 1 行";
 }
 
 void TestScript::hostileScriptsEndWithAMessage() {
@@ -713,11 +784,13 @@ void TestScript::hostileScriptsEndWithAMessage() {
 }
 
 void TestScript::emptyScriptsChangeNothing() {
-    const QByteArray plain = report(band("TfrxMasterData", "MasterData1", 20, 8, "DataSetName=\"D\"",
-                                         memo("Value", 0, 0, 40, 8, "[D.\"N\"]") + memo("Note", 50, 0, 60, 8, "note")));
-    const QString emptyHandlers = QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\nend;\n"
-                                                 "procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
-                                                 "var unused: String;\nbegin\n  // nothing\nend;\nbegin\nend.");
+    const QByteArray plain =
+        report(band("TfrxMasterData", "MasterData1", 20, 8, "DataSetName=\"D\"",
+                    memo("Value", 0, 0, 40, 8, "[D.\"N\"]") + memo("Note", 50, 0, 60, 8, "note")));
+    const QString emptyHandlers =
+        QStringLiteral("procedure ValueOnBeforePrint(Sender: TfrxComponent);\nbegin\nend;\n"
+                       "procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
+                       "var unused: String;\nbegin\n  // nothing\nend;\nbegin\nend.");
     QVariantList values;
     for (int i = 0; i < 2000; ++i)
         values.append(i);
@@ -740,7 +813,8 @@ void TestScript::delphiSampleRuns() {
     QVERIFY2(engine.loadFromFile(path), qPrintable(engine.errors().join('\n')));
     QVERIFY(engine.reportTemplate().root().value("ScriptText.Text").contains("PIC_LOGODAFIRMA.FILELINK"));
     // The company's row as the original program would give it, with a logo path from another machine.
-    AnyFields company({{"ICONE", "C:\\Sistema\\logo.bmp"}, {"ENDERECO", "Rua das Flores"}, {"NUMERO", "120"}});
+    AnyFields company(
+        {{"ICONE", "C:\\Sistema\\logo.bmp"}, {"ENDERECO", "Rua das Flores"}, {"NUMERO", "120"}});
     engine.setDataset(QStringLiteral("frxDBDS_empresa"), &company);
     engine.setUnresolvedNamesAreWarnings(true);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
