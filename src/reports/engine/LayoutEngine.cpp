@@ -651,7 +651,7 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
     }
     if (m_script)
         for (const ObjectPlan& o : band->objects)
-            if (o.script >= 0)
+            if (o.script >= 0 && o.visible)
                 m_script->fire(o.script, ScriptRunner::Event::AfterPrint);
     for (const Placed& p : placed) {
         const DrawItem& d = p.item;
@@ -907,6 +907,8 @@ void LayoutEngine::showColumnCell(BandPlan* band) {
     m_columnRowHeight = std::max(m_columnRowHeight, height);
     m_y = m_columnRowTop + m_columnRowHeight;
     resetAggregates(band);
+    if (band->script >= 0)
+        m_script->fire(band->script, ScriptRunner::Event::AfterPrint);
     if (++m_column >= band->columns)
         m_column = 0;
 }

@@ -136,7 +136,8 @@ void ScriptInterpreter::reset() {
         if (m_evaluator.evaluate(v.init, &value, &error) && convert(value, v.type, &value, &error))
             m_globals.insert(v.name, value);
         else
-            m_host.warn(QStringLiteral("脚本变量 %1 的初始值有误：%2").arg(v.name, excerpt(error, 200)));
+            m_host.warn(
+                QStringLiteral("脚本变量 %1 的初始值有误：%2").arg(excerpt(v.name, 80), excerpt(error, 200)));
     }
 }
 

@@ -8,7 +8,7 @@
 namespace reports::engine {
 
 bool ScriptProgram::isEmpty() const {
-    if (!routines.isEmpty() || !problems.isEmpty())
+    if (!routines.isEmpty() || !problems.isEmpty() || !globals.empty())
         return false;
     if (!main)
         return true;

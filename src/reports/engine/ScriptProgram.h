@@ -68,7 +68,7 @@ struct ScriptProgram {
     // Faults outside any routine (an unknown section, an unfinished comment): line and message.
     QList<QPair<int, QString>> problems;
 
-    // Nothing to run: no routines and a main block without statements.
+    // Nothing to run or read: no routines, no globals and a main block without statements.
     bool isEmpty() const;
 };
 

@@ -193,6 +193,7 @@ private slots:
     void faultsOutsideRoutines();
     void otherScriptLanguagesAreNotRun();
     void missingHandlerIsOneWarning();
+    void faultsOfTheDataEndOnlyThatPrint();
     void runaways_data();
     void runaways();
     void hostileScriptsEndWithAMessage_data();
@@ -481,6 +482,20 @@ void TestScript::variablesReachMemos() {
     const Run run = prepare(data, {1, 2, 3});
     QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
     QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"101 sum 101", "103 sum 103", "106 sum 106"}));
+
+    // A global with an initial value prints without any routine; the script reads the template's variables.
+    const QByteArray globals = withScript(
+        report(band("TfrxMasterData", "MasterData1", 20, 8, "DataSetName=\"D\"",
+                    memo("Value", 0, 0, 40, 8, "[g]") + memo("Note", 50, 0, 60, 8, "[Copied]")),
+               QString(),
+               "<Variables><item Name=\" Firm\"/><item Name=\"Company\" Value=\"'ACME'\"/></Variables>"),
+        "var g: Integer = 7;\nbegin\n  Report.Variables['Copied'] := <Company> + '/' + "
+        "Report.Variables['Company'];\nend.");
+    const Run second = prepare(globals, {1});
+    QVERIFY2(second.ok, qPrintable(second.errors.join('\n')));
+    QVERIFY2(second.warnings.isEmpty(), qPrintable(second.warnings.join('\n')));
+    QCOMPARE(textsOf(second.pages, "Value"), QStringList{"7"});
+    QCOMPARE(textsOf(second.pages, "Note"), QStringList{"ACME/ACME"});
 }
 
 void TestScript::castsParametersAndMemoCalls() {
@@ -700,6 +715,24 @@ void TestScript::otherScriptLanguagesAreNotRun() {
     data.replace("C++Script", "PascalScript");
     const Run pascal = prepare(data, {1, 2});
     QCOMPARE(textsOf(pascal.pages, "Note"), (QStringList{"row 1", "row 2"}));
+}
+
+void TestScript::faultsOfTheDataEndOnlyThatPrint() {
+    const QString script = QStringLiteral("procedure NoteOnBeforePrint(Sender: TfrxComponent);\n"
+                                          "begin\n"
+                                          "  Note.Text := '';\n"
+                                          "  Note.Text := IntToStr(60 div <D.\"N\">);\n"
+                                          "end;\n"
+                                          "begin\nend.");
+    const Run run = prepare(rowsReport(script), {2, 0, 5, 0});
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    // A division by zero is this record's fault, not the script's: the handler runs again for the next one.
+    QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"30", "12"}));
+    const QStringList w = scriptFaults(run);
+    QCOMPARE(w.size(), 1);
+    QVERIFY2(w.first().contains("NoteOnBeforePrint") && w.first().contains("第 4 行") &&
+                 w.first().contains("除数为零"),
+             qPrintable(w.first()));
 }
 
 void TestScript::missingHandlerIsOneWarning() {
