@@ -5,6 +5,7 @@
 
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
+#include "ScriptRunner.h"
 #include "TemplateStyle.h"
 #include "TextExcerpt.h"
 #include "ValueFormatter.h"
@@ -242,6 +243,11 @@ bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QStrin
     else
         *value = acc->max;
     return true;
+}
+
+// A function the template's script declares, called from a memo.
+ExpressionContext::Lookup LayoutEngine::function(const ExpressionNode& call, QVariant* value, QString* error) {
+    return m_script ? m_script->function(call, value, error) : Lookup::NotFound;
 }
 
 bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString& owner, const QString& role,

@@ -6,7 +6,6 @@
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
-#include "ScriptRunner.h"
 #include "ValueCallback.h"
 
 #include <QDateTime>
@@ -24,6 +23,7 @@ struct ObjectPlan;
 struct BandPlan;
 struct PagePlan;
 struct ReportPlan;
+class ScriptRunner;
 
 // Prepares a report: walks the pages, bands and datasets of a template and stacks the bands into output
 // pages of draw items. Runs twice when the template prints the total page count, so that the second pass
@@ -57,9 +57,7 @@ public:
 
     Lookup lookup(const QString& name, QVariant* value, QString* error) override;
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
-    Lookup function(const ExpressionNode& call, QVariant* value, QString* error) override {
-        return m_script ? m_script->function(call, value, error) : Lookup::NotFound;
-    }
+    Lookup function(const ExpressionNode& call, QVariant* value, QString* error) override;
 
 private:
     // The height a memo's text needs, and whether it is cut off by a box that does not grow. The second pass

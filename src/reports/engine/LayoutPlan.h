@@ -1,8 +1,8 @@
 #pragma once
 
 // What the planner makes of a template before anything is laid out: per page the bands in their roles and
-// the objects ready to be filled in per record. Private to the layout: only LayoutPlanner and LayoutEngine
-// (and their tests) include it.
+// the objects ready to be filled in per record. Private to the layout: only LayoutPlanner, LayoutEngine and
+// ScriptRunner (and their tests) include it.
 
 #include "DrawItem.h"
 #include "ExpressionNode.h"
