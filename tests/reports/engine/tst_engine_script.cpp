@@ -576,39 +576,41 @@ void TestScript::pictureFileLink() {
     link.replace("@OUTSIDE@", root.filePath("outside.png"));
 
     // The row before links the logo, so that a refused link must not print the previous record's picture.
-    const QString script = QStringLiteral("procedure PicOnBeforePrint(Sender: TfrxComponent);\n"
-                                          "var f: String;\n"
-                                          "begin\n"
-                                          "  f := <D.\"N\">;\n"
-                                          "  Pic.FileLink := f;\n"
-                                          "end;\nbegin\nend.");
-    const QByteArray data = withScript(
-        report(band("TfrxMasterData", "MasterData1", 20, 20, "DataSetName=\"D\"",
-                    "<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"40\" "
-                    "OnBeforePrint=\"PicOnBeforePrint\"/>")),
-        script);
-    const QString path = folder + "/letter.fr3";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-    file.close();
+    for (const QString& statement : {QStringLiteral("Pic.FileLink := f;"),
+                                     QStringLiteral("TfrxPictureView(Sender).Picture.LoadFromFile(f);")}) {
+        const QString script = QStringLiteral("procedure PicOnBeforePrint(Sender: TfrxComponent);\n"
+                                              "var f: String;\n"
+                                              "begin\n"
+                                              "  f := <D.\"N\">;\n  ") +
+                               statement + QStringLiteral("\nend;\nbegin\nend.");
+        const QByteArray data = withScript(
+            report(band("TfrxMasterData", "MasterData1", 20, 20, "DataSetName=\"D\"",
+                        "<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"40\" "
+                        "OnBeforePrint=\"PicOnBeforePrint\"/>")),
+            script);
+        const QString path = folder + "/letter.fr3";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        file.close();
 
-    ReportEngine engine;
-    QVERIFY2(engine.loadFromFile(path), qPrintable(engine.errors().join('\n')));
-    MemoryDataset ds({"N"}, rowsOf({"logo.png", link}));
-    engine.setDataset(QStringLiteral("D"), &ds);
-    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
-    const auto pictures = itemsOf(engine.pages(), "Pic");
-    QCOMPARE(pictures.size(), 2);
-    QVERIFY(!pictures[0]->image.isNull());
-    QCOMPARE(!pictures[1]->image.isNull(), loaded);
-    const QStringList refusals = engine.warnings().filter("Pic");
-    if (loaded) {
-        QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join('\n')));
-    } else {
-        QCOMPARE(refusals.size(), 1);
-        QVERIFY2(!refusals.first().contains(root.filePath("outside.png")) || link.contains(root.path()),
-                 qPrintable(refusals.first()));
+        ReportEngine engine;
+        QVERIFY2(engine.loadFromFile(path), qPrintable(engine.errors().join('\n')));
+        MemoryDataset ds({"N"}, rowsOf({"logo.png", link}));
+        engine.setDataset(QStringLiteral("D"), &ds);
+        QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+        const auto pictures = itemsOf(engine.pages(), "Pic");
+        QCOMPARE(pictures.size(), 2);
+        QVERIFY(!pictures[0]->image.isNull());
+        QCOMPARE(!pictures[1]->image.isNull(), loaded);
+        const QStringList refusals = engine.warnings().filter("Pic");
+        if (loaded) {
+            QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
+        } else {
+            QCOMPARE(engine.warnings().size(), 1);
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY2(refusals.first().contains("不使用文件"), qPrintable(refusals.first()));
+        }
     }
 }
 
