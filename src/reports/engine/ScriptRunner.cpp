@@ -13,7 +13,7 @@ namespace reports::engine {
 
 namespace {
 
-const char* const EventNames[] = {"OnBeforePrint", "OnAfterData", "OnAfterPrint"};
+const char* const EventNames[] = {"OnBeforePrint", "OnAfterData", "OnAfterPrint", "OnStartReport"};
 
 void collectNodes(const TemplateNode& node, QHash<QString, const TemplateNode*>* out) {
     // Walked with a list rather than recursion: a hostile file may nest deeply.
@@ -84,6 +84,13 @@ std::unique_ptr<ScriptRunner> ScriptRunner::create(const ReportTemplate& report,
     runner->m_interpreter = std::make_unique<ScriptInterpreter>(program, *runner);
     if (!report.filePath().isEmpty())
         runner->m_folder = QFileInfo(QFileInfo(report.filePath()).absolutePath()).canonicalFilePath();
+    runner->m_reportName = report.root().name();
+    const QString start = report.root().value(QStringLiteral("OnStartReport")).trimmed();
+    if (!start.isEmpty() && !runner->m_interpreter->hasRoutine(start))
+        runner->warn(QStringLiteral("报表的 OnStartReport 事件所指的过程 %1 在脚本中找不到，该事件不运行。")
+                         .arg(excerpt(start, 80)));
+    else
+        runner->m_startReport = start;
 
     QHash<QString, const TemplateNode*> nodes;
     collectNodes(report.root(), &nodes);
@@ -154,6 +161,8 @@ void ScriptRunner::startPass() {
     }
     m_interpreter->reset();
     m_interpreter->runMain();
+    if (!m_startReport.isEmpty())
+        m_interpreter->runHandler(m_startReport, m_reportName);
 }
 
 bool ScriptRunner::fire(int target, Event event, const QString& shown) {

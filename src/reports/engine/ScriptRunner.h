@@ -72,6 +72,7 @@ private:
     std::vector<Target> m_targets;
     QHash<QString, QList<int>> m_byName; // lower-case object name to targets
     QString m_folder;                    // the template's folder, canonical; empty when it has none
+    QString m_startReport, m_reportName; // the report's OnStartReport handler, run after the main block
     int m_changes = 0;
 };
 

@@ -192,6 +192,7 @@ private slots:
     void faultsOutsideRoutines_data();
     void faultsOutsideRoutines();
     void otherScriptLanguagesAreNotRun();
+    void startReportRunsAfterTheMainBlock();
     void missingHandlerIsOneWarning();
     void faultsOfTheDataEndOnlyThatPrint();
     void runaways_data();
@@ -735,6 +736,26 @@ void TestScript::faultsOfTheDataEndOnlyThatPrint() {
     QVERIFY2(w.first().contains("NoteOnBeforePrint") && w.first().contains("第 4 行") &&
                  w.first().contains("除数为零"),
              qPrintable(w.first()));
+}
+
+void TestScript::startReportRunsAfterTheMainBlock() {
+    const QString script = QStringLiteral("var started: Integer;\n"
+                                          "procedure Starting(Sender: TfrxComponent);\n"
+                                          "begin\n  started := started * 10 + 2;\nend;\n"
+                                          "begin\n  started := 1;\nend.");
+    QByteArray data = withScript(report(band("TfrxMasterData", "MasterData1", 20, 8, "DataSetName=\"D\"",
+                                             memo("Value", 0, 0, 40, 8, "[started] [TotalPages#]"))),
+                                 script);
+    data.replace("<TfrxReport ", "<TfrxReport OnStartReport=\"Starting\" ");
+    // Two passes, as the memo prints the page count: each starts again from the main block.
+    const Run run = prepare(data, {1, 2});
+    QVERIFY2(run.ok, qPrintable(run.errors.join('\n')));
+    QVERIFY2(run.warnings.isEmpty(), qPrintable(run.warnings.join('\n')));
+    QCOMPARE(textsOf(run.pages, "Value"), (QStringList{"12 1", "12 1"}));
+    data.replace("OnStartReport=\"Starting\"", "OnStartReport=\"Elsewhere\"");
+    const Run missing = prepare(data, {1});
+    QCOMPARE(missing.warnings.filter("Elsewhere").size(), 1);
+    QCOMPARE(textsOf(missing.pages, "Value"), (QStringList{"1 1"}));
 }
 
 void TestScript::missingHandlerIsOneWarning() {
