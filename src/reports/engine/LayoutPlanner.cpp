@@ -542,12 +542,16 @@ void LayoutPlanner::registerAggregates(PagePlan& p) {
             }
         }
     };
+    // A hidden memo adds up nothing unless a script may show it.
+    const bool mayShow = m_template.root()
+                             .value(QStringLiteral("ScriptText.Text"))
+                             .contains(QLatin1String("Visible"), Qt::CaseInsensitive);
     for (auto& b : p.bands)
         for (const ObjectPlan& o : b->objects)
-            if (o.type == ObjectPlan::Type::Memo)
+            if (o.type == ObjectPlan::Type::Memo && (o.visible || mayShow))
                 scan(b.get(), o);
     for (const ObjectPlan& o : p.pageObjects)
-        if (o.type == ObjectPlan::Type::Memo)
+        if (o.type == ObjectPlan::Type::Memo && (o.visible || mayShow))
             scan(nullptr, o);
 }
 

@@ -192,6 +192,7 @@ private slots:
     void faultsOutsideRoutines_data();
     void faultsOutsideRoutines();
     void otherScriptLanguagesAreNotRun();
+    void hiddenMemosAddUpOnlyWhenAScriptMayShowThem();
     void startReportRunsAfterTheMainBlock();
     void missingHandlerIsOneWarning();
     void faultsOfTheDataEndOnlyThatPrint();
@@ -736,6 +737,28 @@ void TestScript::faultsOfTheDataEndOnlyThatPrint() {
     QVERIFY2(w.first().contains("NoteOnBeforePrint") && w.first().contains("第 4 行") &&
                  w.first().contains("除数为零"),
              qPrintable(w.first()));
+}
+
+void TestScript::hiddenMemosAddUpOnlyWhenAScriptMayShowThem() {
+    auto footerReport = [](const QString& hidden) {
+        return report(band("TfrxMasterData", "MasterData1", 20, 8, "DataSetName=\"D\"",
+                           memo("Value", 0, 0, 40, 8, "[D.\"N\"]")) +
+                      band("TfrxFooter", "Footer1", 40, 8, "", hidden));
+    };
+    // Without a script a hidden memo is never printed: a fault in its text is no fault of the report.
+    const Run plain = prepare(
+        footerReport(memo("Broken", 0, 0, 40, 8, "[SUM(<D.\"Missing\">, MasterData1)]", "Visible=\"False\"")),
+        {1, 2});
+    QVERIFY2(plain.ok, qPrintable(plain.errors.join('\n')));
+    QVERIFY(itemsOf(plain.pages, "Broken").isEmpty());
+    // A script may show it, and then it adds up like any other footer memo.
+    const Run shown =
+        prepare(withScript(footerReport(memo("Total", 0, 0, 40, 8, "[SUM(<D.\"N\">, MasterData1)]",
+                                             "Visible=\"False\"")),
+                           "begin\n  Total.Visible := True;\nend."),
+                {1, 2, 4});
+    QVERIFY2(shown.ok, qPrintable(shown.errors.join('\n')));
+    QCOMPARE(textsOf(shown.pages, "Total"), QStringList{"7"});
 }
 
 void TestScript::startReportRunsAfterTheMainBlock() {
