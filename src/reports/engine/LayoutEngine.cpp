@@ -270,7 +270,9 @@ bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString&
 QString LayoutEngine::memoText(const ObjectPlan& o) {
     QString out;
     int expressionIndex = -1;
-    for (const MemoSegment& seg : o.segments) {
+    // A copy that cannot change under the loop: a script function called by the text may set the memo's text.
+    const QList<MemoSegment> segments = o.segments;
+    for (const MemoSegment& seg : segments) {
         if (!seg.isExpression) {
             out += seg.text;
             continue;

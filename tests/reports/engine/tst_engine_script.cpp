@@ -521,6 +521,22 @@ void TestScript::castsParametersAndMemoCalls() {
     QCOMPARE(itemsOf(run.pages, "Value").last()->textColor, QColor(255, 0, 0));
     // Value's text as written is its bracket, which the new text of Note prints for its own record.
     QCOMPARE(textsOf(run.pages, "Note"), (QStringList{"2 1", "4 2", "6 3"}));
+
+    // A function called by a memo's text that rewrites that same text while it is being printed.
+    const QString rewriting =
+        QStringLiteral("function Touch(x: Integer): String;\n"
+                       "begin\n"
+                       "  Value.Text := 'was [Touch(' + IntToStr(x) + ')] ' + StringOfX(x);\n"
+                       "  Result := IntToStr(x);\n"
+                       "end;\n"
+                       "function StringOfX(x: Integer): String;\n"
+                       "begin\n  Result := 'x' + IntToStr(x);\nend;\n"
+                       "begin\nend.");
+    QByteArray data = rowsReport(rewriting);
+    data.replace("[D.&#34;N&#34;]", "[Touch(<D.&#34;N&#34;>)] [Touch(7)]");
+    const Run again = prepare(data, {1, 2});
+    QVERIFY2(again.ok, qPrintable(again.errors.join('\n')));
+    QCOMPARE(textsOf(again.pages, "Value"), (QStringList{"1 7", "was 7 x7"}));
 }
 
 void TestScript::passesAndRunsStartFromTheTemplate() {
