@@ -861,6 +861,12 @@ void TestScript::hostileScriptsEndWithAMessage_data() {
         << "var r: Integer;\n" + NoteHandler + "begin\n r := " + QString(5000, '(') + "1" +
                QString(5000, ')') + ";\nend."
         << "嵌套过深";
+    // Recursion at the call limit, each call deep in statements and parentheses: the stack must hold.
+    QTest::newRow("deep everything at once")
+        << "var r: Integer;\nfunction Deep(k: Integer): Integer;\nbegin\n" +
+               QString("if True then ").repeated(95) + "Result := " + QString(190, '(') + "Deep(k + 1)" +
+               QString(190, ')') + ";\nend;\n" + NoteHandler + "begin\n  r := Deep(1);\nend."
+        << "调用层次";
     QTest::newRow("odd bytes") << NoteHandler + QString::fromUtf8("begin\n  \x01\x02\xc3\xa9 := 1;\nend.")
                                << "主程序";
     QTest::newRow("unbalanced ends") << "end; end; end.\n" + NoteHandler + "begin\nend."
