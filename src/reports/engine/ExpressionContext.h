@@ -19,6 +19,13 @@ public:
     virtual Lookup lookup(const QString& name, QVariant* value, QString* error) = 0;
     // SUM/COUNT/AVG/MIN/MAX as the band holding the expression has accumulated them so far.
     virtual bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) = 0;
+    // A call of a function the language does not know, such as one a template's script declares.
+    virtual Lookup function(const ExpressionNode& call, QVariant* value, QString* error) {
+        Q_UNUSED(call);
+        Q_UNUSED(value);
+        Q_UNUSED(error);
+        return Lookup::NotFound;
+    }
 };
 
 } // namespace reports::engine

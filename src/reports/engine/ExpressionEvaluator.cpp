@@ -458,7 +458,15 @@ bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QStrin
                                                : QVariant(now.time());
         return true;
     }
-    *error = QStringLiteral("未知的函数 %1").arg(name);
+    switch (m_context.function(node, out, error)) {
+    case ExpressionContext::Lookup::Found:
+        return true;
+    case ExpressionContext::Lookup::Failed:
+        return false;
+    case ExpressionContext::Lookup::NotFound:
+        break;
+    }
+    *error = UnknownFunctionPrefix + QStringLiteral(" %1").arg(name);
     return false;
 }
 

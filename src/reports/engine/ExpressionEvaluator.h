@@ -26,6 +26,7 @@ public:
 
     // How a message about a name nobody knows begins, so that a layout proof can tell it from real faults.
     static inline const QString UnknownNamePrefix = QStringLiteral("未知的名称");
+    static inline const QString UnknownFunctionPrefix = QStringLiteral("未知的函数");
 
 private:
     bool call(const ExpressionNode& node, QVariant* out, QString* error);

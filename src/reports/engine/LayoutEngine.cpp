@@ -8,6 +8,7 @@
 
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
+#include "ScriptRunner.h"
 #include "TemplateStyle.h"
 #include "TextExcerpt.h"
 #include "ValueFormatter.h"
@@ -195,6 +196,8 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
             answeredEmpty = true; // known to the host but empty: a report variable may still say more
         }
     }
+    if (m_script && m_script->variable(name, value))
+        return Lookup::Found;
     if (const TemplateNode* variable = m_template.variable(name)) {
         const QString expression = variable->value(QStringLiteral("Value"));
         if (expression.trimmed().isEmpty()) {
@@ -246,6 +249,11 @@ bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QStrin
     return true;
 }
 
+// A function the template's script declares, called from a memo.
+ExpressionContext::Lookup LayoutEngine::function(const ExpressionNode& call, QVariant* value, QString* error) {
+    return m_script ? m_script->function(call, value, error) : Lookup::NotFound;
+}
+
 bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString& owner, const QString& role,
                             const QString& shown) {
     QString error;
@@ -266,7 +274,9 @@ bool LayoutEngine::evaluate(const QString& text, QVariant* value, const QString&
 QString LayoutEngine::memoText(const ObjectPlan& o) {
     QString out;
     int expressionIndex = -1;
-    for (const MemoSegment& seg : o.segments) {
+    // A copy that cannot change under the loop: a script function called by the text may set the memo's text.
+    const QList<MemoSegment> segments = o.segments;
+    for (const MemoSegment& seg : segments) {
         if (!seg.isExpression) {
             out += seg.text;
             continue;
@@ -434,6 +444,7 @@ void LayoutEngine::run() {
         addError(e);
     for (const QString& w : std::as_const(m_plan->warnings))
         addWarning(w);
+    m_script = ScriptRunner::create(m_template, *m_plan, *this, [this](const QString& w) { addWarning(w); });
     const bool twoPasses =
         m_plan->usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
     m_passCount = 0;
@@ -458,6 +469,8 @@ void LayoutEngine::runPass() {
     m_chartPoints = 0;
     for (auto& acc : m_plan->accumulators)
         acc->reset();
+    if (m_script)
+        m_script->startPass();
     for (auto& plan : m_plan->pages) {
         PagePlan& p = *plan;
         if (p.dataset && !p.dataset->isEmpty()) {
@@ -517,13 +530,17 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
     if (p.columnFooter && p.columnFooter->visible)
         m_bottomLimit -= p.columnFooter->height;
 
+    if (p.script >= 0)
+        m_script->fire(p.script, ScriptRunner::Event::BeforePrint);
     // Objects placed on the page itself print at their place on every page, under the bands.
     if (!p.pageObjects.isEmpty()) {
         const BandPlan* saved = m_currentBand;
         m_currentBand = nullptr;
         QList<DrawItem> items;
         for (const ObjectPlan& o : p.pageObjects) {
-            if (o.type == ObjectPlan::Type::Skip)
+            if (o.script >= 0)
+                m_script->fire(o.script, ScriptRunner::Event::BeforePrint);
+            if (o.type == ObjectPlan::Type::Skip || !o.visible)
                 continue;
             DrawItem d = o.proto;
             if (o.type == ObjectPlan::Type::Memo) {
@@ -596,12 +613,21 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
     };
     QList<Placed> placed;
     for (const ObjectPlan& o : band->objects) {
-        if (o.type == ObjectPlan::Type::Skip)
+        if (o.script >= 0)
+            m_script->fire(o.script, ScriptRunner::Event::BeforePrint);
+        if (o.type == ObjectPlan::Type::Skip || !o.visible)
             continue;
         Placed p{o.proto, o.proto.rect.bottom()};
         DrawItem& d = p.item;
         if (o.type == ObjectPlan::Type::Memo) {
             d.text = memoText(o);
+            if (o.script >= 0 && m_script->fire(o.script, ScriptRunner::Event::AfterData, d.text)) {
+                // The handler changed what prints: the object as it is now, its text computed again.
+                if (!o.visible)
+                    continue;
+                p = Placed{o.proto, o.proto.rect.bottom()};
+                d.text = memoText(o);
+            }
             if (band->stretched && o.stretchMode != 0) {
                 const double need = measureMemo(d).height;
                 if (need > d.rect.height())
@@ -652,6 +678,10 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
             if (p.toBottom)
                 p.item.rect.setBottom(height);
     }
+    if (m_script)
+        for (const ObjectPlan& o : band->objects)
+            if (o.script >= 0 && o.visible)
+                m_script->fire(o.script, ScriptRunner::Event::AfterPrint);
     for (const Placed& p : placed) {
         const DrawItem& d = p.item;
         const bool framed =
@@ -667,7 +697,11 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
 
 void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
     // A band and the chain of its children, walked rather than recursed: a template may chain many.
-    for (; band && band->visible; band = band->child, firstOfRun = false) {
+    for (; band; band = band->child, firstOfRun = false) {
+        if (band->script >= 0)
+            m_script->fire(band->script, ScriptRunner::Event::BeforePrint);
+        if (!band->visible)
+            break;
         // StartNewPage separates records (or groups) from each other; the first of a run stays with what
         // precedes it, such as the report title.
         if (allowBreak && band->startNewPage && !firstOfRun && !pageIsFresh())
@@ -686,6 +720,8 @@ void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
             m_y += height;
         }
         resetAggregates(band);
+        if (band->script >= 0)
+            m_script->fire(band->script, ScriptRunner::Event::AfterPrint);
     }
 }
 
@@ -978,6 +1014,11 @@ void LayoutEngine::showDataRow(BandPlan* band, bool firstOfRun) {
 // Records of a multi-column band (labels, cards) fill a row of columns left to right; the row is as tall as
 // its tallest cell, and a row that does not fit starts a new page.
 void LayoutEngine::showColumnCell(BandPlan* band) {
+    if (band->script >= 0) {
+        m_script->fire(band->script, ScriptRunner::Event::BeforePrint);
+        if (!band->visible)
+            return;
+    }
     const double width = band->columnWidth > 0
                              ? band->columnWidth
                              : (TemplateStyle::toMm(band->node->number(QStringLiteral("Width"))) -
@@ -999,6 +1040,8 @@ void LayoutEngine::showColumnCell(BandPlan* band) {
     m_columnRowHeight = std::max(m_columnRowHeight, height);
     m_y = m_columnRowTop + m_columnRowHeight;
     resetAggregates(band);
+    if (band->script >= 0)
+        m_script->fire(band->script, ScriptRunner::Event::AfterPrint);
     if (++m_column >= band->columns)
         m_column = 0;
 }

@@ -23,6 +23,7 @@ struct ObjectPlan;
 struct BandPlan;
 struct PagePlan;
 struct ReportPlan;
+class ScriptRunner;
 
 // Prepares a report: walks the pages, bands and datasets of a template and stacks the bands into output
 // pages of draw items. Runs twice when the template prints the total page count, so that the second pass
@@ -56,6 +57,7 @@ public:
 
     Lookup lookup(const QString& name, QVariant* value, QString* error) override;
     bool aggregate(const ExpressionNode& call, QVariant* value, QString* error) override;
+    Lookup function(const ExpressionNode& call, QVariant* value, QString* error) override;
 
 private:
     // The height a memo's text needs, and whether it is cut off by a box that does not grow. The second pass
@@ -138,6 +140,7 @@ private:
     QDateTime m_now;
 
     std::unique_ptr<ReportPlan> m_plan;
+    std::unique_ptr<ScriptRunner> m_script; // null when the template has no script to run
     QHash<QString, Resolution> m_resolutions;
     QHash<QString, QImage> m_linkedPictures;
 

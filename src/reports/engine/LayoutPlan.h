@@ -1,8 +1,8 @@
 #pragma once
 
 // What the planner makes of a template before anything is laid out: per page the bands in their roles and
-// the objects ready to be filled in per record. Private to the layout: only LayoutPlanner and LayoutEngine
-// (and their tests) include it.
+// the objects ready to be filled in per record. Private to the layout: only LayoutPlanner, LayoutEngine and
+// ScriptRunner (and their tests) include it.
 
 #include "DrawItem.h"
 #include "ExpressionNode.h"
@@ -72,6 +72,8 @@ struct ObjectPlan {
         QList<QPair<QString, double>> fixedPoints;
     };
     QList<Series> series;
+    bool visible = true;         // hidden objects are planned whole, as a script may show them
+    int script = -1;             // its event handlers in the script runner; -1: none
 };
 
 struct BandPlan {
@@ -106,6 +108,7 @@ struct BandPlan {
     QList<BandPlan*> details;
     BandPlan* owner = nullptr; // the data band a header, footer or group band serves
     QString condition;
+    int script = -1; // its event handlers in the script runner; -1: none
 };
 
 struct PagePlan {
@@ -120,6 +123,7 @@ struct PagePlan {
     ReportDataset* dataset = nullptr;
     bool titleBeforeHeader = true;
     QImage background; // stretched under everything on every page
+    int script = -1; // its event handlers in the script runner; -1: none
 };
 
 // One aggregate call of a footer's memo, and what it has added up so far in the run.

@@ -102,8 +102,7 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
                     TemplateStyle::toMm(node.number(QStringLiteral("Top"))),
                     TemplateStyle::toMm(node.number(QStringLiteral("Width"))),
                     TemplateStyle::toMm(node.number(QStringLiteral("Height"))));
-    if (!node.flag(QStringLiteral("Visible"), true))
-        return o;
+    o.visible = node.flag(QStringLiteral("Visible"), true);
     d.frame = TemplateStyle::frame(node);
     QColor fill = TemplateStyle::color(node, QStringLiteral("Fill.BackColor"), QColor());
     if (!fill.isValid())
@@ -241,7 +240,7 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         if (!hex.isEmpty()) {
             QString imageClass;
             d.image = PictureDecoder::fromPropData(hex, &imageClass);
-            if (d.image.isNull())
+            if (d.image.isNull() && o.visible)
                 addWarning(QStringLiteral("图片 %1 不打印：无法读取其中的图像（%2）。")
                                .arg(o.name, imageClass.isEmpty() ? QStringLiteral("未知类型") : imageClass));
         }
@@ -259,7 +258,8 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         return o;
     }
 
-    addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
+    if (o.visible)
+        addWarning(QStringLiteral("对象 %1 不打印：不支持 %2 类型的对象。").arg(o.name, cls));
     return o;
 }
 
@@ -737,12 +737,16 @@ void LayoutPlanner::registerAggregates(PagePlan& p) {
             }
         }
     };
+    // A hidden memo adds up nothing unless a script may show it.
+    const bool mayShow = m_template.root()
+                             .value(QStringLiteral("ScriptText.Text"))
+                             .contains(QLatin1String("Visible"), Qt::CaseInsensitive);
     for (auto& b : p.bands)
         for (const ObjectPlan& o : b->objects)
-            if (o.type == ObjectPlan::Type::Memo)
+            if (o.type == ObjectPlan::Type::Memo && (o.visible || mayShow))
                 scan(b.get(), o);
     for (const ObjectPlan& o : p.pageObjects)
-        if (o.type == ObjectPlan::Type::Memo)
+        if (o.type == ObjectPlan::Type::Memo && (o.visible || mayShow))
             scan(nullptr, o);
 }
 
