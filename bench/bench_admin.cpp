@@ -5,6 +5,7 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/FileOps.h"
+#include "db/Database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,10 +64,14 @@ int main(int argc, char** argv) {
     std::printf("%d letters, database %.1f MB, %d rounds (median)\n", letters,
                 double(QFileInfo(dbPath).size()) / (1024 * 1024), rounds);
 
-    std::vector<double> cpTimes, syncedCopy, onlineCopy, check, checkCounted, backupTimes, exportTimes, compactTimes,
-        restoreTimes;
+    std::vector<double> cpTimes, syncedCopy, derive, onlineCopy, check, checkCounted, backupTimes, exportTimes,
+        checkExport, vacuumCopy, compactTimes, restoreTimes;
     for (int r = 0; r < rounds; ++r) {
         cpTimes.push_back(timeIt([&] { return cp(dbPath, copy); }));
+        // A passphrase not seen before: what every connection opened with the passphrase pays.
+        derive.push_back(timeIt([&] {
+            return OnlineBackup::keyMaterial(dbPath, key + QByteArray::number(r)).startsWith("x'");
+        }));
         syncedCopy.push_back(timeIt([&] {
             QFile::remove(copy);
             return FileOps::copyFile(dbPath, copy, &error);
@@ -84,6 +89,19 @@ int main(int argc, char** argv) {
             QFile::remove(copy);
             return OnlineBackup::exportCompacted(dbPath, key, copy, &error);
         }));
+        checkExport.push_back(timeIt([&] {
+            QFile::remove(copy);
+            bool exported = false;
+            return OnlineBackup::inspectAndExport(dbPath, key, copy, true, &found, &exported, &error) && exported;
+        }));
+        // The other way to a compact file: the online copy made compact in place.
+        vacuumCopy.push_back(timeIt([&] {
+            QFile::remove(copy);
+            if (!OnlineBackup::copy(dbPath, key, copy, {}, &error))
+                return false;
+            Database v;
+            return v.open(copy, key, &error) && v.exec(QStringLiteral("VACUUM"), {}, &error);
+        }));
         compactTimes.push_back(timeIt([&] {
             return DatabaseBackup::compact(dbPath, key, folder + QStringLiteral("/Backup"), {}, &error) ==
                    DatabaseBackup::CompactResult::Compacted;
@@ -96,12 +114,15 @@ int main(int argc, char** argv) {
     const double ref = median(cpTimes);
     line("cp (no sync)", cpTimes, ref);
     line("plain copy forced to disk (FileOps::copyFile)", syncedCopy, ref);
+    line("key derivation (PBKDF2, once per file)", derive, ref);
     line("online copy alone", onlineCopy, ref);
     line("integrity_check alone", check, ref);
     line("integrity_check + row counts", checkCounted, ref);
     line("BACKUP: online copy + check + rename", backupTimes, ref);
     line("export (sqlcipher_export) alone", exportTimes, ref);
-    line("COMPACT: check+counts, export, check+counts", compactTimes, ref);
+    line("check+counts and export on one connection", checkExport, ref);
+    line("online copy + VACUUM of the copy", vacuumCopy, ref);
+    line("COMPACT: check+counts+export, check+counts", compactTimes, ref);
     line("RESTORE: copy, check, keep current, rename", restoreTimes, ref);
     return 0;
 }
