@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
-#include <sys/resource.h>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,8 +55,8 @@ bool cp(const QString& from, const QString& to) {
 void line(const char* what, const Timing& t, const Timing& reference) {
     const double wall = median(t.wall);
     const double cpu = median(t.cpu);
-    std::printf("%-46s %7.0f ms %6.2f x cp   cpu %7.0f ms %6.2f x cp\n", what, wall, wall / median(reference.wall),
-                cpu, cpu / median(reference.cpu));
+    std::printf("%-46s %7.0f ms %6.2f x cp   cpu %7.0f ms %6.2f x cp\n", what, wall,
+                wall / median(reference.wall), cpu, cpu / median(reference.cpu));
 }
 
 } // namespace
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     std::printf("%d letters, database %.1f MB, %d rounds (median)\n", letters,
                 double(QFileInfo(dbPath).size()) / (1024 * 1024), rounds);
 
-    Timing cpTimes, syncedCopy, derive, onlineCopy, check, checkCounted, backupTimes, exportTimes, checkExport,
-        vacuumCopy, compactTimes, restoreTimes;
+    Timing cpTimes, syncedCopy, derive, onlineCopy, check, checkCounted, backupTimes, exportTimes,
+        checkExport, vacuumCopy, compactTimes, restoreTimes;
     for (int r = 0; r < rounds; ++r) {
         timeIt(cpTimes, [&] { return cp(dbPath, copy); });
         // A passphrase not seen before: what every connection opened with the passphrase pays.
@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
             return OnlineBackup::copy(dbPath, key, copy, {}, &error);
         });
         OnlineBackup::Inspection found;
-        timeIt(check, [&] { return OnlineBackup::inspect(copy, key, false, &found, &error) && found.intact; });
-        timeIt(checkCounted, [&] { return OnlineBackup::inspect(copy, key, true, &found, &error) && found.intact; });
+        timeIt(check,
+               [&] { return OnlineBackup::inspect(copy, key, false, &found, &error) && found.intact; });
+        timeIt(checkCounted,
+               [&] { return OnlineBackup::inspect(copy, key, true, &found, &error) && found.intact; });
         timeIt(backupTimes, [&] { return DatabaseBackup::backupTo(dbPath, key, backup, {}, &error); });
         timeIt(exportTimes, [&] {
             QFile::remove(copy);
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
         timeIt(checkExport, [&] {
             QFile::remove(copy);
             bool exported = false;
-            return OnlineBackup::inspectAndExport(dbPath, key, copy, true, &found, &exported, &error) && exported;
+            return OnlineBackup::inspectAndExport(dbPath, key, copy, true, &found, &exported, &error) &&
+                   exported;
         });
         // The other way to a compact file: the online copy made compact in place.
         timeIt(vacuumCopy, [&] {
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
         });
         const QString kept = folder + QStringLiteral("/Backup/before-restore.bak");
         QFile::remove(kept);
-        timeIt(restoreTimes, [&] { return DatabaseBackup::restoreFrom(backup, dbPath, key, kept, nullptr, &error); });
+        timeIt(restoreTimes,
+               [&] { return DatabaseBackup::restoreFrom(backup, dbPath, key, kept, nullptr, &error); });
     }
     const Timing& ref = cpTimes;
     line("cp (no sync)", cpTimes, ref);

@@ -17,8 +17,8 @@ bool replaceFile(const QString& from, const QString& to, QString* error);
 bool copyFile(const QString& from, const QString& to, QString* error);
 
 // Gives the closed file from the new name to as well, without copying its bytes where the file system allows
-// (a second link to the same file; *linked set), otherwise as copyFile does. Meant for a file that is about to
-// be replaced by a rename and never written again under from: while both names exist they are one file.
+// (a second link to the same file; *linked set), otherwise as copyFile does. Meant for a file that is about
+// to be replaced by a rename and never written again under from: while both names exist they are one file.
 bool keepAs(const QString& from, const QString& to, bool* linked, QString* error);
 
 // Copies the folder source into target (created when missing), sub-folders included; files already there

@@ -161,8 +161,8 @@ QByteArray derivedMaterial(const QByteArray& passphrase, const QByteArray& salt)
             return k.material;
     unsigned char derived[kKeyBytes];
     if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), kKdfRounds,
-                               kKeyBytes, derived) != 1)
+                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                               kKdfRounds, kKeyBytes, derived) != 1)
         return passphrase; // the engine derives it then, only slower
     QByteArray hex = QByteArray::fromRawData(reinterpret_cast<const char*>(derived), kKeyBytes).toHex();
     OPENSSL_cleanse(derived, sizeof derived);
@@ -174,9 +174,9 @@ QByteArray derivedMaterial(const QByteArray& passphrase, const QByteArray& salt)
     return material;
 }
 
-// What a connection to the existing file path is keyed with: the key derived from the passphrase and the file's
-// salt, which opens the file exactly as the passphrase does. A file too short to hold a salt, or a key given
-// raw, goes to the engine unchanged and fails or opens there as before.
+// What a connection to the existing file path is keyed with: the key derived from the passphrase and the
+// file's salt, which opens the file exactly as the passphrase does. A file too short to hold a salt, or a key
+// given raw, goes to the engine unchanged and fails or opens there as before.
 QByteArray connectionKey(const QString& path, const QByteArray& key) {
     if (key.isEmpty() || isRawKey(key))
         return key;
@@ -191,7 +191,8 @@ QByteArray connectionKey(const QString& path, const QByteArray& key) {
 
 // Room in the connection's page cache for the whole file, up to kMaxCacheKiB.
 void cacheWholeFile(Connection& c, const QString& path) {
-    const qint64 kib = std::min(QFileInfo(path).size() / 1024 + QFileInfo(path).size() / 4096 + 2048, kMaxCacheKiB);
+    const qint64 kib =
+        std::min(QFileInfo(path).size() / 1024 + QFileInfo(path).size() / 4096 + 2048, kMaxCacheKiB);
     c.exec(QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData());
 }
 
@@ -216,7 +217,9 @@ void writeUnjournaled(Connection& c, const char* schema) {
 
 } // namespace
 
-QByteArray keyMaterial(const QString& path, const QByteArray& key) { return connectionKey(path, key); }
+QByteArray keyMaterial(const QString& path, const QByteArray& key) {
+    return connectionKey(path, key);
+}
 
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error) {
@@ -307,8 +310,8 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
 
 namespace {
 
-// The file at path exists and is not empty: the engine takes an empty file for an empty database, for us it is
-// no database at all.
+// The file at path exists and is not empty: the engine takes an empty file for an empty database, for us it
+// is no database at all.
 bool isCandidate(const QString& path, QString* error) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
@@ -328,7 +331,8 @@ bool isCandidate(const QString& path, QString* error) {
 void examine(Connection& c, bool countRows, Inspection* result) {
     result->opened = true;
     {
-        Statement check(c.db(), QStringLiteral("PRAGMA integrity_check(20)"));
+        // Only the database itself: the compacted copy may be attached to this connection.
+        Statement check(c.db(), QStringLiteral("PRAGMA main.integrity_check(20)"));
         if (!check.ok()) {
             result->problems << c.message();
         } else {

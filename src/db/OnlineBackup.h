@@ -40,10 +40,11 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
 // rewritten afresh). On failure target is removed.
 bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error);
 
-// With check set, inspects source as inspect() with row counts does and writes the compacted copy only when the
-// source is intact, in the same transaction and from the same cache, so the copy holds the rows counted. True
-// when target was written (*exported) or the source proved damaged (result->intact false, no target); false
-// with *error when the file could not be examined or the copy not written. On failure target is removed.
+// With check set, inspects source as inspect() with row counts does and writes the compacted copy only when
+// the source is intact, in the same transaction and from the same cache, so the copy holds the rows counted.
+// True when target was written (*exported) or the source proved damaged (result->intact false, no target);
+// false with *error when the file could not be examined or the copy not written. On failure target is
+// removed.
 bool inspectAndExport(const QString& source, const QByteArray& key, const QString& target, bool check,
                       Inspection* result, bool* exported, QString* error);
 
