@@ -23,9 +23,10 @@ namespace OnlineBackup {
 
 namespace {
 
-// Pages per backup step: each step is a commit of the copy, so a few megabytes per step keep that cost out of
-// sight while the progress bar still moves every fraction of a second.
-constexpr int kPagesPerStep = 4096;
+// Pages per backup step. With the copy unjournaled and unsynced a step's commit costs nothing, and the pages of
+// a small step are recycled in the copy's cache: measured, 4096 pages a step or all at once take 15 % more
+// processor time than 512.
+constexpr int kPagesPerStep = 512;
 // How long a copy waits for a writer of another connection to finish before it gives up.
 constexpr int kBusyWaitMs = 10000;
 // A check reads every page once and the index pages many times over; a cache the size of the file decrypts
@@ -250,8 +251,6 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
             return false;
         }
         writeUnjournaled(dst, "main");
-        // One step's pages stay in memory until the step commits them.
-        dst.exec(QByteArray("PRAGMA cache_size=" + QByteArray::number(kPagesPerStep + 256)).constData());
         sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
         if (!backup) {
             if (error)
