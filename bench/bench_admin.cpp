@@ -5,6 +5,7 @@
 
 #include "admin/DatabaseBackup.h"
 #include "admin/FileOps.h"
+#include "db/Database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,17 +14,37 @@
 #include <QProcess>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
-double timeIt(const std::function<bool()>& work) {
+// Processor time of this process and of the children it waited for (cp), in ms: on a machine shared with
+// other builds the wall time mostly measures the others, the processor time what the step itself costs.
+double cpuMs() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+                 double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    return total;
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+};
+
+void timeIt(Timing& into, const std::function<bool()>& work) {
     QElapsedTimer t;
+    const double cpuBefore = cpuMs();
     t.start();
     if (!work()) {
         std::fprintf(stderr, "a measured step failed\n");
         std::exit(1);
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    into.wall.push_back(double(t.nsecsElapsed()) / 1e6);
+    into.cpu.push_back(cpuMs() - cpuBefore);
 }
 
 bool cp(const QString& from, const QString& to) {
@@ -31,9 +52,11 @@ bool cp(const QString& from, const QString& to) {
     return QProcess::execute(QStringLiteral("cp"), {from, to}) == 0;
 }
 
-void line(const char* what, std::vector<double> values, double reference) {
-    const double m = median(values);
-    std::printf("%-46s %9.0f ms   %5.2f x cp\n", what, m, m / reference);
+void line(const char* what, const Timing& t, const Timing& reference) {
+    const double wall = median(t.wall);
+    const double cpu = median(t.cpu);
+    std::printf("%-46s %7.0f ms %6.2f x cp   cpu %7.0f ms %6.2f x cp\n", what, wall,
+                wall / median(reference.wall), cpu, cpu / median(reference.cpu));
 }
 
 } // namespace
@@ -63,45 +86,67 @@ int main(int argc, char** argv) {
     std::printf("%d letters, database %.1f MB, %d rounds (median)\n", letters,
                 double(QFileInfo(dbPath).size()) / (1024 * 1024), rounds);
 
-    std::vector<double> cpTimes, syncedCopy, onlineCopy, check, checkCounted, backupTimes, exportTimes, compactTimes,
-        restoreTimes;
+    Timing cpTimes, syncedCopy, derive, onlineCopy, check, checkCounted, backupTimes, exportTimes,
+        checkExport, vacuumCopy, compactTimes, restoreTimes;
     for (int r = 0; r < rounds; ++r) {
-        cpTimes.push_back(timeIt([&] { return cp(dbPath, copy); }));
-        syncedCopy.push_back(timeIt([&] {
+        timeIt(cpTimes, [&] { return cp(dbPath, copy); });
+        // A passphrase not seen before: what every connection opened with the passphrase pays.
+        timeIt(derive, [&] {
+            return OnlineBackup::keyMaterial(dbPath, key + QByteArray::number(r)).startsWith("x'");
+        });
+        timeIt(syncedCopy, [&] {
             QFile::remove(copy);
             return FileOps::copyFile(dbPath, copy, &error);
-        }));
-        onlineCopy.push_back(timeIt([&] {
+        });
+        timeIt(onlineCopy, [&] {
             QFile::remove(copy);
             return OnlineBackup::copy(dbPath, key, copy, {}, &error);
-        }));
+        });
         OnlineBackup::Inspection found;
-        check.push_back(timeIt([&] { return OnlineBackup::inspect(copy, key, false, &found, &error) && found.intact; }));
-        checkCounted.push_back(
-            timeIt([&] { return OnlineBackup::inspect(copy, key, true, &found, &error) && found.intact; }));
-        backupTimes.push_back(timeIt([&] { return DatabaseBackup::backupTo(dbPath, key, backup, {}, &error); }));
-        exportTimes.push_back(timeIt([&] {
+        timeIt(check,
+               [&] { return OnlineBackup::inspect(copy, key, false, &found, &error) && found.intact; });
+        timeIt(checkCounted,
+               [&] { return OnlineBackup::inspect(copy, key, true, &found, &error) && found.intact; });
+        timeIt(backupTimes, [&] { return DatabaseBackup::backupTo(dbPath, key, backup, {}, &error); });
+        timeIt(exportTimes, [&] {
             QFile::remove(copy);
             return OnlineBackup::exportCompacted(dbPath, key, copy, &error);
-        }));
-        compactTimes.push_back(timeIt([&] {
+        });
+        timeIt(checkExport, [&] {
+            QFile::remove(copy);
+            bool exported = false;
+            return OnlineBackup::inspectAndExport(dbPath, key, copy, true, &found, &exported, &error) &&
+                   exported;
+        });
+        // The other way to a compact file: the online copy made compact in place.
+        timeIt(vacuumCopy, [&] {
+            QFile::remove(copy);
+            if (!OnlineBackup::copy(dbPath, key, copy, {}, &error))
+                return false;
+            Database v;
+            return v.open(copy, key, &error) && v.exec(QStringLiteral("VACUUM"), {}, &error);
+        });
+        timeIt(compactTimes, [&] {
             return DatabaseBackup::compact(dbPath, key, folder + QStringLiteral("/Backup"), {}, &error) ==
                    DatabaseBackup::CompactResult::Compacted;
-        }));
+        });
         const QString kept = folder + QStringLiteral("/Backup/before-restore.bak");
         QFile::remove(kept);
-        restoreTimes.push_back(
-            timeIt([&] { return DatabaseBackup::restoreFrom(backup, dbPath, key, kept, nullptr, &error); }));
+        timeIt(restoreTimes,
+               [&] { return DatabaseBackup::restoreFrom(backup, dbPath, key, kept, nullptr, &error); });
     }
-    const double ref = median(cpTimes);
+    const Timing& ref = cpTimes;
     line("cp (no sync)", cpTimes, ref);
     line("plain copy forced to disk (FileOps::copyFile)", syncedCopy, ref);
+    line("key derivation (PBKDF2, once per file)", derive, ref);
     line("online copy alone", onlineCopy, ref);
     line("integrity_check alone", check, ref);
     line("integrity_check + row counts", checkCounted, ref);
     line("BACKUP: online copy + check + rename", backupTimes, ref);
     line("export (sqlcipher_export) alone", exportTimes, ref);
-    line("COMPACT: check+counts, export, check+counts", compactTimes, ref);
+    line("check+counts and export on one connection", checkExport, ref);
+    line("online copy + VACUUM of the copy", vacuumCopy, ref);
+    line("COMPACT: check+counts+export, check+counts", compactTimes, ref);
     line("RESTORE: copy, check, keep current, rename", restoreTimes, ref);
     return 0;
 }

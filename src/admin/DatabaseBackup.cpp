@@ -148,19 +148,26 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
     // A journal beside the database belongs to the old file: the new one must not inherit it.
     if (QFileInfo::exists(dbPath + QStringLiteral("-journal")))
         return giveUp(QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
-    // With the connection closed and no journal the file is one committed state: its bytes are a backup.
+    // With the connection closed and no journal the file is one committed state: its bytes are a backup. The
+    // rename below takes the name of the database away from that file, so it can be kept by a second name
+    // instead of a copy of its bytes.
     const QFileInfo kept(preRestoreCopy);
     if (!QDir().mkpath(kept.absolutePath()))
         return giveUp(FileOps::describe(QStringLiteral("创建文件夹"), kept.absolutePath(), QStringLiteral("没有写入权限")));
     const QString keeping = FileOps::temporaryName(kept.absolutePath(), QStringLiteral("~BK"));
-    if (!FileOps::copyFile(dbPath, keeping, &why))
+    bool linked = false;
+    if (!FileOps::keepAs(dbPath, keeping, &linked, &why))
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
     if (!FileOps::replaceFile(keeping, preRestoreCopy, &why)) {
         QFile::remove(keeping);
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
     }
-    if (!FileOps::replaceFile(incoming, dbPath, &why))
+    if (!FileOps::replaceFile(incoming, dbPath, &why)) {
+        // The database stays and is opened again: a second name of it would change with it, so it goes.
+        if (linked)
+            QFile::remove(preRestoreCopy);
         return giveUp(why);
+    }
     return true;
 }
 
@@ -190,15 +197,17 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     }
     OnlineBackup::Inspection source;
     QString why;
-    if (!OnlineBackup::inspect(dbPath, key, true, &source, &why)) {
+    const QString temp = FileOps::temporaryName(db.absolutePath(), QStringLiteral("~CP"));
+    bool exported = false;
+    // The source is checked and, when intact, exported on one connection: its pages are read once for both.
+    if (!OnlineBackup::inspectAndExport(dbPath, key, temp, true, &source, &exported, &why)) {
         fail(error, why);
         return CompactResult::Failed;
     }
-    const QString temp = FileOps::temporaryName(db.absolutePath(), QStringLiteral("~CP"));
 
     if (source.intact) {
-        if (!OnlineBackup::exportCompacted(dbPath, key, temp, &why)) {
-            fail(error, why);
+        if (!exported) {
+            fail(error, QStringLiteral("无法写出压缩后的数据库"));
             return CompactResult::Failed;
         }
         OnlineBackup::Inspection copy;

@@ -111,6 +111,18 @@ bool copyFile(const QString& from, const QString& to, QString* error) {
     return ok;
 }
 
+bool keepAs(const QString& from, const QString& to, bool* linked, QString* error) {
+    *linked = false;
+#ifndef Q_OS_WIN
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        *linked = true;
+        return true;
+    }
+#endif
+    // Another file system, a folder without links, or a file system that has none: the bytes are copied.
+    return copyFile(from, to, error);
+}
+
 bool copyFolderMerged(const QString& source, const QString& target, QString* error) {
     const QDir from(source);
     if (!QDir().mkpath(target)) {

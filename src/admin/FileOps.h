@@ -16,6 +16,11 @@ bool replaceFile(const QString& from, const QString& to, QString* error);
 // Copies from into the new file to and forces it to the disk; on failure to is removed.
 bool copyFile(const QString& from, const QString& to, QString* error);
 
+// Gives the closed file from the new name to as well, without copying its bytes where the file system allows
+// (a second link to the same file; *linked set), otherwise as copyFile does. Meant for a file that is about
+// to be replaced by a rename and never written again under from: while both names exist they are one file.
+bool keepAs(const QString& from, const QString& to, bool* linked, QString* error);
+
 // Copies the folder source into target (created when missing), sub-folders included; files already there
 // are replaced, others kept. Each file goes through a temporary name.
 bool copyFolderMerged(const QString& source, const QString& target, QString* error);

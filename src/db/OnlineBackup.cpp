@@ -2,20 +2,43 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
+#include <algorithm>
 #include <limits>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace OnlineBackup {
 
 namespace {
 
-// Pages per backup step: large enough that the steps cost nothing, small enough for a live progress bar.
+// Pages per backup step. With the copy unjournaled and unsynced a step's commit costs nothing, and the pages of
+// a small step are recycled in the copy's cache: measured, 4096 pages a step or all at once take 15 % more
+// processor time than 512.
 constexpr int kPagesPerStep = 512;
 // How long a copy waits for a writer of another connection to finish before it gives up.
 constexpr int kBusyWaitMs = 10000;
+// A check reads every page once and the index pages many times over; a cache the size of the file decrypts
+// each page once. Beyond this the file is checked with what fits.
+constexpr qint64 kMaxCacheKiB = 256 * 1024;
+
+// How SQLCipher makes the key of a file it creates with its defaults (this program sets no cipher pragma):
+// PBKDF2-HMAC-SHA1 of the passphrase over the 16-byte salt at the head of the file. Done by every connection
+// opened with the passphrase, it costs as much as copying tens of megabytes.
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+constexpr int kKdfRounds = 64000;
 
 QString engineError(sqlite3* db, int rc) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -111,7 +134,93 @@ void removeWithJournal(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// Key material the engine takes as it is, without derivation: x'…' with the key, or the key and the salt.
+bool isRawKey(const QByteArray& key) {
+    return key.size() > 3 && (key.startsWith("x'") || key.startsWith("X'")) && key.endsWith('\'');
+}
+
+struct DerivedKey {
+    QByteArray passphrase;
+    QByteArray salt;
+    QByteArray material;
+};
+
+// The last few keys derived, so that the copy, its check and the next backup of the same file derive once.
+// Kept in memory only, like the passphrase they come from.
+QList<DerivedKey>& derivedKeys() {
+    static QList<DerivedKey> keys;
+    return keys;
+}
+QMutex derivedKeysLock;
+constexpr int kDerivedKeysKept = 4;
+
+QByteArray derivedMaterial(const QByteArray& passphrase, const QByteArray& salt) {
+    QMutexLocker lock(&derivedKeysLock);
+    QList<DerivedKey>& keys = derivedKeys();
+    for (const DerivedKey& k : std::as_const(keys))
+        if (k.salt == salt && k.passphrase == passphrase)
+            return k.material;
+    unsigned char derived[kKeyBytes];
+    if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                               kKdfRounds, kKeyBytes, derived) != 1)
+        return passphrase; // the engine derives it then, only slower
+    QByteArray hex = QByteArray::fromRawData(reinterpret_cast<const char*>(derived), kKeyBytes).toHex();
+    OPENSSL_cleanse(derived, sizeof derived);
+    QByteArray material = "x'" + hex + salt.toHex() + "'";
+    OPENSSL_cleanse(hex.data(), size_t(hex.size()));
+    keys.prepend({passphrase, salt, material});
+    while (keys.size() > kDerivedKeysKept)
+        keys.removeLast();
+    return material;
+}
+
+// What a connection to the existing file path is keyed with: the key derived from the passphrase and the
+// file's salt, which opens the file exactly as the passphrase does. A file too short to hold a salt, or a key
+// given raw, goes to the engine unchanged and fails or opens there as before.
+QByteArray connectionKey(const QString& path, const QByteArray& key) {
+    if (key.isEmpty() || isRawKey(key))
+        return key;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return key;
+    const QByteArray salt = file.read(kSaltBytes);
+    if (salt.size() != kSaltBytes)
+        return key;
+    return derivedMaterial(key, salt);
+}
+
+// Room in the connection's page cache for the whole file, up to kMaxCacheKiB.
+void cacheWholeFile(Connection& c, const QString& path) {
+    const qint64 kib =
+        std::min(QFileInfo(path).size() / 1024 + QFileInfo(path).size() / 4096 + 2048, kMaxCacheKiB);
+    c.exec(QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData());
+}
+
+// Forces a file written with synchronous=OFF to the disk, once, before it takes its name.
+bool syncToDisk(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// The copy is a new file that nobody reads before it is finished and checked: no journal to keep, no write
+// forced to the disk until syncToDisk.
+void writeUnjournaled(Connection& c, const char* schema) {
+    c.exec(QByteArray(QByteArray("PRAGMA ") + schema + ".journal_mode=OFF").constData());
+    c.exec(QByteArray(QByteArray("PRAGMA ") + schema + ".synchronous=OFF").constData());
+}
+
 } // namespace
+
+QByteArray keyMaterial(const QString& path, const QByteArray& key) {
+    return connectionKey(path, key);
+}
 
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error) {
@@ -120,8 +229,11 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
             *error = QStringLiteral("目标文件已存在");
         return false;
     }
+    // The copy takes the source's salt with its key, so it is keyed exactly like the source and the key is
+    // derived once for both connections and the check that follows.
+    const QByteArray material = connectionKey(source, key);
     Connection src;
-    if (!src.open(source, key, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
+    if (!src.open(source, material, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
         return false;
     // One read transaction over all steps: the copy is a single committed state, and a writer elsewhere
     // waits for it instead of making every step start over.
@@ -133,11 +245,12 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
     bool ok = false;
     {
         Connection dst;
-        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        if (!dst.open(target, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
             src.exec("ROLLBACK");
             removeWithJournal(target);
             return false;
         }
+        writeUnjournaled(dst, "main");
         sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
         if (!backup) {
             if (error)
@@ -184,13 +297,21 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
         }
     }
     src.exec("ROLLBACK");
+    if (ok && !syncToDisk(target)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("无法把副本写入磁盘");
+    }
     if (!ok)
         removeWithJournal(target);
     return ok;
 }
 
-bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspection* result, QString* error) {
-    *result = Inspection();
+namespace {
+
+// The file at path exists and is not empty: the engine takes an empty file for an empty database, for us it
+// is no database at all.
+bool isCandidate(const QString& path, QString* error) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         if (error)
@@ -198,18 +319,19 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
         return false;
     }
     if (info.size() == 0) {
-        // The engine takes an empty file for an empty database; for us it is no database at all.
         if (error)
             *error = QStringLiteral("文件是空的，不是数据库");
         return false;
     }
-    Connection c;
-    if (!c.open(path, key, SQLITE_OPEN_READONLY, error) || !provesReadable(c, error))
-        return false;
-    result->opened = true;
+    return true;
+}
 
+// The checks of inspect() on a connection that has proved readable.
+void examine(Connection& c, bool countRows, Inspection* result) {
+    result->opened = true;
     {
-        Statement check(c.db(), QStringLiteral("PRAGMA integrity_check(20)"));
+        // Only the database itself: the compacted copy may be attached to this connection.
+        Statement check(c.db(), QStringLiteral("PRAGMA main.integrity_check(20)"));
         if (!check.ok()) {
             result->problems << c.message();
         } else {
@@ -243,54 +365,102 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
             result->rowCounts.append({table, sqlite3_column_int64(count.get(), 0)});
         }
     }
+}
+
+} // namespace
+
+bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspection* result, QString* error) {
+    *result = Inspection();
+    if (!isCandidate(path, error))
+        return false;
+    Connection c;
+    if (!c.open(path, connectionKey(path, key), SQLITE_OPEN_READONLY, error) || !provesReadable(c, error))
+        return false;
+    cacheWholeFile(c, path);
+    examine(c, countRows, result);
     return true;
 }
 
 bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error) {
+    Inspection unused;
+    bool exported = false;
+    return inspectAndExport(source, key, target, false, &unused, &exported, error) && exported;
+}
+
+bool inspectAndExport(const QString& source, const QByteArray& key, const QString& target, bool check,
+                      Inspection* result, bool* exported, QString* error) {
+    *result = Inspection();
+    *exported = false;
     if (QFileInfo::exists(target)) {
         if (error)
             *error = QStringLiteral("目标文件已存在");
         return false;
     }
+    if (!isCandidate(source, error))
+        return false;
+    // The export runs on a connection of the source and only reads it; the file it attaches takes the
+    // connection's flags, so the connection may create files. The copy takes the source's salt with its key.
+    const QByteArray material = connectionKey(source, key);
     bool ok = false;
     {
-        // The export runs on a connection of the source and only reads it; the file it attaches takes the
-        // connection's flags, so the connection may create files.
-        if (!QFileInfo(source).isFile()) {
-            if (error)
-                *error = QStringLiteral("文件不存在");
-            return false;
-        }
         Connection c;
-        if (!c.open(source, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) || !provesReadable(c, error))
+        if (!c.open(source, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
+            !provesReadable(c, error))
             return false;
         Statement attach(c.db(), QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
         const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
         if (attach.ok()) {
             sqlite3_bind_text(attach.get(), 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(attach.get(), 2, material.constData(), int(material.size()), SQLITE_TRANSIENT);
         }
         if (!attach.ok() || sqlite3_step(attach.get()) != SQLITE_DONE) {
             if (error)
                 *error = QStringLiteral("无法创建临时文件（%1）").arg(c.message());
-        } else {
-            const int rc = c.exec("SELECT sqlcipher_export('compacted')");
-            if (rc == SQLITE_OK) {
-                ok = true;
-            } else if (error) {
-                *error = rc == SQLITE_FULL ? QStringLiteral("磁盘空间不足")
-                                           : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.message());
-            }
-            if (c.exec("DETACH DATABASE compacted") != SQLITE_OK && ok) {
-                ok = false;
-                if (error)
-                    *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.message());
-            }
+            removeWithJournal(target);
+            return false;
         }
+        writeUnjournaled(c, "compacted");
+        // The check and the export in one transaction see the same rows, and with the whole file in the cache
+        // the export reads the pages the check has already decrypted.
+        if (c.exec("BEGIN") != SQLITE_OK || c.exec("SELECT count(*) FROM main.sqlite_master") != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("无法读取数据库（%1）").arg(c.message());
+        } else {
+            bool examined = true;
+            if (check) {
+                cacheWholeFile(c, source);
+                examine(c, true, result);
+                examined = result->intact;
+            }
+            if (examined) {
+                const int rc = c.exec("SELECT sqlcipher_export('compacted')");
+                if (rc == SQLITE_OK && c.exec("COMMIT") == SQLITE_OK) {
+                    ok = true;
+                } else if (error) {
+                    *error = rc == SQLITE_FULL || sqlite3_errcode(c.db()) == SQLITE_FULL
+                                 ? QStringLiteral("磁盘空间不足")
+                                 : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.message());
+                }
+            }
+            if (!ok)
+                c.exec("ROLLBACK");
+        }
+        if (c.exec("DETACH DATABASE compacted") != SQLITE_OK && ok) {
+            ok = false;
+            if (error)
+                *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.message());
+        }
+    }
+    if (ok && !syncToDisk(target)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("无法把压缩后的数据库写入磁盘");
     }
     if (!ok)
         removeWithJournal(target);
-    return ok;
+    *exported = ok;
+    // A damaged source is a finished inspection, not a failure of the routine.
+    return ok || (check && result->opened && !result->intact);
 }
 
 namespace {
@@ -374,11 +544,12 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
     }
     bool ok = false;
     {
+        const QByteArray material = connectionKey(source, key);
         Connection src;
-        if (!src.open(source, key, SQLITE_OPEN_READONLY, error))
+        if (!src.open(source, material, SQLITE_OPEN_READONLY, error))
             return false;
         Connection dst;
-        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        if (!dst.open(target, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
             removeWithJournal(target);
             return false;
         }

@@ -40,6 +40,19 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
 // rewritten afresh). On failure target is removed.
 bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error);
 
+// With check set, inspects source as inspect() with row counts does and writes the compacted copy only when
+// the source is intact, in the same transaction and from the same cache, so the copy holds the rows counted.
+// True when target was written (*exported) or the source proved damaged (result->intact false, no target);
+// false with *error when the file could not be examined or the copy not written. On failure target is
+// removed.
+bool inspectAndExport(const QString& source, const QByteArray& key, const QString& target, bool check,
+                      Inspection* result, bool* exported, QString* error);
+
+// The key material connections to the existing file path are opened with: the passphrase key derived once for
+// the file's salt (x'…' form, key and salt), which the engine takes without deriving it again and which opens
+// the file exactly as key does. key itself when the file holds no salt or key is already raw.
+QByteArray keyMaterial(const QString& path, const QByteArray& key);
+
 // The rows that could be read out of a damaged file.
 struct Salvage {
     QList<QPair<QString, qint64>> copied; // per table of the new file, rows copied
