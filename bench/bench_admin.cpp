@@ -86,14 +86,10 @@ int main(int argc, char** argv) {
     std::printf("%d letters, database %.1f MB, %d rounds (median)\n", letters,
                 double(QFileInfo(dbPath).size()) / (1024 * 1024), rounds);
 
-    Timing cpTimes, syncedCopy, derive, onlineCopy, check, checkCounted, backupTimes, exportTimes,
+    Timing cpTimes, syncedCopy, onlineCopy, check, checkCounted, backupTimes, exportTimes,
         checkExport, vacuumCopy, compactTimes, restoreTimes;
     for (int r = 0; r < rounds; ++r) {
         timeIt(cpTimes, [&] { return cp(dbPath, copy); });
-        // A passphrase not seen before: what every connection opened with the passphrase pays.
-        timeIt(derive, [&] {
-            return OnlineBackup::keyMaterial(dbPath, key + QByteArray::number(r)).startsWith("x'");
-        });
         timeIt(syncedCopy, [&] {
             QFile::remove(copy);
             return FileOps::copyFile(dbPath, copy, &error);
@@ -138,7 +134,6 @@ int main(int argc, char** argv) {
     const Timing& ref = cpTimes;
     line("cp (no sync)", cpTimes, ref);
     line("plain copy forced to disk (FileOps::copyFile)", syncedCopy, ref);
-    line("key derivation (PBKDF2, once per file)", derive, ref);
     line("online copy alone", onlineCopy, ref);
     line("integrity_check alone", check, ref);
     line("integrity_check + row counts", checkCounted, ref);

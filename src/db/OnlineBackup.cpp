@@ -2,13 +2,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <algorithm>
 #include <limits>
@@ -32,13 +28,6 @@ constexpr int kBusyWaitMs = 10000;
 // A check reads every page once and the index pages many times over; a cache the size of the file decrypts
 // each page once. Beyond this the file is checked with what fits.
 constexpr qint64 kMaxCacheKiB = 256 * 1024;
-
-// How SQLCipher makes the key of a file it creates with its defaults (this program sets no cipher pragma):
-// PBKDF2-HMAC-SHA1 of the passphrase over the 16-byte salt at the head of the file. Done by every connection
-// opened with the passphrase, it costs as much as copying tens of megabytes.
-constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
-constexpr int kKdfRounds = 64000;
 
 QString engineError(sqlite3* db, int rc) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -134,62 +123,6 @@ void removeWithJournal(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-// Key material the engine takes as it is, without derivation: x'…' with the key, or the key and the salt.
-bool isRawKey(const QByteArray& key) {
-    return key.size() > 3 && (key.startsWith("x'") || key.startsWith("X'")) && key.endsWith('\'');
-}
-
-struct DerivedKey {
-    QByteArray passphrase;
-    QByteArray salt;
-    QByteArray material;
-};
-
-// The last few keys derived, so that the copy, its check and the next backup of the same file derive once.
-// Kept in memory only, like the passphrase they come from.
-QList<DerivedKey>& derivedKeys() {
-    static QList<DerivedKey> keys;
-    return keys;
-}
-QMutex derivedKeysLock;
-constexpr int kDerivedKeysKept = 4;
-
-QByteArray derivedMaterial(const QByteArray& passphrase, const QByteArray& salt) {
-    QMutexLocker lock(&derivedKeysLock);
-    QList<DerivedKey>& keys = derivedKeys();
-    for (const DerivedKey& k : std::as_const(keys))
-        if (k.salt == salt && k.passphrase == passphrase)
-            return k.material;
-    unsigned char derived[kKeyBytes];
-    if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), int(passphrase.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                               kKdfRounds, kKeyBytes, derived) != 1)
-        return passphrase; // the engine derives it then, only slower
-    QByteArray hex = QByteArray::fromRawData(reinterpret_cast<const char*>(derived), kKeyBytes).toHex();
-    OPENSSL_cleanse(derived, sizeof derived);
-    QByteArray material = "x'" + hex + salt.toHex() + "'";
-    OPENSSL_cleanse(hex.data(), size_t(hex.size()));
-    keys.prepend({passphrase, salt, material});
-    while (keys.size() > kDerivedKeysKept)
-        keys.removeLast();
-    return material;
-}
-
-// What a connection to the existing file path is keyed with: the key derived from the passphrase and the
-// file's salt, which opens the file exactly as the passphrase does. A file too short to hold a salt, or a key
-// given raw, goes to the engine unchanged and fails or opens there as before.
-QByteArray connectionKey(const QString& path, const QByteArray& key) {
-    if (key.isEmpty() || isRawKey(key))
-        return key;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return key;
-    const QByteArray salt = file.read(kSaltBytes);
-    if (salt.size() != kSaltBytes)
-        return key;
-    return derivedMaterial(key, salt);
-}
-
 // Room in the connection's page cache for the whole file, up to kMaxCacheKiB.
 void cacheWholeFile(Connection& c, const QString& path) {
     const qint64 kib =
@@ -218,10 +151,6 @@ void writeUnjournaled(Connection& c, const char* schema) {
 
 } // namespace
 
-QByteArray keyMaterial(const QString& path, const QByteArray& key) {
-    return connectionKey(path, key);
-}
-
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error) {
     if (QFileInfo::exists(target)) {
@@ -229,11 +158,8 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
             *error = QStringLiteral("目标文件已存在");
         return false;
     }
-    // The copy takes the source's salt with its key, so it is keyed exactly like the source and the key is
-    // derived once for both connections and the check that follows.
-    const QByteArray material = connectionKey(source, key);
     Connection src;
-    if (!src.open(source, material, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
+    if (!src.open(source, key, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
         return false;
     // One read transaction over all steps: the copy is a single committed state, and a writer elsewhere
     // waits for it instead of making every step start over.
@@ -245,7 +171,7 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
     bool ok = false;
     {
         Connection dst;
-        if (!dst.open(target, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
             src.exec("ROLLBACK");
             removeWithJournal(target);
             return false;
@@ -374,7 +300,7 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
     if (!isCandidate(path, error))
         return false;
     Connection c;
-    if (!c.open(path, connectionKey(path, key), SQLITE_OPEN_READONLY, error) || !provesReadable(c, error))
+    if (!c.open(path, key, SQLITE_OPEN_READONLY, error) || !provesReadable(c, error))
         return false;
     cacheWholeFile(c, path);
     examine(c, countRows, result);
@@ -399,19 +325,18 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
     if (!isCandidate(source, error))
         return false;
     // The export runs on a connection of the source and only reads it; the file it attaches takes the
-    // connection's flags, so the connection may create files. The copy takes the source's salt with its key.
-    const QByteArray material = connectionKey(source, key);
+    // connection's flags, so the connection may create files.
     bool ok = false;
     {
         Connection c;
-        if (!c.open(source, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
+        if (!c.open(source, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
             !provesReadable(c, error))
             return false;
         Statement attach(c.db(), QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
         const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
         if (attach.ok()) {
             sqlite3_bind_text(attach.get(), 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(attach.get(), 2, material.constData(), int(material.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         }
         if (!attach.ok() || sqlite3_step(attach.get()) != SQLITE_DONE) {
             if (error)
@@ -544,12 +469,11 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
     }
     bool ok = false;
     {
-        const QByteArray material = connectionKey(source, key);
-        Connection src;
-        if (!src.open(source, material, SQLITE_OPEN_READONLY, error))
+            Connection src;
+        if (!src.open(source, key, SQLITE_OPEN_READONLY, error))
             return false;
         Connection dst;
-        if (!dst.open(target, material, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
             removeWithJournal(target);
             return false;
         }

@@ -48,11 +48,6 @@ bool exportCompacted(const QString& source, const QByteArray& key, const QString
 bool inspectAndExport(const QString& source, const QByteArray& key, const QString& target, bool check,
                       Inspection* result, bool* exported, QString* error);
 
-// The key material connections to the existing file path are opened with: the passphrase key derived once for
-// the file's salt (x'…' form, key and salt), which the engine takes without deriving it again and which opens
-// the file exactly as key does. key itself when the file holds no salt or key is already raw.
-QByteArray keyMaterial(const QString& path, const QByteArray& key);
-
 // The rows that could be read out of a damaged file.
 struct Salvage {
     QList<QPair<QString, qint64>> copied; // per table of the new file, rows copied

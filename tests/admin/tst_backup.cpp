@@ -93,8 +93,6 @@ private slots:
     void restoreNotConfirmed();
     void restoreReplacesAndRestarts();
     void restoreStartFails();
-    void derivedKeyOpensLikePassphrase_data();
-    void derivedKeyOpensLikePassphrase();
     void backupWithRawKey();
     void autoBackupSwitch();
     void autoBackupNeverTells();
@@ -412,66 +410,7 @@ QString noteIn(const QString& path, const QByteArray& key) {
     return db.scalar(QStringLiteral("Select Body From Note"), {}, &error).toString();
 }
 
-QByteArray saltOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
-}
-
 } // namespace
-
-// Connections after the first are keyed with the key derived from the passphrase and the file's salt: a file
-// made either way opens either way, and only with the right passphrase.
-void TestBackup::derivedKeyOpensLikePassphrase_data() {
-    QTest::addColumn<bool>("madeWithDerived");
-    QTest::addColumn<QByteArray>("passphrase");
-    QTest::addColumn<bool>("openWithDerived");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("made with passphrase, opened derived") << false << Key << true << true;
-    QTest::newRow("made derived, opened with passphrase") << true << Key << false << true;
-    QTest::newRow("made derived, opened derived") << true << Key << true << true;
-    QTest::newRow("wrong passphrase, derived") << false << QByteArray("不是这个密钥") << true << false;
-    QTest::newRow("wrong passphrase, made derived") << true << QByteArray("wrong") << false << false;
-    QTest::newRow("one letter off, derived") << false << QByteArray(Key).append('x') << true << false;
-}
-
-void TestBackup::derivedKeyOpensLikePassphrase() {
-    QFETCH(bool, madeWithDerived);
-    QFETCH(QByteArray, passphrase);
-    QFETCH(bool, openWithDerived);
-    QFETCH(bool, opens);
-    QTemporaryDir dir;
-    QString error;
-    const QString first = dir.filePath(QStringLiteral("first.mdb"));
-    {
-        Database db;
-        QVERIFY2(db.create(first, Key, &error) && db.execScript(QString::fromUtf8(OwnSchema), &error),
-                 qPrintable(error));
-    }
-    QString path = first;
-    if (madeWithDerived) {
-        // A new file keyed with another file's derived key takes that file's salt.
-        const QByteArray material = OnlineBackup::keyMaterial(first, Key);
-        QVERIFY(material.startsWith("x'") && material.endsWith('\'') && material.size() == 99);
-        path = dir.filePath(QStringLiteral("second.mdb"));
-        Database db;
-        QVERIFY2(db.create(path, material, &error) && db.execScript(QString::fromUtf8(OwnSchema), &error),
-                 qPrintable(error));
-        db.close();
-        QCOMPARE(saltOf(path), saltOf(first));
-    }
-    const QByteArray key = openWithDerived ? OnlineBackup::keyMaterial(path, passphrase) : passphrase;
-    QCOMPARE(noteIn(path, key) == QStringLiteral("盖章"), opens);
-    // The routines that derive the key themselves agree.
-    OnlineBackup::Inspection found;
-    QCOMPARE(OnlineBackup::inspect(path, passphrase, true, &found, &error), opens);
-    if (opens) {
-        QVERIFY(found.intact);
-        QCOMPARE(found.rowCounts, (QList<QPair<QString, qint64>>{{QStringLiteral("SchemaVersion"), 1},
-                                                                 {QStringLiteral("Note"), 1}}));
-    } else {
-        QCOMPARE(error, QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库"));
-    }
-}
 
 // A key set in the settings as raw key material is used as it is, for the copy and for its check.
 void TestBackup::backupWithRawKey() {
@@ -484,7 +423,6 @@ void TestBackup::backupWithRawKey() {
         QVERIFY2(db.create(path, raw, &error) && db.execScript(QString::fromUtf8(OwnSchema), &error),
                  qPrintable(error));
     }
-    QCOMPARE(OnlineBackup::keyMaterial(path, raw), raw);
     const QString target = dir.filePath(QStringLiteral("copy.bak"));
     QVERIFY2(DatabaseBackup::backupTo(path, raw, target, {}, &error), qPrintable(error));
     QCOMPARE(noteIn(target, raw), QStringLiteral("盖章"));
