@@ -11,6 +11,15 @@ namespace {
 
 const QString kRowIdAlias = QStringLiteral("__rowid__");
 
+// Holds the connection's lock while one row is read, whatever leaves the scope.
+struct RowLock {
+    explicit RowLock(sqlite3_mutex* mutex) : m(mutex) { sqlite3_mutex_enter(m); }
+    ~RowLock() { sqlite3_mutex_leave(m); }
+    RowLock(const RowLock&) = delete;
+    RowLock& operator=(const RowLock&) = delete;
+    sqlite3_mutex* m;
+};
+
 } // namespace
 
 RecordSet::RecordSet(Database& db, QObject* parent) : QObject(parent), m_db(db) {}
@@ -104,29 +113,35 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut 
     // time are two sets of rows held, nor a QVariant per cell.
     m_store.reset(nFields);
     sqlite3_stmt* h = stmt.handle();
+    // Each sqlite3_column_* call takes the connection's lock; holding it for the row and reading each cell
+    // through one sqlite3_column_value makes one lock a cell instead of three, and the cell's value is safe
+    // to read while the lock is held.
+    sqlite3_mutex* lock = sqlite3_db_mutex(m_db.handle());
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
+        const RowLock held(lock);
         m_store.beginRow();
         for (int i = 0; i < nFields; ++i) {
-            const int t = sqlite3_column_type(h, i);
+            sqlite3_value* cell = sqlite3_column_value(h, i);
+            const int t = sqlite3_value_type(cell);
             switch (t) {
             case SQLITE_INTEGER:
-                m_store.addInteger(sqlite3_column_int64(h, i));
+                m_store.addInteger(sqlite3_value_int64(cell));
                 break;
             case SQLITE_FLOAT:
-                m_store.addDouble(sqlite3_column_double(h, i));
+                m_store.addDouble(sqlite3_value_double(cell));
                 break;
             case SQLITE_NULL:
                 m_store.addNull();
                 break;
             case SQLITE_BLOB: {
-                const void* blob = sqlite3_column_blob(h, i);
-                m_store.addBlob(static_cast<const char*>(blob), size_t(sqlite3_column_bytes(h, i)));
+                const void* blob = sqlite3_value_blob(cell);
+                m_store.addBlob(static_cast<const char*>(blob), size_t(sqlite3_value_bytes(cell)));
                 break;
             }
             default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, i));
-                m_store.addText(i, text, size_t(sqlite3_column_bytes(h, i)));
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                m_store.addText(i, text, size_t(sqlite3_value_bytes(cell)));
                 break;
             }
             }
@@ -140,7 +155,7 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut 
         }
         m_store.appendRow();
         if (rowIdColumn >= 0)
-            m_rowIds.push_back(stmt.integer(rowIdColumn));
+            m_rowIds.push_back(sqlite3_value_int64(sqlite3_column_value(h, rowIdColumn)));
     }
     if (rc != SQLITE_DONE)
         return failOpen(m_db.engineError());

@@ -53,6 +53,25 @@ uint64_t getFixed(const char* p, int n) {
     return r;
 }
 
+// A quick hash of short texts, eight bytes at a time.
+uint64_t hashBytes(const char* p, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    while (n >= 8) {
+        uint64_t k;
+        std::memcpy(&k, p, 8);
+        h = (h ^ k) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+        p += 8;
+        n -= 8;
+    }
+    uint64_t k = 0;
+    std::memcpy(&k, p, n);
+    h = (h ^ k) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
+}
+
 bool digits(const char* p, int n, int* out) {
     int v = 0;
     for (int i = 0; i < n; ++i) {
@@ -154,7 +173,7 @@ void RowStore::reset(int columns) {
     m_live = m_dead = m_held = 0;
     std::string().swap(m_building);
     m_built = 0;
-    decltype(m_sharedIndex)().swap(m_sharedIndex);
+    std::vector<Slot>().swap(m_slots);
     std::vector<SharedString>().swap(m_shared);
     m_sharing.assign(size_t(std::max(columns, 0)), Sharing());
 }
@@ -206,24 +225,48 @@ bool RowStore::share(int col, const char* utf8, size_t size) {
         return false;
     Sharing& s = m_sharing[size_t(col)];
     ++s.tries;
-    uint32_t index;
-    const auto it = m_sharedIndex.find(std::string_view(utf8, size));
-    if (it != m_sharedIndex.end()) {
-        index = it->second;
-    } else {
-        if (m_shared.size() >= kSharedLimit)
-            return false;
-        ++s.added;
-        if (s.tries >= kJudgeAfter && uint64_t(s.added) * 4 > s.tries) {
-            s.off = true;
-            return false;
+    // Open addressing over a flat array: a probe mostly touches one slot (with the hash's upper half to rule
+    // out most strangers) and the entry's bytes once, where a node-based map chased pointers on every lookup.
+    const uint64_t hash = hashBytes(utf8, size);
+    const uint32_t check = uint32_t(hash >> 32);
+    size_t mask = m_slots.size() - 1;
+    size_t at = m_slots.empty() ? 0 : size_t(hash) & mask;
+    if (!m_slots.empty()) {
+        for (; m_slots[at].entry; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.check != check)
+                continue;
+            const QByteArray& known = m_shared[slot.entry - 1].utf8;
+            if (size_t(known.size()) == size && std::memcmp(known.constData(), utf8, size) == 0) {
+                m_building.push_back(char(Tag::Shared));
+                putVarint(m_building, slot.entry - 1);
+                return true;
+            }
         }
-        index = uint32_t(m_shared.size());
-        SharedString entry{QByteArray(utf8, qsizetype(size)), QString::fromUtf8(utf8, qsizetype(size))};
-        // The key points into the entry's own bytes, which stay where they are when the vector grows.
-        const std::string_view key(entry.utf8.constData(), size);
-        m_shared.push_back(std::move(entry));
-        m_sharedIndex.emplace(key, index);
+    }
+    if (m_shared.size() >= kSharedLimit)
+        return false;
+    ++s.added;
+    if (s.tries >= kJudgeAfter && uint64_t(s.added) * 4 > s.tries) {
+        s.off = true;
+        return false;
+    }
+    const uint32_t index = uint32_t(m_shared.size());
+    m_shared.push_back({QByteArray(utf8, qsizetype(size)), QString::fromUtf8(utf8, qsizetype(size)), hash});
+    if (m_shared.size() * 2 > m_slots.size()) {
+        // Half full at most, so that probes stay short; the slots are laid out again from the entries'
+        // hashes.
+        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+        mask = table.size() - 1;
+        for (size_t e = 0; e < m_shared.size(); ++e) {
+            size_t i = size_t(m_shared[e].hash) & mask;
+            while (table[i].entry)
+                i = (i + 1) & mask;
+            table[i] = {uint32_t(e + 1), uint32_t(m_shared[e].hash >> 32)};
+        }
+        m_slots.swap(table);
+    } else {
+        m_slots[at] = {index + 1, check};
     }
     m_building.push_back(char(Tag::Shared));
     putVarint(m_building, index);

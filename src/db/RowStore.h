@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The rows of a result set, packed. A row is one run of bytes: per cell a tag byte and its payload, integers
@@ -86,6 +84,11 @@ private:
     struct SharedString {
         QByteArray utf8;
         QString text;
+        uint64_t hash;
+    };
+    struct Slot {
+        uint32_t entry = 0; // index + 1 into m_shared; 0 for a free slot
+        uint32_t check = 0; // upper half of the hash
     };
     struct Sharing {
         uint32_t tries = 0;
@@ -111,6 +114,6 @@ private:
     int m_built = 0;
 
     std::vector<SharedString> m_shared;
-    std::unordered_map<std::string_view, uint32_t> m_sharedIndex;
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
     std::vector<Sharing> m_sharing;
 };
