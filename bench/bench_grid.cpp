@@ -2,6 +2,8 @@
 // 100,000 letters with every column filled; then, alternately, the result set is loaded alone and loaded
 // while a DataGrid (letter columns, footer sums, row style, row numbers) is bound to it and shown, up to the
 // grid having painted once. Prints the median of each and their ratio, and the cost of scrolling a page.
+// Beside it, each round runs the sqlcipher tool over the same file with the same key and the same SELECT, its
+// output thrown away, and the process's peak memory (VmHWM) is printed at the end.
 //
 //   bench_grid [rows] [rounds] [picture.png]      (defaults 100000 and 5; the picture is the grid as painted)
 #include "BenchData.h"
@@ -14,7 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +27,49 @@
 namespace {
 
 const QString kLetters = QStringLiteral("SELECT * FROM R_RefList WHERE ItemID = ?");
+const QByteArray kToolLetters = "SELECT * FROM R_RefList WHERE ItemID = 1";
+
+// A line of /proc/self/status in kB (VmHWM: the most the process has held; VmRSS: what it holds now).
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+double mb(qint64 kb) {
+    return kb / 1024.0;
+}
+
+// The sqlcipher shell on the bench's file, keyed as the program keys it (the key is a passphrase, given to
+// sqlite3_key as it is). The key and the statement go in on standard input, so the key never shows in a
+// process list. Returns the shell's standard output, or a null array when it did not run cleanly.
+QByteArray runTool(const QString& file, const QByteArray& key, const QByteArray& sql, bool discard,
+                   double* ms) {
+    QByteArray quoted = key;
+    quoted.replace('\'', "''");
+    QByteArray script = "PRAGMA key = '" + quoted + "';\n";
+    if (discard)
+        script += ".output /dev/null\n";
+    script += sql + ";\n";
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {file});
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(script);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    const QByteArray out = p.readAllStandardOutput();
+    if (ms)
+        *ms = t.nsecsElapsed() / 1e6;
+    return out.isNull() ? QByteArray("") : out;
+}
 
 } // namespace
 
@@ -45,7 +92,18 @@ int main(int argc, char** argv) {
     fill.start();
     if (!fillAccountSet(db, rows))
         return 1;
-    std::printf("filled %d letters in %lld ms\n", rows, fill.elapsed());
+    std::printf("filled %d letters in %lld ms (peak memory so far %.1f MB)\n", rows, fill.elapsed(),
+                mb(statusKb("VmHWM:")));
+    const QString file = env.databasePath();
+    const QByteArray key = env.settings.databaseKey();
+    // The shell must see the same letters, or its time says nothing.
+    const QByteArray counted =
+        runTool(file, key, "SELECT count(*) FROM R_RefList WHERE ItemID = 1", false, nullptr);
+    if (counted.trimmed().toInt() != rows) {
+        std::fprintf(stderr, "the sqlcipher tool does not read the bench's letters (it printed \"%s\")\n",
+                     counted.trimmed().constData());
+        return 1;
+    }
 
     RecordSet alone(db);
     RecordSet shown(db);
@@ -63,8 +121,15 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QImage canvas(grid.size(), QImage::Format_ARGB32_Premultiplied);
 
-    std::vector<double> loadTimes, gridTimes, followTimes, paintTimes;
+    std::vector<double> loadTimes, gridTimes, followTimes, paintTimes, toolTimes;
+    qint64 openRssKb = 0;
     for (int round = 0; round < rounds; ++round) {
+        double toolMs = 0;
+        if (runTool(file, key, kToolLetters, true, &toolMs).isNull()) {
+            std::fprintf(stderr, "the sqlcipher tool failed\n");
+            return 1;
+        }
+        toolTimes.push_back(toolMs);
         shown.close();
         QCoreApplication::processEvents();
         t.start();
@@ -73,6 +138,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         loadTimes.push_back(t.nsecsElapsed() / 1e6);
+        openRssKb = std::max(openRssKb, statusKb("VmRSS:"));
         alone.close();
 
         t.start();
@@ -86,10 +152,11 @@ int main(int argc, char** argv) {
         gridTimes.push_back(t.nsecsElapsed() / 1e6);
         followTimes.push_back((opened - readDone) / 1e6);
         paintTimes.push_back(gridTimes.back() - opened / 1e6);
-        std::printf(
-            "round %d: open %.1f ms, open + grid painted %.1f ms (model, footer, current row %.1f ms; "
-            "layout and paint %.1f ms)\n",
-            round + 1, loadTimes.back(), gridTimes.back(), followTimes.back(), paintTimes.back());
+        std::printf("round %d: sqlcipher %.1f ms, open %.1f ms, open + grid painted %.1f ms (model, footer, "
+                    "current row "
+                    "%.1f ms; layout and paint %.1f ms)\n",
+                    round + 1, toolTimes.back(), loadTimes.back(), gridTimes.back(), followTimes.back(),
+                    paintTimes.back());
     }
     if (argc > 3)
         canvas.save(QString::fromLocal8Bit(argv[3]));
@@ -131,8 +198,13 @@ int main(int argc, char** argv) {
 
     const double load = median(loadTimes);
     const double withGrid = median(gridTimes);
+    const double tool = median(toolTimes);
+    const double peakMb = mb(statusKb("VmHWM:"));
     std::printf("\nletters                       %d\n", rows);
+    std::printf("sqlcipher tool, same SELECT   %.1f ms (median; process start and key derivation included)\n",
+                tool);
     std::printf("RecordSet::open (median)      %.1f ms\n", load);
+    std::printf("open / sqlcipher              %.3f (limit 1.2)\n", load / tool);
     std::printf("open + DataGrid painted       %.1f ms\n", withGrid);
     std::printf("  grid following the reload    %.1f ms\n", median(followTimes));
     std::printf("  layout and first paint      %.1f ms\n", median(paintTimes));
@@ -142,5 +214,8 @@ int main(int argc, char** argv) {
     std::printf(
         "First..Next over all rows     %.1f ms alone, %.1f ms with the grid following (%.1f ms hidden)\n",
         walkAlone, walkShown, walkHidden);
-    return withGrid / load <= 1.5 ? 0 : 2;
+    std::printf("memory with the set open      %.1f MB (VmRSS after open, largest of the rounds)\n",
+                mb(openRssKb));
+    std::printf("peak memory of the process    %.1f MB (VmHWM; limit 200 MB at 100,000 letters)\n", peakMb);
+    return withGrid / load <= 1.5 && load / tool <= 1.2 && peakMb <= 200 ? 0 : 2;
 }

@@ -5,11 +5,20 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
+
 namespace {
 
 const QString kRowIdAlias = QStringLiteral("__rowid__");
 
-const QVariant kNull;
+// Holds the connection's lock while one row is read, whatever leaves the scope.
+struct RowLock {
+    explicit RowLock(sqlite3_mutex* mutex) : m(mutex) { sqlite3_mutex_enter(m); }
+    ~RowLock() { sqlite3_mutex_leave(m); }
+    RowLock(const RowLock&) = delete;
+    RowLock& operator=(const RowLock&) = delete;
+    sqlite3_mutex* m;
+};
 
 } // namespace
 
@@ -29,7 +38,7 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut 
     m_error = {};
     auto failOpen = [&](const DbError& why) {
         m_fields.clear();
-        m_rows.clear();
+        m_store.reset(0);
         m_rowIds.clear();
         m_table.clear();
         m_error = why;
@@ -100,45 +109,74 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut 
     }
 
     const int rowIdColumn = m_table.isEmpty() ? -1 : columns;
+    // The old rows went with close(): the new ones are packed straight from the engine's buffers, so at no
+    // time are two sets of rows held, nor a QVariant per cell.
+    m_store.reset(nFields);
+    sqlite3_stmt* h = stmt.handle();
+    // Each sqlite3_column_* call takes the connection's lock; holding it for the row and reading each cell
+    // through one sqlite3_column_value makes one lock a cell instead of three, and the cell's value is safe
+    // to read while the lock is held.
+    sqlite3_mutex* lock = sqlite3_db_mutex(m_db.handle());
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(nFields);
+        const RowLock held(lock);
+        m_store.beginRow();
         for (int i = 0; i < nFields; ++i) {
-            row.append(stmt.value(i));
-            if (kindOpen[i] && !row.last().isNull()) {
+            sqlite3_value* cell = sqlite3_column_value(h, i);
+            const int t = sqlite3_value_type(cell);
+            switch (t) {
+            case SQLITE_INTEGER:
+                m_store.addInteger(sqlite3_value_int64(cell));
+                break;
+            case SQLITE_FLOAT:
+                m_store.addDouble(sqlite3_value_double(cell));
+                break;
+            case SQLITE_NULL:
+                m_store.addNull();
+                break;
+            case SQLITE_BLOB: {
+                const void* blob = sqlite3_value_blob(cell);
+                m_store.addBlob(static_cast<const char*>(blob), size_t(sqlite3_value_bytes(cell)));
+                break;
+            }
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                m_store.addText(i, text, size_t(sqlite3_value_bytes(cell)));
+                break;
+            }
+            }
+            if (kindOpen[i] && t != SQLITE_NULL) {
                 // Expressions (sums, counts) have no declared type: their first value tells the kind.
-                const int t = sqlite3_column_type(stmt.handle(), i);
                 m_fields[i].kind = t == SQLITE_INTEGER ? FieldKind::Long
                                    : t == SQLITE_FLOAT ? FieldKind::Number
                                                        : FieldKind::Text;
                 kindOpen[i] = false;
             }
         }
-        m_rows.push_back(std::move(row));
+        m_store.appendRow();
         if (rowIdColumn >= 0)
-            m_rowIds.push_back(stmt.integer(rowIdColumn));
+            m_rowIds.push_back(sqlite3_value_int64(sqlite3_column_value(h, rowIdColumn)));
     }
     if (rc != SQLITE_DONE)
         return failOpen(m_db.engineError());
 
     emit aboutToReset();
     m_state = State::Browse;
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = recordCount() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = recordCount() == 0;
     emit reset();
     emit currentChanged(m_current);
     return true;
 }
 
 void RecordSet::close() {
-    if (m_state == State::Inactive && m_rows.empty() && m_fields.empty())
+    if (m_state == State::Inactive && recordCount() == 0 && m_fields.empty())
         return;
     emit aboutToReset();
     m_state = State::Inactive;
-    m_rows.clear();
-    m_rowIds.clear();
+    m_store.reset(0);
+    m_rowIds = {};
     m_fields.clear();
     m_table.clear();
     m_buffer.clear();
@@ -189,18 +227,18 @@ bool RecordSet::first() {
     if (!checkBrowse())
         return false;
     m_bof = true;
-    m_eof = m_rows.empty();
-    setCurrent(m_rows.empty() ? -1 : 0);
-    return !m_rows.empty();
+    m_eof = recordCount() == 0;
+    setCurrent(recordCount() == 0 ? -1 : 0);
+    return recordCount() > 0;
 }
 
 bool RecordSet::last() {
     if (!checkBrowse())
         return false;
     m_eof = true;
-    m_bof = m_rows.empty();
-    setCurrent(int(m_rows.size()) - 1);
-    return !m_rows.empty();
+    m_bof = recordCount() == 0;
+    setCurrent(recordCount() - 1);
+    return recordCount() > 0;
 }
 
 bool RecordSet::next() {
@@ -242,20 +280,51 @@ bool RecordSet::locate(const QString& field, const QVariant& value) {
     if (col < 0)
         return fail(DbError::aboutField(DbError::Kind::NoSuchField, field));
     const QString wanted = value.toString();
-    for (int r = 0; r < recordCount(); ++r) {
-        if (text(r, col) == wanted && !(value.isNull() != m_rows[r][col].isNull()))
+    const bool wantNull = value.isNull();
+    // A stored text equals the wanted one exactly when their UTF-8 bytes do, as long as the wanted text has
+    // a UTF-8 form that reads back to itself and no byte-order mark or replacement character is involved
+    // (both can come out of reading stored bytes). Those cells compare without making a QString.
+    const QByteArray wantedUtf8 = wanted.toUtf8();
+    const bool bytewise = m_fields[size_t(col)].kind != FieldKind::YesNo &&
+                          !wanted.contains(QChar(QChar::ReplacementCharacter)) &&
+                          !wanted.startsWith(QChar(QChar::ByteOrderMark)) &&
+                          QString::fromUtf8(wantedUtf8) == wanted;
+    const int count = recordCount();
+    for (int r = 0; r < count; ++r) {
+        const RowStore::Cell c = m_store.cell(r, col);
+        if ((c.tag == RowStore::Tag::Null) != wantNull)
+            continue;
+        if (bytewise && c.tag == RowStore::Tag::Text &&
+            !(c.size >= 3 && std::memcmp(c.bytes, "\xEF\xBB\xBF", 3) == 0)) {
+            if (c.size == size_t(wantedUtf8.size()) &&
+                std::memcmp(c.bytes, wantedUtf8.constData(), c.size) == 0)
+                return moveTo(r);
+            continue;
+        }
+        if (text(r, col) == wanted)
             return moveTo(r);
     }
     return false;
 }
 
-const QVariant& RecordSet::value(int row, int col) const {
+QVariant RecordSet::value(int row, int col) const {
     if (row < 0 || row >= recordCount() || col < 0 || col >= fieldCount())
-        return kNull;
-    return m_rows[row][col];
+        return QVariant();
+    return m_store.value(row, col);
 }
 
-QString RecordSet::text(int row, int col) const { return FieldValue::textOf(value(row, col), fieldKind(col)); }
+QString RecordSet::text(int row, int col) const {
+    if (row < 0 || row >= recordCount() || col < 0 || col >= fieldCount())
+        return QString();
+    // The grid paints through here: a text cell gives its string directly (a shared one without a copy).
+    const RowStore::Cell c = m_store.cell(row, col);
+    const FieldKind kind = m_fields[size_t(col)].kind;
+    if (c.tag == RowStore::Tag::Null)
+        return QString();
+    if (c.isText() && kind != FieldKind::YesNo)
+        return m_store.textOf(c);
+    return FieldValue::textOf(m_store.valueOf(c), kind);
+}
 
 FieldValue RecordSet::field(int row, int col) const {
     if (col < 0 || col >= fieldCount())
@@ -271,7 +340,7 @@ FieldValue RecordSet::fieldByName(const QString& name) const {
         return FieldValue(m_buffer.value(col), m_fields[col].kind);
     if (m_current < 0)
         return FieldValue(QVariant(), m_fields[col].kind);
-    return FieldValue(m_rows[m_current][col], m_fields[col].kind);
+    return FieldValue(m_store.value(m_current, col), m_fields[col].kind);
 }
 
 bool RecordSet::append() {
@@ -301,7 +370,7 @@ bool RecordSet::edit() {
         return fail(DbError::Kind::NotUpdatable);
     if (m_current < 0)
         return fail(DbError::Kind::NoRecordToEdit);
-    m_buffer = m_rows[m_current];
+    m_buffer = m_store.rowValues(m_current);
     m_dirty.clear();
     m_bufferError = {};
     m_state = State::Edit;
@@ -385,7 +454,8 @@ bool RecordSet::post() {
             return false;
         const int at = recordCount();
         emit rowAboutToBeInserted(at);
-        m_rows.push_back(row);
+        storeBuffer(row);
+        m_store.appendRow();
         m_rowIds.push_back(rowid);
         m_state = State::Browse;
         m_buffer.clear();
@@ -400,8 +470,8 @@ bool RecordSet::post() {
     QStringList sets;
     QVariantList params;
     for (int col : dirty) {
-        if (m_buffer[col] == m_rows[m_current][col] &&
-            m_buffer[col].isNull() == m_rows[m_current][col].isNull())
+        const QVariant stored = m_store.value(m_current, col);
+        if (m_buffer[col] == stored && m_buffer[col].isNull() == stored.isNull())
             continue;
         sets << Database::quoteIdentifier(m_fields[col].origin) + QStringLiteral(" = ?");
         params << m_buffer[col];
@@ -416,7 +486,8 @@ bool RecordSet::post() {
         if (changes == 0)
             return fail(DbError::Kind::RecordGoneNotSaved);
         emit rowAboutToChange(m_current);
-        m_rows[m_current] = m_buffer;
+        storeBuffer(m_buffer);
+        m_store.replaceRow(m_current);
         m_state = State::Browse;
         m_buffer.clear();
         m_dirty.clear();
@@ -427,6 +498,12 @@ bool RecordSet::post() {
     m_buffer.clear();
     m_dirty.clear();
     return true;
+}
+
+void RecordSet::storeBuffer(const QVariantList& row) {
+    m_store.beginRow();
+    for (int col = 0; col < fieldCount(); ++col)
+        m_store.addValue(col, row.value(col));
 }
 
 void RecordSet::cancel() {
@@ -453,12 +530,12 @@ bool RecordSet::deleteCurrent() {
         return fail(why);
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
-    m_rows.erase(m_rows.begin() + row);
+    m_store.removeRow(row);
     m_rowIds.erase(m_rowIds.begin() + row);
     emit rowRemoved(row);
-    const int next = m_rows.empty() ? -1 : std::min(row, recordCount() - 1);
-    m_eof = m_rows.empty();
-    m_bof = m_rows.empty();
+    const int next = recordCount() == 0 ? -1 : std::min(row, recordCount() - 1);
+    m_eof = recordCount() == 0;
+    m_bof = recordCount() == 0;
     m_current = next;
     emit currentChanged(next);
     return true;

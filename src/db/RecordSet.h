@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "FieldKind.h"
 #include "FieldValue.h"
+#include "RowStore.h"
 
 #include <QList>
 #include <QObject>
@@ -45,7 +46,7 @@ public:
 
     // Navigation. Eof becomes true when Next runs past the last row (the current row stays on the last one)
     // and whenever there are no rows, exactly as loops of the form "while not Eof ... Next" expect.
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const { return m_store.rowCount(); }
     int currentRow() const { return m_current; } // -1 when there is no row
     // The stored row behind a row of a writable set, which stays the same over a reload; -1 when unknown.
     qint64 rowId(int row) const {
@@ -61,8 +62,9 @@ public:
     bool moveTo(int row);
     bool locate(const QString& field, const QVariant& value);
 
-    // Reading: any row by index (for models), or the current row (the edit buffer while editing).
-    const QVariant& value(int row, int col) const;
+    // Reading: any row by index (for models), or the current row (the edit buffer while editing). Cells are
+    // kept packed and made into a QVariant or QString only here, so read a cell once per use.
+    QVariant value(int row, int col) const;
     QString text(int row, int col) const;
     FieldValue field(int row, int col) const;
     FieldValue fieldByName(const QString& name) const;
@@ -103,12 +105,13 @@ private:
     bool checkBrowse();
     bool readRow(qint64 rowid, QVariantList* row);
     void setCurrent(int row);
+    void storeBuffer(const QVariantList& row);
 
     Database& m_db;
     State m_state = State::Inactive;
     std::vector<Field> m_fields;
     QString m_table;
-    std::vector<QVariantList> m_rows;
+    RowStore m_store;
     std::vector<qint64> m_rowIds;
     int m_current = -1;
     bool m_eof = true;
