@@ -1108,8 +1108,9 @@ void TestLayout::shortcutKeepsPagesIdentical_data() {
     QTest::newRow("fixed memos") << false;
 }
 
-// A list of every kind of text in cells of several widths, over many pages: the pages made with the one-line
-// shortcut are those of the full layout, item for item, to the bit.
+// A list of every kind of text in cells of several widths, lower than a line so that every height counts,
+// over many pages: the pages made with the one-line shortcut are those of the full layout, item for item, to
+// the bit, and so are the memos listed as cut off.
 void TestLayout::shortcutKeepsPagesIdentical() {
     QFETCH(bool, stretched);
     FontFaces::install();
@@ -1118,13 +1119,13 @@ void TestLayout::shortcutKeepsPagesIdentical() {
     const QString arial = QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-13\" ");
     const QByteArray data = report(
         band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 100, 8, "第[Page#]页 共[TotalPages#]页")) +
-        band("TfrxMasterData", "Rows", 20, 6,
+        band("TfrxMasterData", "Rows", 20, 3,
              QStringLiteral("DataSetName=\"D\" Stretched=\"%1\"").arg(stretched ? "True" : "False"),
-             memo("A", 0, 0, 20, 6, "[D.\"T\"]", stretch + song + "Frame.Typ=\"15\"") +
-                 memo("B", 20, 0, 45, 6, "[D.\"T\"]", stretch + arial + "HAlign=\"haRight\"") +
-                 memo("C", 65, 0, 80, 6, "[D.\"T\"]",
+             memo("A", 0, 0, 20, 3, "[D.\"T\"]", stretch + song + "Frame.Typ=\"15\"") +
+                 memo("B", 20, 0, 45, 3, "[D.\"T\"]", stretch + arial + "HAlign=\"haRight\"") +
+                 memo("C", 65, 0, 80, 3, "[D.\"T\"]",
                       stretch + song + "VAlign=\"vaCenter\" ParagraphGap=\"12\"") +
-                 memo("D", 145, 0, 45, 6, "[D.\"T\"]", stretch + arial + "WordWrap=\"False\"")));
+                 memo("D", 145, 0, 45, 3, "[D.\"T\"]", stretch + arial + "WordWrap=\"False\"")));
     QStringList texts;
     for (const MemoCase& c : memoCases())
         texts << c.text;
@@ -1138,6 +1139,7 @@ void TestLayout::shortcutKeepsPagesIdentical() {
     ReportTemplate report;
     QVERIFY(reader.readData(data, &report));
     QList<PreparedPage> pages[2];
+    QStringList warnings[2];
     for (int full = 0; full < 2; ++full) {
         MemoryDataset ds({"T"}, rows);
         LayoutEngine::Options options;
@@ -1146,8 +1148,10 @@ void TestLayout::shortcutKeepsPagesIdentical() {
         engine.run();
         QVERIFY2(engine.errors().isEmpty(), qPrintable(engine.errors().join('\n')));
         pages[full] = engine.pages();
+        warnings[full] = engine.warnings();
     }
     QVERIFY(pages[0].size() > 3);
+    QCOMPARE(warnings[0], warnings[1]); // the same memos told as cut off
     QCOMPARE(pages[0].size(), pages[1].size());
     for (int p = 0; p < pages[0].size(); ++p) {
         const QList<DrawItem>& quick = pages[0].at(p).items;
