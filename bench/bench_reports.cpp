@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     row(QStringLiteral("  prepare"), timed(prepare));
     row(QStringLiteral("  export to PDF (paint)"), timed(exported));
     row(QStringLiteral("  prepare + export"), timed(prepare + exported));
-    row(QStringLiteral("  (prepare + paint) / paint"), QStringLiteral("%1 (goal <= 1.5)").arg(ratio, 0, 'f', 2));
+    row(QStringLiteral("  (prepare + paint) / paint"), QStringLiteral("%1 (goal <= 1.3)").arg(ratio, 0, 'f', 2));
     if (argc > 3)
         letterImage.save(QString::fromLocal8Bit(argv[3]));
-    return letter < 100 && ratio <= 1.5 ? 0 : 2;
+    return letter < 100 && ratio <= 1.3 ? 0 : 2;
 }

@@ -44,11 +44,16 @@ struct DrawItem {
     double charSpacing = 0;     // millimetres added after every character, as forms spread out short labels
     double firstLineIndent = 0; // millimetres, at the start of every paragraph
     double paragraphGap = 0;    // millimetres between paragraphs, beside the line spacing
+    bool clipped = true;        // false: the text may run out of its box
     bool underlines = false;    // ruled lines under every line of the memo's height, as on a form to fill in
 
     // Text, shapes and pictures
     QColor fill; // invalid: transparent
     std::array<FrameLine, 4> frame;
+
+    // Any kind: where the page cuts the item off (a band taller than the page's room), in millimetres of
+    // the page like rect; null when the item prints whole.
+    QRectF pageClip;
 
     // Lines: the stroke is frame[TopSide]
     QLineF line;

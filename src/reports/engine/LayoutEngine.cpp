@@ -365,10 +365,10 @@ void LayoutEngine::resetAggregates(const BandPlan* band) {
 
 // ------------------------------------------------------------------------------------------------ layout
 
-// What a memo's lines depend on; the box's height only when the text runs sideways.
+// What a memo's lines depend on; the box's height only when the text is turned.
 QString LayoutEngine::memoLayoutKey(const DrawItem& d) {
     const QChar sep(0x1f);
-    const bool sideways = (std::abs(d.rotation) % 180) == 90;
+    const bool sideways = d.rotation % 180 != 0;
     const QString settings =
         sep + d.font.key() + sep + QString::number(d.rect.width(), 'g', 17) + sep +
         (sideways ? QString::number(d.rect.height(), 'g', 17) : QString()) + sep +
@@ -376,7 +376,7 @@ QString LayoutEngine::memoLayoutKey(const DrawItem& d) {
         QString::number(d.lineSpacing, 'g', 17) + sep + QString::number(d.charSpacing, 'g', 17) + sep +
         QString::number(d.firstLineIndent, 'g', 17) + sep + QString::number(d.paragraphGap, 'g', 17) + sep +
         QString::number(d.rotation) + sep + QString::number(int(d.wordWrap)) + QString::number(int(d.html)) +
-        QString::number(int(d.hAlign)) + QString::number(int(d.vAlign));
+        QString::number(int(d.clipped)) + QString::number(int(d.hAlign)) + QString::number(int(d.vAlign));
     // The text is copied once: joined piece by piece, a long memo would be copied for every piece.
     QString key;
     key.reserve(d.text.size() + settings.size());
@@ -399,6 +399,9 @@ std::shared_ptr<const LayoutEngine::LaidOutMemo> LayoutEngine::laidOut(const Dra
 }
 
 LayoutEngine::MemoMeasure LayoutEngine::measureMemo(const DrawItem& d) {
+    MemoMeasure quick;
+    if (!m_options.fullTextLayout && m_measurer.measure(d, &quick.height, &quick.overflows))
+        return quick;
     const QString key = memoLayoutKey(d) + QChar(0x1f) + QString::number(d.rect.height(), 'g', 17) +
                         QString::number(d.rect.width(), 'g', 17);
     const auto found = m_memoMeasures.constFind(key);
@@ -529,6 +532,8 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
         m_bottomLimit -= p.pageFooter->height;
     if (p.columnFooter && p.columnFooter->visible)
         m_bottomLimit -= p.columnFooter->height;
+    // Footers taller than the page start at its top margin and are cut at the bottom one.
+    m_bottomLimit = std::max(m_bottomLimit, p.topMargin);
 
     if (p.script >= 0)
         m_script->fire(p.script, ScriptRunner::Event::BeforePrint);
@@ -568,10 +573,11 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
 
 void LayoutEngine::finishPage(bool lastOfTemplate) {
     PagePlan& p = *m_page;
-    const double footerTop = p.paper.height() - p.bottomMargin -
-                             (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
+    const double footerTop =
+        std::max(p.topMargin, p.paper.height() - p.bottomMargin -
+                                  (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0));
     if (p.columnFooter && p.columnFooter->visible) {
-        m_y = footerTop - p.columnFooter->height;
+        m_y = std::max(p.topMargin, footerTop - p.columnFooter->height);
         showBand(p.columnFooter, false);
     }
     // The footer's room stays reserved on every page, so that the page breaks do not depend on it.
@@ -597,6 +603,8 @@ void LayoutEngine::emitItems(const QList<DrawItem>& items, double x, double y, c
     for (DrawItem d : items) {
         d.rect.translate(x, y);
         d.line.translate(x, y);
+        if (!d.pageClip.isNull())
+            d.pageClip.translate(x, y);
         d.bandName = bandName;
         out.append(d);
     }
@@ -713,16 +721,63 @@ void LayoutEngine::showBand(BandPlan* band, bool allowBreak, bool firstOfRun) {
             items.clear();
             height = buildBand(band, &items); // again, so that page numbers are those of the new page
         }
+        if (allowBreak)
+            noteTallBand(band, height);
         if (allowBreak && m_y + height > m_bottomLimit + 0.001)
             emitSplit(band, items, height); // taller than a page, or allowed to split
         else {
+            double limit = m_bottomLimit;
+            if (!allowBreak) {
+                // Footers and the overlay stand below the room of the bands; their own end is the margin.
+                const PagePlan& p = *m_page;
+                const double pageEnd = p.paper.height() - p.bottomMargin;
+                if (band == p.pageFooter || band == p.overlay)
+                    limit = pageEnd;
+                else if (band == p.columnFooter)
+                    limit = pageEnd - (p.pageFooter && p.pageFooter->visible ? p.pageFooter->height : 0);
+                cutAtPageEnd(band, &items, height, limit);
+            }
             emitItems(items, m_page->leftMargin + band->left, m_y, band->name);
-            m_y += height;
+            m_y += allowBreak ? height : std::min(height, std::max(0.0, limit - m_y));
         }
         resetAggregates(band);
         if (band->script >= 0)
             m_script->fire(band->script, ScriptRunner::Event::AfterPrint);
     }
+}
+
+void LayoutEngine::noteTallBand(const BandPlan* band, double height) {
+    const double room = m_bottomLimit - m_contentTop;
+    // A band that may split is expected to grow over pages with its text; only its design cannot be.
+    const bool tall = band->height > room + 0.001 || (!band->allowSplit && height > room + 0.001);
+    if (!tall || m_tallBands.contains(band->name))
+        return;
+    m_tallBands.insert(band->name);
+    addWarning(QStringLiteral("带区 %1 高 %2 毫米，超过页面可打印的 %3 毫米：它分页打印，每页在页底截断。")
+                   .arg(band->name)
+                   .arg(std::max(band->height, height), 0, 'f', 1)
+                   .arg(std::max(0.0, room), 0, 'f', 1));
+}
+
+void LayoutEngine::cutAtPageEnd(const BandPlan* band, QList<DrawItem>* items, double height, double limit) {
+    const double room = limit - m_y;
+    if (height <= room + 0.001)
+        return;
+    if (!m_tallBands.contains(band->name)) {
+        m_tallBands.insert(band->name);
+        addWarning(QStringLiteral("带区 %1 高 %2 毫米，超出页面可打印的范围，页底以下的部分不打印。")
+                       .arg(band->name)
+                       .arg(height, 0, 'f', 1));
+    }
+    for (DrawItem& d : *items)
+        cutRows(&d, -m_y, std::max(0.0, room), m_page->leftMargin + band->left);
+}
+
+void LayoutEngine::cutRows(DrawItem* d, double top, double bottom, double x) const {
+    const QRectF rows(-x, top, m_page->paper.width(), std::max(0.0, bottom - top));
+    d->pageClip = d->pageClip.isNull() ? rows : d->pageClip.intersected(rows);
+    if (d->pageClip.isNull()) // nothing left to see; an empty clip would read as "no clip"
+        d->pageClip = QRectF(rows.left(), rows.top(), 0.0001, 0.0001);
 }
 
 // Prints a band over as many pages as it needs: what lies above the page's end goes on this page, a memo
@@ -749,6 +804,14 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         const double room = m_bottomLimit - m_y;
         if (height <= room + 0.001 || room <= 0.5) {
             if (room <= 0.5 && !items.isEmpty()) {
+                if (pageIsFresh()) {
+                    // A new page would have no more room: the page's fixed bands take it all.
+                    addError(QStringLiteral("页眉、页脚等每页都打印的带区占满了页面，带区 %1 无处打印，"
+                                            "报表不能生成。")
+                                 .arg(band->name));
+                    m_tooManyErrors = true; // stops the loops over the records
+                    return;
+                }
                 newPage();
                 continue;
             }
@@ -804,8 +867,18 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
                 rest.append(second);
                 restContinued.push_back(c);
             } else {
-                here.append(
-                    placed(i)); // pictures, shapes and unsplittable text stay whole, cut by the page's edge
+                // Pictures, shapes and text that cannot be cut between lines print in two pieces: the
+                // rows above the page's end here, the rest at the top of the next page.
+                DrawItem top = placed(i);
+                cutRows(&top, -m_y, room, x);
+                here.append(top);
+                d.rect.translate(0, -room);
+                d.line.translate(0, -room);
+                if (!d.pageClip.isNull())
+                    d.pageClip.translate(0, -room);
+                cutRows(&d, 0, m_page->paper.height(), x);
+                rest.append(d);
+                restContinued.push_back(continued[size_t(i)]);
             }
         }
         if (grown > 0) {

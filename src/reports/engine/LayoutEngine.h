@@ -41,6 +41,9 @@ public:
         bool unresolvedNamesAreWarnings = false;
         // Told the number of pages made so far in a pass (1 or 2); returning false cancels the run.
         std::function<bool(int pass, int pages)> progress;
+        // Every memo measured by its full text layout, never by the one-line shortcut (which gives the same
+        // answers; this is for showing that it does).
+        bool fullTextLayout = false;
     };
 
     // Datasets are looked up without case by the names templates use (DataSetName, or the DataSet
@@ -76,8 +79,10 @@ private:
     std::shared_ptr<const LaidOutMemo> laidOut(const DrawItem& d);
     MemoMeasure measureMemo(const DrawItem& d);
     QHash<QString, MemoMeasure> m_memoMeasures;
+    MemoMeasurer m_measurer; // one-line texts, without their layout
     void checkFit(const ObjectPlan& object, const DrawItem& d);
     QSet<QString> m_cutOff;                                  // memos already reported as cut off
+    QSet<QString> m_tallBands;                               // bands already reported as taller than a page
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
     std::shared_ptr<const LaidOutMemo> m_lastMemo;
 
@@ -97,6 +102,11 @@ private:
     double buildBand(BandPlan* band, QList<DrawItem>* items);
     void emitItems(const QList<DrawItem>& items, double x, double y, const QString& bandName);
     void emitSplit(BandPlan* band, QList<DrawItem> items, double height);
+    // A band taller than a page's room is told once; a band that cannot break is cut at `limit`.
+    void noteTallBand(const BandPlan* band, double height);
+    void cutAtPageEnd(const BandPlan* band, QList<DrawItem>* items, double height, double limit);
+    // Keeps only the rows from top to bottom of an item, in the band's coordinates; x is the band's left.
+    void cutRows(DrawItem* d, double top, double bottom, double x) const;
     void runDataBand(BandPlan* band);
     void showDataRow(BandPlan* band, bool firstOfRun);
     void showColumnCell(BandPlan* band);

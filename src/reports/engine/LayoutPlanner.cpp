@@ -129,8 +129,9 @@ ObjectPlan LayoutPlanner::makeObject(const TemplateNode& node, const QFont& inhe
         d.gapY = TemplateStyle::toMm(node.number(QStringLiteral("GapY"), 1));
         d.charSpacing = TemplateStyle::toMm(node.number(QStringLiteral("CharSpacing"), 0));
         d.underlines = node.flag(QStringLiteral("Underlines"), false);
-        d.firstLineIndent = TemplateStyle::toMm(node.number(QStringLiteral("FirstParagraphOffset"), 0));
-        d.paragraphGap = TemplateStyle::toMm(node.number(QStringLiteral("ParagraphGap"), 0));
+        // The designer's "paragraph gap" is how far each paragraph's first line is indented.
+        d.firstLineIndent = TemplateStyle::toMm(node.number(QStringLiteral("ParagraphGap"), 0));
+        d.clipped = node.flag(QStringLiteral("Clipped"), true);
         d.html = node.flag(QStringLiteral("AllowHTMLTags"), false);
         o.expressions = node.flag(QStringLiteral("AllowExpressions"), true);
         o.hideZeros = node.flag(QStringLiteral("HideZeros"), false);

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextOption>
+#include <QtMath>
 #include <algorithm>
+#include <cmath>
 
 namespace reports::engine {
 
@@ -196,14 +198,46 @@ QString MemoTextLayout::stripHtml(const QString& html) {
     return parseHtml(html, &ignored);
 }
 
+QSizeF MemoTextLayout::textBox(const QSizeF& box, int rotation) {
+    const int quarter = ((rotation % 360) + 360) % 360;
+    if (quarter % 180 == 0)
+        return box;
+    if (quarter % 180 == 90)
+        return box.transposed();
+    // At any other angle a line runs through the box's centre along the text's direction and is as long as
+    // the box holds it there; the lines stack across that direction by the same rule.
+    const double radians = qDegreesToRadians(double(quarter));
+    const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+    return QSizeF(std::min(box.width() / c, box.height() / s), std::min(box.width() / s, box.height() / c));
+}
+
 MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
-    const bool sideways = (std::abs(item.rotation) % 180) == 90;
-    m_boxWidth = (sideways ? item.rect.height() : item.rect.width()) * Units;
-    m_boxHeight = (sideways ? item.rect.width() : item.rect.height()) * Units;
+    const QSizeF box = textBox(item.rect.size(), item.rotation);
+    m_boxWidth = box.width() * Units;
+    m_boxHeight = box.height() * Units;
     layout(m_boxWidth - 2 * item.gapX * Units);
+    const int angle = ((item.rotation % 360) + 360) % 360;
+    if (angle % 90 != 0 && !m_text.isEmpty()) {
+        // Slanted, the text's block is centred on the box and as long as the box holds a block of its
+        // thickness at that angle; laid out again while a narrower line makes the block thicker.
+        const double radians = qDegreesToRadians(double(angle));
+        const double c = std::abs(std::cos(radians)), sn = std::abs(std::sin(radians));
+        const double w = item.rect.width() * Units, h = item.rect.height() * Units;
+        for (int round = 0; round < 3; ++round) {
+            const double thickness = m_textHeight + 2 * item.gapY * Units;
+            const double fits = std::max(1.0, std::min((w - thickness * sn) / c, (h - thickness * c) / sn));
+            if (fits >= m_boxWidth - 0.5)
+                break;
+            m_boxWidth = fits;
+            layout(m_boxWidth - 2 * item.gapX * Units);
+        }
+        m_boxHeight = m_textHeight + 2 * item.gapY * Units;
+    }
 }
 
 void MemoTextLayout::layout(double widthUnits) {
+    m_blocks.clear();
+    m_lines.clear();
     QList<QTextLayout::FormatRange> formats;
     if (m_item.html)
         m_text = parseHtml(m_item.text, &formats);
@@ -372,12 +406,11 @@ double MemoTextLayout::requiredHeightFrom(int first) const {
 }
 
 bool MemoTextLayout::overflows(const QRectF& box) const {
-    if (m_text.isEmpty())
+    if (m_text.isEmpty() || !m_item.clipped)
         return false;
     // A fifth of a millimetre of tolerance: glyphs that touch the box's edge are not cut off to the eye.
     const double tolerance = 0.2 * Units;
-    const bool sideways = (std::abs(m_item.rotation) % 180) == 90;
-    const double boxHeight = (sideways ? box.width() : box.height()) * Units;
+    const double boxHeight = textBox(box.size(), m_item.rotation).height() * Units;
     const double top = m_item.vAlign == DrawItem::Middle ? 0 : m_item.gapY * Units;
     if (m_textHeight > boxHeight - top + tolerance)
         return true;
@@ -450,7 +483,8 @@ void MemoTextLayout::draw(QPainter& painter) const {
         return;
     painter.save();
     const QRectF r = m_item.rect;
-    painter.setClipRect(r, Qt::IntersectClip);
+    if (m_item.clipped)
+        painter.setClipRect(r, Qt::IntersectClip);
     painter.translate(r.center());
     if (m_item.rotation != 0)
         painter.rotate(-m_item.rotation);
@@ -466,11 +500,107 @@ void MemoTextLayout::draw(QPainter& painter) const {
     // Only the blocks inside the box: a long memo cut off by its box is mostly out of sight.
     const QPointF origin(m_item.gapX * Units, y);
     for (const Block& block : m_blocks)
-        if (block.bottom + y >= 0 && block.top + y <= m_boxHeight) {
+        if (!m_item.clipped || (block.bottom + y >= 0 && block.top + y <= m_boxHeight)) {
             block.layout->draw(&painter, origin);
             drawSyntheticBold(painter, block, origin);
         }
     painter.restore();
+}
+
+struct MemoMeasurer::Face {
+    QFont font;     // as the memo names it
+    QFont unitFont; // as the layout draws it
+    QFontMetricsF metrics;
+    QRawFont primary;      // the face itself, without the faces it falls back to
+    double lineHeight = 0; // of a line all in this face, layout units
+    double margin = 0;     // room a text must leave to its line's end, layout units
+    bool usable = false;
+    QHash<QString, double> widths; // of texts all in this face; negative: not all in it
+    Face(const QFont& f, const QFont& unit)
+        : font(f), unitFont(unit), metrics(unit), primary(QRawFont::fromFont(unit)) {}
+};
+
+MemoMeasurer::MemoMeasurer() = default;
+MemoMeasurer::~MemoMeasurer() = default;
+
+MemoMeasurer::Face* MemoMeasurer::face(const QFont& font) {
+    for (const auto& f : m_faces)
+        if (f->font == font)
+            return f.get();
+    auto f = std::make_unique<Face>(font, MemoTextLayout::unitFont(font));
+    // The height of a line is taken from the layout itself, once, so that it is the layout's to the bit.
+    const QString sample = QStringLiteral("0");
+    if (f->primary.isValid() && f->primary.supportsCharacter(sample.at(0))) {
+        QTextLayout layout(sample, f->unitFont);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        f->lineHeight = line.height();
+        f->usable = layout.lineCount() == 1 && f->lineHeight > 0;
+    }
+    // A glyph may reach past its advance (italic overhang); the layout counts that reach when it breaks a
+    // line, so a text closer than this to the line's end is left to the layout.
+    f->margin = f->unitFont.pixelSize() / 4.0 + 1;
+    m_faces.push_back(std::move(f));
+    return m_faces.back().get();
+}
+
+bool MemoMeasurer::measure(const DrawItem& item, double* heightMm, bool* overflows) {
+    if (item.html || item.rotation % 360 != 0 || item.charSpacing != 0)
+        return false;
+    const QString& text = item.text;
+    if (text.isEmpty()) {
+        *heightMm = 2 * item.gapY;
+        *overflows = false;
+        return true;
+    }
+    // Long texts wrap in most memos, and their widths would fill the store.
+    constexpr int LongestText = 256;
+    constexpr int MostTexts = 20000;
+    if (text.size() > LongestText)
+        return false;
+    Face* f = face(item.font);
+    if (!f->usable)
+        return false;
+    auto known = f->widths.constFind(text);
+    double width = 0;
+    if (known != f->widths.constEnd()) {
+        width = *known;
+    } else {
+        // Only printing characters of the face itself: breaks, tabs and controls are the layout's to place,
+        // and a character from a fallback face can make the line taller.
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || c.isSurrogate() ||
+                c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
+                c.category() == QChar::Other_Format || !f->primary.supportsCharacter(c)) {
+                plain = false;
+                break;
+            }
+        }
+        width = plain ? f->metrics.horizontalAdvance(text) : -1;
+        if (f->widths.size() < MostTexts)
+            f->widths.insert(text, width);
+    }
+    if (width < 0)
+        return false;
+    // The same arithmetic as MemoTextLayout's constructor, layout() and overflows().
+    const double lineWidth = std::max(1.0, item.rect.width() * Units - 2 * item.gapX * Units);
+    const double indent = std::clamp(item.firstLineIndent * Units, 0.0, lineWidth - 1);
+    if (width + f->margin > lineWidth - indent)
+        return false;
+    *heightMm = (f->lineHeight + 2 * item.gapY * Units) / Units;
+    if (!item.clipped) {
+        *overflows = false;
+    } else {
+        const double tolerance = 0.2 * Units;
+        const double boxHeight = item.rect.height() * Units;
+        const double top = item.vAlign == DrawItem::Middle ? 0 : item.gapY * Units;
+        *overflows = f->lineHeight > boxHeight - top + tolerance;
+    }
+    return true;
 }
 
 } // namespace reports::engine

@@ -39,6 +39,9 @@ public:
     // The font at its size in hundredths of a millimetre.
     static QFont unitFont(const QFont& font);
 
+    // The box as the text sees it, in the text's own direction: width along its lines, height across them.
+    static QSizeF textBox(const QSizeF& box, int rotation);
+
     // Whether the text is cut off where the painter clips it to `box` (the item's rectangle, millimetres):
     // wider than the box without word wrap, or more lines than its height holds.
     bool overflows(const QRectF& box) const;
@@ -76,6 +79,26 @@ private:
     double m_boxWidth = 0;
     double m_boxHeight = 0;
     double m_lineWidth = 0;
+};
+
+// Measures a memo whose text stays on one line without laying it out: the line is as tall as the memo's face
+// makes any line of text all in that face, and the text's width comes from the face's metrics, kept per text.
+// Answers only where the result is certainly the full layout's; everything else is left to MemoTextLayout.
+class MemoMeasurer {
+public:
+    MemoMeasurer();
+    ~MemoMeasurer();
+    MemoMeasurer(const MemoMeasurer&) = delete;
+    MemoMeasurer& operator=(const MemoMeasurer&) = delete;
+
+    // requiredHeight() and overflows(item.rect) of MemoTextLayout(item), when the text is one line that
+    // fits its width with room to spare. False: lay it out.
+    bool measure(const DrawItem& item, double* heightMm, bool* overflows);
+
+private:
+    struct Face;
+    Face* face(const QFont& font);
+    std::vector<std::unique_ptr<Face>> m_faces;
 };
 
 } // namespace reports::engine

@@ -157,7 +157,7 @@ void drawPicture(QPainter& p, const DrawItem& item) {
         size = item.stretch ? (item.keepAspectRatio ? size.scaled(r.size(), Qt::KeepAspectRatio) : r.size())
                             : QSizeF(size.width() * 25.4 / 96, size.height() * 25.4 / 96);
         QRectF target(r.topLeft(), size);
-        if (item.center || (item.stretch && item.keepAspectRatio))
+        if (item.center)
             target.moveCenter(r.center());
         p.save();
         p.setClipRect(r, Qt::IntersectClip);
@@ -354,6 +354,15 @@ void drawChart(QPainter& p, const DrawItem& item) {
 } // namespace
 
 void PagePainter::paintItem(const DrawItem& item, QPainter& p) {
+    if (!item.pageClip.isNull()) {
+        p.save();
+        p.setClipRect(item.pageClip, Qt::IntersectClip);
+        DrawItem whole = item;
+        whole.pageClip = QRectF();
+        paintItem(whole, p);
+        p.restore();
+        return;
+    }
     switch (item.kind) {
     case DrawItem::Kind::Text:
         if (item.fill.isValid())

@@ -1,4 +1,5 @@
 #include "TemplateText.h"
+#include "reports/engine/FontFaces.h"
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/LayoutEngine.h"
 #include "reports/engine/MemoTextLayout.h"
@@ -115,6 +116,13 @@ private slots:
     void samplesPrepareWithSmallData_data();
     void samplesPrepareWithSmallData();
     void sampleMasterDetailSums();
+    void tallBandsStopAtThePageEnd_data();
+    void tallBandsStopAtThePageEnd();
+    void fixedBandsFillingThePageStopTheRun();
+    void oneLineShortcutAnswersAsTheLayout_data();
+    void oneLineShortcutAnswersAsTheLayout();
+    void shortcutKeepsPagesIdentical_data();
+    void shortcutKeepsPagesIdentical();
 };
 
 void TestLayout::pageBreaksKeepHeaderAndFooterOnEveryPage_data() {
@@ -881,6 +889,284 @@ void TestLayout::sampleMasterDetailSums() {
     QCOMPARE(textsOf(page, "Memo10"), QStringList{"Total sales this customer: 12.50"});
     QCOMPARE(textsOf(page, "Memo18"), QStringList({"1.25", "1.25", "1.25", "1.25"}));
     QCOMPARE(textsOf(page, "Memo5"), QStringList{"1"});
+}
+
+// What of an item can be seen: its box, cut where the page cuts it.
+QRectF visibleRect(const DrawItem& d) {
+    const QRectF box =
+        d.kind == DrawItem::Kind::Line ? QRectF(d.line.p1(), d.line.p2()).normalized() : d.rect;
+    return d.pageClip.isNull() ? box : box.intersected(d.pageClip);
+}
+
+void TestLayout::tallBandsStopAtThePageEnd_data() {
+    QTest::addColumn<QString>("bandClass");
+    QTest::addColumn<QString>("bandAttrs");
+    QTest::addColumn<double>("pageEnd"); // where nothing of the band may print below
+    const QString data = QStringLiteral("DataSetName=\"D\"");
+    QTest::newRow("data band that keeps together") << "TfrxMasterData" << data << 277.0;
+    QTest::newRow("data band that splits") << "TfrxMasterData" << data + " AllowSplit=\"True\"" << 277.0;
+    QTest::newRow("stretched data band") << "TfrxMasterData" << data + " Stretched=\"True\"" << 277.0;
+    QTest::newRow("report title") << "TfrxReportTitle" << QString() << 277.0;
+    QTest::newRow("page header") << "TfrxPageHeader" << QString() << 277.0;
+    QTest::newRow("page footer") << "TfrxPageFooter" << QString() << 287.0;
+}
+
+// A band taller than the page's room (277 mm between the margins and the 10 mm footer) is named in the
+// warnings, and nothing of it prints over the bottom margin: what does not fit goes on, cut, to the next
+// page, or is cut off where the band cannot break. A shape as tall as the band shows it piece by piece.
+void TestLayout::tallBandsStopAtThePageEnd() {
+    QFETCH(QString, bandClass);
+    QFETCH(QString, bandAttrs);
+    QFETCH(double, pageEnd);
+    const bool footer = bandClass == QLatin1String("TfrxPageFooter");
+    const QString tall =
+        band(bandClass, "Tall", 20, 350, bandAttrs,
+             QStringLiteral("<TfrxShapeView Name=\"Box\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%2\" "
+                            "Color=\"255\"/>")
+                     .arg(px(100), px(350)) +
+                 memo("Top", 110, 0, 50, 8, "top") + memo("Low", 110, 330, 50, 8, "low"));
+    const QString small = band(footer ? "TfrxPageHeader" : "TfrxPageFooter", "Small", footer ? 0 : 400, 10,
+                               QString(), memo("Note", 0, 0, 50, 8, "note"));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(small + tall)));
+    MemoryDataset ds({"N"}, numberedRows(2));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.pageCount() >= 1 && engine.pageCount() <= 4,
+             qPrintable(QString::number(engine.pageCount())));
+    const QStringList named = engine.warnings().filter(QStringLiteral("带区 Tall"));
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named.first().contains(QStringLiteral("毫米")), qPrintable(named.first()));
+    double shown = 0;
+    int lows = 0;
+    for (int p = 0; p < engine.pageCount(); ++p)
+        for (const DrawItem& d : engine.pages().at(p).items) {
+            if (d.bandName != QLatin1String("Tall"))
+                continue;
+            const QRectF seen = visibleRect(d);
+            QVERIFY2(seen.height() < 0.001 || seen.bottom() <= pageEnd + 0.001,
+                     qPrintable(QStringLiteral("%1 on page %2 ends at %3")
+                                    .arg(d.objectName)
+                                    .arg(p + 1)
+                                    .arg(seen.bottom())));
+            QVERIFY(seen.height() < 0.001 || seen.top() >= 10 - 0.001);
+            if (d.objectName == QLatin1String("Box"))
+                shown += seen.height();
+            if (d.objectName == QLatin1String("Low") && seen.height() > 0.001)
+                ++lows;
+        }
+    // A data band goes on over pages; a title printed before the page header is part of the page's head.
+    const bool breaks = bandClass == QLatin1String("TfrxMasterData");
+    const int copies = bandClass == QLatin1String("TfrxMasterData") ? 2 : 1;
+    if (breaks) {
+        // Nothing lost: every record's box is shown whole over its pages, and its low memo once.
+        QVERIFY2(qAbs(shown - copies * 350) < 0.01, qPrintable(QString::number(shown)));
+        QCOMPARE(lows, copies);
+    } else {
+        // A band of the page's head or foot cannot go on; it is cut where the page's room ends.
+        QVERIFY2(shown > 0 && shown < 350 * engine.pageCount(), qPrintable(QString::number(shown)));
+        QCOMPARE(lows, 0);
+    }
+}
+
+// Headers that leave no room for the records end the run with a message, at once, rather than making pages
+// that can hold nothing.
+void TestLayout::fixedBandsFillingThePageStopTheRun() {
+    const QByteArray data = report(
+        band("TfrxPageHeader", "Head", 0, 290, "", memo("H", 0, 0, 50, 8, "head")) +
+        band("TfrxMasterData", "Rows", 300, 10, "DataSetName=\"D\"", memo("N", 0, 0, 20, 8, "[D.\"N\"]")));
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    MemoryDataset ds({"N"}, numberedRows(5000));
+    engine.setDataset(QStringLiteral("D"), &ds);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine.prepare());
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(engine.errors().size() == 1 && engine.errors().first().contains(QStringLiteral("带区 Rows")) &&
+                 engine.errors().first().contains(QStringLiteral("无处打印")),
+             qPrintable(engine.errors().join('\n')));
+}
+
+namespace {
+
+// The memo cases the one-line measure must answer exactly as the layout does, or leave to it.
+struct MemoCase {
+    const char* name;
+    QString text;
+    double width;
+    QString font;
+    double pointSize;
+    bool wordWrap;
+    double indent;
+    DrawItem::VAlign vAlign;
+    double height;
+};
+
+QList<MemoCase> memoCases() {
+    const QString song = QStringLiteral("宋体");
+    const QString arial = QStringLiteral("Arial");
+    const QString chinese = QStringLiteral("中建三局第一建设工程有限责任公司");
+    return {
+        {"short latin", QStringLiteral("No. 2024-001"), 60, arial, 10, true, 0, DrawItem::Top, 8},
+        {"short chinese in song", chinese, 90, song, 10.5, true, 0, DrawItem::Top, 8},
+        {"chinese in a western face", chinese, 90, arial, 10, true, 0, DrawItem::Top, 8},
+        {"mixed", QStringLiteral("第12号 ABC 工程(二期)"), 70, song, 9, true, 0, DrawItem::Middle, 6},
+        {"wrapped latin", QStringLiteral("a long line of words that cannot stay on one line here"), 30, arial,
+         10, true, 0, DrawItem::Top, 5},
+        {"wrapped chinese", chinese.repeated(3), 40, song, 10.5, true, 0, DrawItem::Top, 5},
+        {"no wrap, too wide", chinese.repeated(2), 30, song, 10.5, false, 0, DrawItem::Top, 8},
+        {"tab inside", QStringLiteral("名称\t数量"), 60, song, 10, true, 0, DrawItem::Top, 8},
+        {"leading and trailing blanks", QStringLiteral("  edge  "), 40, arial, 10, true, 0, DrawItem::Top, 8},
+        {"only blanks", QStringLiteral("     "), 40, arial, 10, true, 0, DrawItem::Top, 8},
+        {"line break", QStringLiteral("one\ntwo"), 40, arial, 10, true, 0, DrawItem::Top, 8},
+        {"indent pushes it over", QStringLiteral("ABCDEFGHIJ"), 24, arial, 10, true, 8, DrawItem::Top, 8},
+        {"box lower than a line", QStringLiteral("ABC"), 40, arial, 12, true, 0, DrawItem::Bottom, 3},
+        {"empty", QString(), 40, arial, 10, true, 0, DrawItem::Top, 8},
+        {"large face", QStringLiteral("介绍信"), 60, song, 26, true, 0, DrawItem::Top, 20},
+    };
+}
+
+DrawItem caseItem(const MemoCase& c, double width) {
+    DrawItem d;
+    d.rect = QRectF(0, 0, width, c.height);
+    d.text = c.text;
+    d.font = QFont(c.font);
+    d.font.setPointSizeF(c.pointSize);
+    d.wordWrap = c.wordWrap;
+    d.firstLineIndent = c.indent;
+    d.vAlign = c.vAlign;
+    return d;
+}
+
+} // namespace
+
+void TestLayout::oneLineShortcutAnswersAsTheLayout_data() {
+    QTest::addColumn<int>("index");
+    const QList<MemoCase> cases = memoCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases.at(i).name) << i;
+}
+
+// Over widths around the text's own (too narrow, exactly fitting, a hair wider, roomy) the shortcut gives the
+// layout's height and cut-off to the bit, or declines; and it does answer for plain one-line texts with room.
+void TestLayout::oneLineShortcutAnswersAsTheLayout() {
+    QFETCH(int, index);
+    FontFaces::install();
+    const MemoCase c = memoCases().at(index);
+    // The text's own width: the narrowest box it fits without wrapping (the layout allows 0.2 mm of
+    // reach), found by halving.
+    DrawItem probe = caseItem(c, 1000);
+    probe.wordWrap = false;
+    probe.gapX = 0;
+    double natural = 0;
+    if (!c.text.isEmpty()) {
+        double lo = 0.1, hi = 1000;
+        for (int i = 0; i < 40; ++i) {
+            probe.rect.setWidth((lo + hi) / 2);
+            (MemoTextLayout(probe).overflows(probe.rect) ? lo : hi) = (lo + hi) / 2;
+        }
+        natural = hi + 0.2;
+    }
+    MemoMeasurer measurer;
+    int answered = 0;
+    for (double width : {c.width, natural + 2 * 0.53 - 0.3, natural + 2 * 0.53, natural + 2 * 0.53 + 0.01,
+                         natural + 2 * 0.53 + 0.5, natural * 2 + 20}) {
+        for (int round = 0; round < 2; ++round) { // the second time from the stored width
+            const DrawItem d = caseItem(c, width);
+            double height = -1;
+            bool overflows = false;
+            if (!measurer.measure(d, &height, &overflows))
+                continue;
+            ++answered;
+            const MemoTextLayout full(d);
+            QVERIFY2(height == full.requiredHeight(),
+                     qPrintable(QStringLiteral("width %1: %2 against %3")
+                                    .arg(width)
+                                    .arg(height, 0, 'g', 17)
+                                    .arg(full.requiredHeight(), 0, 'g', 17)));
+            QCOMPARE(overflows, full.overflows(d.rect));
+        }
+    }
+    const QString name = QString::fromLatin1(c.name);
+    const bool plain = name == QLatin1String("short latin") ||
+                       name == QLatin1String("short chinese in song") || name == QLatin1String("mixed") ||
+                       name == QLatin1String("empty") || name == QLatin1String("large face") ||
+                       name == QLatin1String("box lower than a line") ||
+                       name == QLatin1String("leading and trailing blanks");
+    if (plain)
+        QVERIFY2(answered >= 2, qPrintable(QString::number(answered))); // at least the roomy widths
+    const bool leftToLayout = name == QLatin1String("tab inside") || name == QLatin1String("line break") ||
+                              name == QLatin1String("chinese in a western face");
+    if (leftToLayout)
+        QCOMPARE(answered, 0);
+}
+
+void TestLayout::shortcutKeepsPagesIdentical_data() {
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("stretching memos") << true;
+    QTest::newRow("fixed memos") << false;
+}
+
+// A list of every kind of text in cells of several widths, lower than a line so that every height counts,
+// over many pages: the pages made with the one-line shortcut are those of the full layout, item for item, to
+// the bit, and so are the memos listed as cut off.
+void TestLayout::shortcutKeepsPagesIdentical() {
+    QFETCH(bool, stretched);
+    FontFaces::install();
+    const QString stretch = stretched ? QStringLiteral("StretchMode=\"smActualHeight\" ") : QString();
+    const QString song = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-14\" ");
+    const QString arial = QStringLiteral("ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-13\" ");
+    const QByteArray data = report(
+        band("TfrxPageHeader", "PH", 0, 10, "", memo("Head", 0, 0, 100, 8, "第[Page#]页 共[TotalPages#]页")) +
+        band("TfrxMasterData", "Rows", 20, 3,
+             QStringLiteral("DataSetName=\"D\" Stretched=\"%1\"").arg(stretched ? "True" : "False"),
+             memo("A", 0, 0, 20, 3, "[D.\"T\"]", stretch + song + "Frame.Typ=\"15\"") +
+                 memo("B", 20, 0, 45, 3, "[D.\"T\"]", stretch + arial + "HAlign=\"haRight\"") +
+                 memo("C", 65, 0, 80, 3, "[D.\"T\"]",
+                      stretch + song + "VAlign=\"vaCenter\" ParagraphGap=\"12\"") +
+                 memo("D", 145, 0, 45, 3, "[D.\"T\"]", stretch + arial + "WordWrap=\"False\"")));
+    QStringList texts;
+    for (const MemoCase& c : memoCases())
+        texts << c.text;
+    texts << QStringLiteral("1") << QStringLiteral("2024年3月5日") << QStringLiteral("exactly")
+          << QStringLiteral("W");
+    QList<QVariantList> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.append(QVariantList{texts.at(i % texts.size()) + (i % 3 == 0 ? QString::number(i) : QString())});
+
+    Fr3Reader reader;
+    ReportTemplate report;
+    QVERIFY(reader.readData(data, &report));
+    QList<PreparedPage> pages[2];
+    QStringList warnings[2];
+    for (int full = 0; full < 2; ++full) {
+        MemoryDataset ds({"T"}, rows);
+        LayoutEngine::Options options;
+        options.fullTextLayout = full == 1;
+        LayoutEngine engine(report, {{QStringLiteral("d"), &ds}}, ValueCallback(), options);
+        engine.run();
+        QVERIFY2(engine.errors().isEmpty(), qPrintable(engine.errors().join('\n')));
+        pages[full] = engine.pages();
+        warnings[full] = engine.warnings();
+    }
+    QVERIFY(pages[0].size() > 3);
+    QCOMPARE(warnings[0], warnings[1]); // the same memos told as cut off
+    QCOMPARE(pages[0].size(), pages[1].size());
+    for (int p = 0; p < pages[0].size(); ++p) {
+        const QList<DrawItem>& quick = pages[0].at(p).items;
+        const QList<DrawItem>& full = pages[1].at(p).items;
+        QCOMPARE(quick.size(), full.size());
+        for (int i = 0; i < quick.size(); ++i) {
+            QCOMPARE(quick.at(i).objectName, full.at(i).objectName);
+            QCOMPARE(quick.at(i).text, full.at(i).text);
+            const QRectF a = quick.at(i).rect, b = full.at(i).rect;
+            QVERIFY2(a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height(),
+                     qPrintable(QStringLiteral("page %1, %2 \"%3\"")
+                                    .arg(p + 1)
+                                    .arg(quick.at(i).objectName, quick.at(i).text)));
+        }
+    }
 }
 
 QTEST_MAIN(TestLayout)

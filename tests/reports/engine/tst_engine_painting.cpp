@@ -128,6 +128,14 @@ private slots:
     void boldWithoutABoldFace_data();
     void boldWithoutABoldFace();
     void syntheticBoldExtractsOnce();
+    void turnedTextFillsItsTurnedBox_data();
+    void turnedTextFillsItsTurnedBox();
+    void paragraphGapIndentsOnly();
+    void unclippedTextRunsOut_data();
+    void unclippedTextRunsOut();
+    void pictureCentredOnlyWhenAsked_data();
+    void pictureCentredOnlyWhenAsked();
+    void pageClipCutsEveryKind();
 };
 
 void TestPainting::initTestCase() {
@@ -347,11 +355,10 @@ void TestPainting::justifiedChinese() {
 void TestPainting::firstLineIndent() {
     // Two paragraphs, each wrapping: only their first lines start 8 mm in.
     const QString para = QString(QStringLiteral("工")).repeated(40); // one glyph: one side bearing
-    const QImage image = renderFirstPage(
-        report(band("TfrxReportTitle", "T", 0, 60, "",
-                    memo("Body", 0, 0, 60, 50, para + "\n" + para,
-                         QStringLiteral("GapX=\"0\" GapY=\"0\" FirstParagraphOffset=\"%1\" LineSpacing=\"0\"")
-                             .arg(px(8))))));
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 60, "",
+        memo("Body", 0, 0, 60, 50, para + "\n" + para,
+             QStringLiteral("GapX=\"0\" GapY=\"0\" ParagraphGap=\"%1\" LineSpacing=\"0\"").arg(px(8))))));
     QList<double> starts;
     for (double y = 10.2; y < 60; y += 0.2) {
         const QRectF row = inkBox(image, QRectF(10, y, 60, 0.2));
@@ -607,6 +614,195 @@ void TestPainting::syntheticBoldExtractsOnce() {
     const QString text = runTool(QStringLiteral("pdftotext"), {pdf, "-"});
     QCOMPARE(text.count(QStringLiteral("加粗的介绍信")), 1);
     QCOMPARE(text.count(QStringLiteral("介")), 1);
+}
+
+void TestPainting::turnedTextFillsItsTurnedBox_data() {
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSizeF>("box");
+    QTest::newRow("90") << 90 << QSizeF(12, 80);
+    QTest::newRow("270") << 270 << QSizeF(12, 80);
+    QTest::newRow("-90") << -90 << QSizeF(12, 80);
+    QTest::newRow("180") << 180 << QSizeF(80, 12);
+    QTest::newRow("45") << 45 << QSizeF(70, 70);
+    QTest::newRow("30") << 30 << QSizeF(90, 60);
+}
+
+// Turned text is laid out along its turned box: a line as long as the box allows that way, whole from its
+// first character, inside the box, and the PDF shows it where the picture does.
+void TestPainting::turnedTextFillsItsTurnedBox() {
+    QFETCH(int, rotation);
+    QFETCH(QSizeF, box);
+    const QString text = QStringLiteral("ROTATED TEXT 12345");
+    const auto page = [&](int angle, const QSizeF& size) {
+        return report(band("TfrxReportTitle", "T", 0, 100, "",
+                           memo("Turned", 0, 0, size.width(), size.height(), text,
+                                QStringLiteral("Rotation=\"%1\" ParentFont=\"False\" Font.Name=\"Arial\" "
+                                               "Font.Height=\"-16\"")
+                                    .arg(angle))));
+    };
+    const QRectF flatInk = inkBox(renderFirstPage(page(0, QSizeF(80, 12))), QRectF(10, 10, 80, 12));
+    QVERIFY(flatInk.width() > 40);
+    ReportEngine engine;
+    const QImage image = renderFirstPage(page(rotation, box), &engine);
+    const QRectF area(10, 10, box.width(), box.height());
+    const QRectF ink = inkBox(image, QRectF(0, 0, 200, 120));
+    QVERIFY(ink.isValid());
+    QVERIFY2(area.adjusted(-0.1, -0.1, 0.1, 0.1).contains(ink),
+             qPrintable(
+                 QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    const double along = std::abs(rotation) % 180 == 90  ? ink.height()
+                         : std::abs(rotation) % 180 == 0 ? ink.width()
+                                                         : -1;
+    if (along > 0) {
+        // The whole line, not a cut piece of it.
+        QVERIFY2(qAbs(along - flatInk.width()) < 0.5,
+                 qPrintable(QStringLiteral("%1 against %2").arg(along).arg(flatInk.width())));
+    } else {
+        // Slanted: the line's ink spans the flat line's length along the slant, on one line.
+        const double radians = qDegreesToRadians(double(rotation));
+        const double spanX = flatInk.width() * std::cos(radians), spanY = flatInk.width() * std::sin(radians);
+        QVERIFY2(ink.width() > spanX - 0.5 && ink.width() < spanX + flatInk.height() + 0.5,
+                 qPrintable(QStringLiteral("%1 against %2").arg(ink.width()).arg(spanX)));
+        QVERIFY2(ink.height() > spanY - 0.5 && ink.height() < spanY + flatInk.height() + 0.5,
+                 qPrintable(QStringLiteral("%1 against %2").arg(ink.height()).arg(spanY)));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        return;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("turned.pdf"));
+    QString error;
+    QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
+    runTool(QStringLiteral("pdftoppm"),
+            {"-r", "254", "-png", "-f", "1", "-l", "1", pdf, dir.filePath(QStringLiteral("turned"))});
+    const QImage printed(dir.filePath(QStringLiteral("turned-1.png")));
+    QVERIFY(!printed.isNull());
+    const QRectF printedInk = inkBox(printed, QRectF(0, 0, 200, 120));
+    QVERIFY2(qAbs(printedInk.left() - ink.left()) < 0.3 && qAbs(printedInk.top() - ink.top()) < 0.3 &&
+                 qAbs(printedInk.right() - ink.right()) < 0.3 &&
+                 qAbs(printedInk.bottom() - ink.bottom()) < 0.3,
+             qPrintable(QStringLiteral("PDF %1,%2 %3x%4, picture %5,%6 %7x%8")
+                            .arg(printedInk.x())
+                            .arg(printedInk.y())
+                            .arg(printedInk.width())
+                            .arg(printedInk.height())
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
+}
+
+// The designer's paragraph gap indents each paragraph's first line and adds no space between paragraphs.
+void TestPainting::paragraphGapIndentsOnly() {
+    const auto heightOf = [](const QString& attrs) {
+        ReportEngine engine;
+        const QByteArray data =
+            report(band("TfrxMasterData", "M", 0, 5, "DataSetName=\"D\" Stretched=\"True\"",
+                        memo("Body", 0, 0, 60, 5, "[D.\"T\"]", "StretchMode=\"smActualHeight\" " + attrs)));
+        if (!engine.loadFromData(data))
+            return -1.0;
+        MemoryDataset ds({"T"}, {{QStringLiteral("first\nsecond\nthird")}});
+        engine.setDataset(QStringLiteral("D"), &ds);
+        if (!engine.prepare())
+            return -1.0;
+        for (const DrawItem& d : engine.pages().first().items)
+            if (d.objectName == QLatin1String("Body"))
+                return d.rect.height();
+        return -1.0;
+    };
+    const double plain = heightOf(QString());
+    QVERIFY(plain > 10);
+    QCOMPARE(heightOf(QStringLiteral("ParagraphGap=\"20\"")), plain);
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(
+        band("TfrxReportTitle", "T", 0, 20, "", memo("Body", 0, 0, 60, 20, "x", "ParagraphGap=\"30\"")))));
+    QVERIFY(engine.prepare());
+    QVERIFY(qAbs(engine.pages().first().items.first().firstLineIndent - 30 * 25.4 / 96) < 1e-9);
+    QCOMPARE(engine.pages().first().items.first().paragraphGap, 0.0);
+}
+
+void TestPainting::unclippedTextRunsOut_data() {
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<bool>("runsOut");
+    QTest::newRow("clipped by default") << QString() << false;
+    QTest::newRow("clipped") << "Clipped=\"True\"" << false;
+    QTest::newRow("not clipped") << "Clipped=\"False\"" << true;
+}
+
+// A line too long for its 20 mm box, without word wrap, and three lines in a box one line high.
+void TestPainting::unclippedTextRunsOut() {
+    QFETCH(QString, attrs);
+    QFETCH(bool, runsOut);
+    ReportEngine engine;
+    const QImage image = renderFirstPage(
+        report(band("TfrxReportTitle", "T", 0, 60, "",
+                    memo("Wide", 0, 0, 20, 8, "WWWWWWWWWWWWWWWWWWWW", "WordWrap=\"False\" " + attrs) +
+                        memo("Low", 0, 20, 60, 5, "one\ntwo\nthree", attrs))),
+        &engine);
+    QVERIFY(!image.isNull());
+    QCOMPARE(darkPixels(image, QRectF(31, 10, 50, 8)) > 20, runsOut);  // right of the first box
+    QCOMPARE(darkPixels(image, QRectF(10, 36, 60, 10)) > 20, runsOut); // below the second
+    QVERIFY(darkPixels(image, QRectF(10, 10, 20, 8)) > 20);
+    // Text that may run out is not cut off, so it is not listed as cut off.
+    QCOMPARE(engine.warnings().filter(QStringLiteral("文本超出框")).isEmpty(), runsOut);
+}
+
+void TestPainting::pictureCentredOnlyWhenAsked_data() {
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<QRectF>(
+        "painted"); // where the 20 x 10 px picture shows in its 40 x 40 mm box at (10, 10)
+    QTest::newRow("stretched, kept in proportion") << QString() << QRectF(10, 10, 40, 20);
+    QTest::newRow("stretched, in proportion, centred") << "Center=\"True\"" << QRectF(10, 20, 40, 20);
+    QTest::newRow("stretched to the box") << "KeepAspectRatio=\"False\"" << QRectF(10, 10, 40, 40);
+    QTest::newRow("own size") << "Stretched=\"False\"" << QRectF(10, 10, 20 * 25.4 / 96, 10 * 25.4 / 96);
+    QTest::newRow("own size, centred")
+        << "Stretched=\"False\" Center=\"True\""
+        << QRectF(30 - 10 * 25.4 / 96, 30 - 5 * 25.4 / 96, 20 * 25.4 / 96, 10 * 25.4 / 96);
+}
+
+void TestPainting::pictureCentredOnlyWhenAsked() {
+    QFETCH(QString, attrs);
+    QFETCH(QRectF, painted);
+    const QString hex = QString::fromLatin1(pictureHex(imageFile(Qt::blue, "PNG"), "TPngImage", false));
+    const QImage image = renderFirstPage(report(band(
+        "TfrxReportTitle", "T", 0, 50, "",
+        QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" %2 "
+                       "Picture.PropData=\"%3\"/>")
+            .arg(px(40), attrs, hex))));
+    const QRectF ink = inkBox(image, QRectF(10, 10, 40, 40));
+    QVERIFY2(qAbs(ink.left() - painted.left()) < 0.25 && qAbs(ink.top() - painted.top()) < 0.25 &&
+                 qAbs(ink.right() - painted.right()) < 0.25 && qAbs(ink.bottom() - painted.bottom()) < 0.25,
+             qPrintable(
+                 QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+}
+
+// An item cut by the page shows only inside its cut, whatever it is.
+void TestPainting::pageClipCutsEveryKind() {
+    PreparedPage page;
+    page.size = QSizeF(100, 100);
+    DrawItem shape;
+    shape.kind = DrawItem::Kind::Shape;
+    shape.rect = QRectF(10, 10, 30, 80);
+    shape.fill = Qt::black;
+    DrawItem text;
+    text.rect = QRectF(50, 10, 40, 80);
+    text.text =
+        QStringLiteral("MMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM\nMMMM");
+    text.font = QFont(QStringLiteral("Arial"));
+    text.font.setPointSizeF(14);
+    DrawItem picture;
+    picture.kind = DrawItem::Kind::Picture;
+    picture.rect = QRectF(10, 10, 80, 80);
+    picture.image = QImage(8, 8, QImage::Format_RGB32);
+    picture.image.fill(Qt::black);
+    for (DrawItem* d : {&shape, &text, &picture}) {
+        page.items = {*d};
+        const QImage whole = ReportExporter::renderPage(page, Dpi);
+        QVERIFY(darkPixels(whole, QRectF(0, 50, 100, 40)) > 100);
+        page.items.first().pageClip = QRectF(0, 0, 100, 50);
+        const QImage cut = ReportExporter::renderPage(page, Dpi);
+        QVERIFY(darkPixels(cut, QRectF(0, 10, 100, 39)) > 100);
+        QCOMPARE(darkPixels(cut, QRectF(0, 50.1, 100, 49)), 0);
+    }
 }
 
 QTEST_MAIN(TestPainting)
