@@ -1,5 +1,7 @@
 #include "MemoTextLayout.h"
 
+#include "TemplateStyle.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -40,6 +42,15 @@ QColor htmlColor(const QString& value) {
     QString v = value.trimmed();
     if (v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\'')))
         v = v.mid(1, v.size() - 2);
+    // Delphi's names (clBlue) and numbers as templates write them, then #RRGGBB and the HTML names.
+    bool known = false;
+    const QColor delphi = TemplateStyle::namedColor(v, &known);
+    if (known)
+        return delphi;
+    bool number = false;
+    const qint64 bgr = v.toLongLong(&number);
+    if (number)
+        return TemplateStyle::color(bgr);
     const QColor c = QColor::fromString(v);
     return c.isValid() ? c : QColor();
 }
