@@ -211,7 +211,10 @@ MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
     const bool sideways = (std::abs(item.rotation) % 180) == 90;
     m_boxWidth = (sideways ? item.rect.height() : item.rect.width()) * Units;
     m_boxHeight = (sideways ? item.rect.width() : item.rect.height()) * Units;
-    layout(m_boxWidth - 2 * item.gapX * Units);
+    // Windows measures a line in whole pixels per glyph at 96 dpi, so a word that just fits there can be a
+    // fraction of a pixel wider in exact advances ("Página:" in 9-point bold Arial: 43 px there, 43.3 here)
+    // and would wrap, its end cut off. A line gets one pixel more before it wraps.
+    layout(m_boxWidth - 2 * item.gapX * Units + WrapSlack);
 }
 
 void MemoTextLayout::layout(double widthUnits) {

@@ -59,6 +59,8 @@ private slots:
     void formatFloat();
     void displayFormats_data();
     void displayFormats();
+    void inlineFormatsInAMemo_data();
+    void inlineFormatsInAMemo();
     void money_data();
     void money();
     void monthAndDayNames_data();
@@ -127,6 +129,36 @@ void TestText::displayFormats() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(ValueFormatter::applyFormat(value, QLatin1Char('n'), format), expected);
+}
+
+void TestText::inlineFormatsInAMemo_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("#n with a leading comma") << "合计：[1234567.891 #n,0.00]" << "" << "合计：1,234,567.89";
+    QTest::newRow("#n with sections") << "[-1234.5 #n#,##0.00;(#,##0.00)]" << "" << "(1,234.50)";
+    QTest::newRow("#n zero section") << "[0 #n,0.00;-,0.00;'无']" << "" << "无";
+    QTest::newRow("display format of the memo") << "[7654321]"
+                                                << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\",0.0\""
+                                                << "7,654,321.0";
+    QTest::newRow("FormatFloat in an expression") << "[FormatFloat(',0.00', 98765.4)]" << "" << "98,765.40";
+}
+
+// The same rules reach a printed memo, whichever of the three ways the template asks for a format.
+void TestText::inlineFormatsInAMemo() {
+    using namespace templatetext;
+    QFETCH(QString, text);
+    QFETCH(QString, attributes);
+    QFETCH(QString, printed);
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 100, 8, text, attributes)))));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QString found;
+    for (const PreparedPage& page : engine.pages())
+        for (const DrawItem& item : page.items)
+            if (item.objectName == QLatin1String("M"))
+                found = item.text;
+    QCOMPARE(found, printed);
 }
 
 void TestText::money_data() {
