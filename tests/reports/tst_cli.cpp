@@ -189,23 +189,25 @@ void TestCli::templateListsTheProofWarnings() {
     QDir().mkpath(m_env->folder() + QStringLiteral("/Report"));
     QFile f(templ);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
-                           "<TfrxReport Version=\"6.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" "
-                           "PaperHeight=\"297\" Font.Name=\"宋体\"><TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" "
-                           "Width=\"718.1107\" Height=\"200\">"
-                           "<TfrxMemoView Name=\"Memo12\" Left=\"0\" Top=\"0\" Width=\"120\" Height=\"20\" Text=\"%1\"/>"
-                           "<TfrxMemoView Name=\"Secret\" Left=\"0\" Top=\"30\" Width=\"120\" Height=\"20\" "
-                           "Visible=\"False\" Text=\"内部\"/>"
-                           "<TfrxOLEView Name=\"Ole1\" Left=\"0\" Top=\"60\" Width=\"50\" Height=\"50\"/>"
-                           "<TfrxPictureView Name=\"Seal\" Left=\"100\" Top=\"60\" Width=\"50\" Height=\"50\" "
-                           "FileLink=\"seals\\公章.png\"/>"
-                           "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                "<TfrxReport Version=\"6.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" "
+                "PaperHeight=\"297\" Font.Name=\"宋体\"><TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" "
+                "Width=\"718.1107\" Height=\"200\">"
+                "<TfrxMemoView Name=\"Memo12\" Left=\"0\" Top=\"0\" Width=\"120\" Height=\"20\" Text=\"%1\"/>"
+                "<TfrxMemoView Name=\"Secret\" Left=\"0\" Top=\"30\" Width=\"120\" Height=\"20\" "
+                "Visible=\"False\" Text=\"内部\"/>"
+                "<TfrxOLEView Name=\"Ole1\" Left=\"0\" Top=\"60\" Width=\"50\" Height=\"50\"/>"
+                "<TfrxPictureView Name=\"Seal\" Left=\"100\" Top=\"60\" Width=\"50\" Height=\"50\" "
+                "FileLink=\"seals\\公章.png\"/>"
+                "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
                 .arg(QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6))
                 .toUtf8());
     f.close();
 
     const QString pdf = m_env->folder() + QStringLiteral("/proof.pdf");
-    const Result rendered = run({QStringLiteral("render"), QStringLiteral("--template"), templ, QStringLiteral("--out"), pdf});
+    const Result rendered =
+        run({QStringLiteral("render"), QStringLiteral("--template"), templ, QStringLiteral("--out"), pdf});
     QVERIFY2(rendered.code == 0, qPrintable(rendered.err));
     QStringList renderWarnings;
     for (const QString& line : rendered.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -220,7 +222,8 @@ void TestCli::templateListsTheProofWarnings() {
         QVERIFY2(warningsPart.contains(w), qPrintable(w + QStringLiteral(" missing in\n") + listed.out));
     QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：Memo12")));
     QVERIFY(warningsPart.contains(QStringLiteral("Ole1")));
-    QVERIFY2(warningsPart.contains(QStringLiteral("图片 Seal 不打印：找不到文件“seals\\公章.png”")), qPrintable(listed.out));
+    QVERIFY2(warningsPart.contains(QStringLiteral("图片 Seal 不打印：找不到文件“seals\\公章.png”")),
+             qPrintable(listed.out));
     QVERIFY(!listed.out.contains(m_env->folder() + QStringLiteral("/Report/seals")));
 
     bool secretHidden = false, memoShown = false;
@@ -240,10 +243,10 @@ void TestCli::legacyCodePageFromSettings_data() {
     QTest::newRow("default GBK") << QString() << QByteArray("GBK") << QString();
     QTest::newRow("1251") << QStringLiteral("1251") << QByteArray("windows-1251") << QString();
     QTest::newRow("950") << QStringLiteral("950") << QByteArray("Big5") << QString();
-    QTest::newRow("nonsense falls back to GBK") << QStringLiteral("abc") << QByteArray("GBK")
-                                                << QStringLiteral("LegacyCodePage");
-    QTest::newRow("unknown number falls back to GBK") << QStringLiteral("4242") << QByteArray("GBK")
-                                                      << QStringLiteral("4242");
+    QTest::newRow("nonsense falls back to GBK")
+        << QStringLiteral("abc") << QByteArray("GBK") << QStringLiteral("LegacyCodePage");
+    QTest::newRow("unknown number falls back to GBK")
+        << QStringLiteral("4242") << QByteArray("GBK") << QStringLiteral("4242");
 }
 
 // Text of old templates that is neither UTF-8 nor marked by its font is read in the code page of the
@@ -253,8 +256,8 @@ void TestCli::legacyCodePageFromSettings() {
     QFETCH(QByteArray, codec);
     QFETCH(QString, warning);
     const QString text = codec == "windows-1251" ? QStringLiteral("Доверенность")
-                         : codec == "Big5"        ? QStringLiteral("介紹信範本")
-                                                  : QStringLiteral("介绍信范本");
+                         : codec == "Big5"       ? QStringLiteral("介紹信範本")
+                                                 : QStringLiteral("介绍信范本");
     QStringEncoder encoder(codec.constData());
     const QByteArray bytes = encoder.encode(text);
     const QString ini = m_env->folder() + QStringLiteral("/RAZConfig.ini");
@@ -268,8 +271,10 @@ void TestCli::legacyCodePageFromSettings() {
     QDir().mkpath(m_env->folder() + QStringLiteral("/Report"));
     QFile f(templ);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"5.0\"><TfrxReportPage Name=\"Page1\">"
-            "<TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"Memo1\" Width=\"300\" Height=\"20\" Text=\"" +
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"5.0\"><TfrxReportPage "
+            "Name=\"Page1\">"
+            "<TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"Memo1\" Width=\"300\" "
+            "Height=\"20\" Text=\"" +
             bytes + "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
     f.close();
     const QString saved = m_env->folder() + QStringLiteral("/legacy-saved.fr3");

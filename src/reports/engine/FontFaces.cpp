@@ -1,13 +1,13 @@
 #include "FontFaces.h"
 
-#include <QFont>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
-#include <QRawFont>
-#include <cmath>
 #include <QHash>
 #include <QMutex>
+#include <QRawFont>
+#include <cmath>
 
 namespace reports::engine::FontFaces {
 
@@ -88,8 +88,8 @@ const QList<Substitution>& substitutions() {
         {QStringLiteral("Verdana"), Verdana, Hei},
         {QStringLiteral("Arial"), Sans, Song},
         {QStringLiteral("Helvetica"), Sans, Song},
-        // The face of Delphi forms, and so of many an old template. A screen face of pixels, drawn on paper in
-        // an outline face of Arial's kind (Microsoft Sans Serif). Wine's MS Sans Serif traces the pixels
+        // The face of Delphi forms, and so of many an old template. A screen face of pixels, drawn on paper
+        // in an outline face of Arial's kind (Microsoft Sans Serif). Wine's MS Sans Serif traces the pixels
         // (blocky in print) and is sized by its cell, so it would print a sixth smaller than Windows.
         {QStringLiteral("MS Sans Serif"), Sans, Song},
         {QStringLiteral("Microsoft Sans Serif"), Sans, Song},

@@ -36,8 +36,8 @@ QString faceFor(const QString& name);
 // font configuration would choose the face.
 QStringList familiesFor(const QString& name);
 
-// Whether a font, as Qt lays it out, has Tahoma's published metrics (em 2048: ascent 2049, descent 423, digits
-// 1118 wide). A Tahoma stand-in that has them prints for Tahoma; one that has not is left out.
+// Whether a font, as Qt lays it out, has Tahoma's published metrics (em 2048: ascent 2049, descent 423,
+// digits 1118 wide). A Tahoma stand-in that has them prints for Tahoma; one that has not is left out.
 bool hasTahomaMetrics(const QRawFont& font);
 
 // Installs the substitutions for QFont (QFont::insertSubstitution), so that a QFont made from a Windows

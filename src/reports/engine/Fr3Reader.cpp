@@ -137,7 +137,9 @@ bool Fr3Reader::setDefaultLegacyCodePage(int codePage) {
     return true;
 }
 
-int Fr3Reader::defaultLegacyCodePage() { return defaultCodePage; }
+int Fr3Reader::defaultLegacyCodePage() {
+    return defaultCodePage;
+}
 
 bool Fr3Reader::setLegacyCodePage(int codePage) {
     if (!TextCodec::isKnownCodePage(codePage))
@@ -161,7 +163,8 @@ bool Fr3Reader::readFile(const QString& path, ReportTemplate* out) {
     m_rootDir = QFileInfo(path).absolutePath();
     m_chain = {QFileInfo(path).canonicalFilePath()};
     if (!readData(data, out, m_rootDir, 0)) {
-        m_error = boundedMessage(QStringLiteral("无法读取模板“%1”：%2").arg(QFileInfo(path).fileName(), m_error));
+        m_error =
+            boundedMessage(QStringLiteral("无法读取模板“%1”：%2").arg(QFileInfo(path).fileName(), m_error));
         return false;
     }
     out->setFilePath(QFileInfo(path).absoluteFilePath());
@@ -230,8 +233,10 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
         if (!resolveParent(parentName, baseDir, &parentPath))
             return false;
         if (m_chain.contains(parentPath))
-            return fail(QStringLiteral("模板继承自“%1”，而它又（直接或经由其他模板）继承自本模板：模板互相继承，无法读取。")
-                            .arg(parentName));
+            return fail(
+                QStringLiteral(
+                    "模板继承自“%1”，而它又（直接或经由其他模板）继承自本模板：模板互相继承，无法读取。")
+                    .arg(parentName));
         m_chain.append(parentPath);
         QByteArray parentData;
         QString error;
@@ -379,7 +384,8 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
             const bool isText = name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
                                 name.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0;
             bool failed = false;
-            const QString decoded = TextCodec::decodeLegacy(bytes, ansiAttributes && !isText, codePage, &failed);
+            const QString decoded =
+                TextCodec::decodeLegacy(bytes, ansiAttributes && !isText, codePage, &failed);
             TemplateAttribute attribute{name, normaliseDecimal(name, TextCodec::resolveEntities(decoded))};
             if (failed)
                 attribute.undecoded = bytes;
@@ -488,14 +494,16 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '=')
-                return fail(QStringLiteral("第 %2 行的属性 %1 没有值。").arg(excerpt(attrName)).arg(lineAt(data, q)));
+                return fail(
+                    QStringLiteral("第 %2 行的属性 %1 没有值。").arg(excerpt(attrName)).arg(lineAt(data, q)));
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
             // Double quotes as the format has it; single quotes too, as hand-edited files sometimes have.
             if (q >= n || (data.at(q) != '"' && data.at(q) != '\''))
-                return fail(
-                    QStringLiteral("第 %2 行的属性 %1 的值没有加引号。").arg(excerpt(attrName)).arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 的值没有加引号。")
+                                .arg(excerpt(attrName))
+                                .arg(lineAt(data, q)));
             const qsizetype valueStart = q + 1;
             const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)

@@ -45,7 +45,8 @@ private:
     QStringList m_warnings;
     QString m_rootDir; // the opened template's folder: parents must lie inside it
     int m_codePage = defaultLegacyCodePage();
-    QStringList m_chain; // the files of the inheritance being read, to refuse a template that is its own parent
+    QStringList
+        m_chain; // the files of the inheritance being read, to refuse a template that is its own parent
 };
 
 } // namespace reports::engine

@@ -90,8 +90,8 @@ QByteArray Fr3Writer::write(const ReportTemplate& report) {
         TemplateInheritance::difference(report.root(), parent.root(), &own.root());
         own.root().setClassName(QStringLiteral("inherited"));
         auto& attributes = own.root().attributes();
-        const bool named = !attributes.isEmpty() && attributes.first().name.compare(QLatin1String("Name"),
-                                                                                   Qt::CaseInsensitive) == 0;
+        const bool named = !attributes.isEmpty() &&
+                           attributes.first().name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
         attributes.insert(named ? 1 : 0, {QStringLiteral("ParentReport"), report.parentReport()});
         own.datasets() = TemplateInheritance::ownItems(report.datasets(), parent.datasets());
         own.variables() = TemplateInheritance::ownItems(report.variables(), parent.variables());

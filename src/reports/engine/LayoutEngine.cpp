@@ -788,14 +788,18 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
     for (const MemoSegment& seg : o.fileLink)
         length += seg.text.size();
     if (length > MaxFileLink) {
-        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 过长（%2 个字符），不是文件名。").arg(o.name).arg(length));
+        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 过长（%2 个字符），不是文件名。")
+                       .arg(o.name)
+                       .arg(length));
         return {};
     }
     const QString named = memoText(name).trimmed();
     if (named.isEmpty())
         return {};
     if (named.size() > MaxFileLink) {
-        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 得出的文件名过长（%2 个字符）。").arg(o.name).arg(named.size()));
+        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 得出的文件名过长（%2 个字符）。")
+                       .arg(o.name)
+                       .arg(named.size()));
         return {};
     }
     QString path = QString(named).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -807,9 +811,11 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
         const QImage image = QFileInfo(path).isFile() ? QImage(path) : QImage();
         // Named as the template names it: the folder it was looked for in means nothing to whoever fixes it.
         if (image.isNull() && !QFileInfo::exists(path))
-            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。").arg(o.name, excerpt(named)));
+            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。")
+                           .arg(o.name, excerpt(named)));
         else if (image.isNull())
-            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。").arg(o.name, excerpt(named)));
+            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。")
+                           .arg(o.name, excerpt(named)));
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();

@@ -206,8 +206,9 @@ bool difference(const TemplateNode& merged, const TemplateNode& base, TemplateNo
 QList<TemplateNode> mergeItems(const QList<TemplateNode>& parent, const QList<TemplateNode>& child) {
     QList<TemplateNode> replaced = parent;
     const QHash<QString, qsizetype> index = keyIndex(parent);
-    QHash<qsizetype, QList<TemplateNode>> joining; // new variables by the parent's category heading (-1: none)
-    QList<TemplateNode> tail;                      // new categories with their variables
+    QHash<qsizetype, QList<TemplateNode>>
+        joining;              // new variables by the parent's category heading (-1: none)
+    QList<TemplateNode> tail; // new categories with their variables
     qsizetype category = -1;
     bool inNewCategory = false;
     for (const TemplateNode& item : child) {

@@ -49,19 +49,19 @@ QColor TemplateStyle::namedColor(const QString& name, bool* known) {
         QRgb rgb;
     };
     static const Named names[] = {
-        {"clBlack", 0x000000},       {"clMaroon", 0x800000},     {"clGreen", 0x008000},
-        {"clOlive", 0x808000},       {"clNavy", 0x000080},       {"clPurple", 0x800080},
-        {"clTeal", 0x008080},        {"clGray", 0x808080},       {"clGrey", 0x808080},
-        {"clSilver", 0xC0C0C0},      {"clRed", 0xFF0000},        {"clLime", 0x00FF00},
-        {"clYellow", 0xFFFF00},      {"clBlue", 0x0000FF},       {"clFuchsia", 0xFF00FF},
-        {"clAqua", 0x00FFFF},        {"clWhite", 0xFFFFFF},      {"clLtGray", 0xC0C0C0},
-        {"clDkGray", 0x808080},      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0},
-        {"clCream", 0xFFFBF0},       {"clMedGray", 0xA0A0A4},    {"clWindow", 0xFFFFFF},
-        {"clWindowText", 0x000000},  {"clBtnFace", 0xF0F0F0},    {"clBtnText", 0x000000},
-        {"clBtnShadow", 0xA0A0A0},   {"clBtnHighlight", 0xFFFFFF}, {"clHighlight", 0x0078D7},
-        {"clHighlightText", 0xFFFFFF}, {"clGrayText", 0x6D6D6D}, {"clInfoBk", 0xFFFFE1},
-        {"clInfoText", 0x000000},    {"clMenu", 0xF0F0F0},       {"clMenuText", 0x000000},
-        {"clCaptionText", 0x000000}, {"cl3DDkShadow", 0x696969}, {"cl3DLight", 0xE3E3E3},
+        {"clBlack", 0x000000},         {"clMaroon", 0x800000},       {"clGreen", 0x008000},
+        {"clOlive", 0x808000},         {"clNavy", 0x000080},         {"clPurple", 0x800080},
+        {"clTeal", 0x008080},          {"clGray", 0x808080},         {"clGrey", 0x808080},
+        {"clSilver", 0xC0C0C0},        {"clRed", 0xFF0000},          {"clLime", 0x00FF00},
+        {"clYellow", 0xFFFF00},        {"clBlue", 0x0000FF},         {"clFuchsia", 0xFF00FF},
+        {"clAqua", 0x00FFFF},          {"clWhite", 0xFFFFFF},        {"clLtGray", 0xC0C0C0},
+        {"clDkGray", 0x808080},        {"clMoneyGreen", 0xC0DCC0},   {"clSkyBlue", 0xA6CAF0},
+        {"clCream", 0xFFFBF0},         {"clMedGray", 0xA0A0A4},      {"clWindow", 0xFFFFFF},
+        {"clWindowText", 0x000000},    {"clBtnFace", 0xF0F0F0},      {"clBtnText", 0x000000},
+        {"clBtnShadow", 0xA0A0A0},     {"clBtnHighlight", 0xFFFFFF}, {"clHighlight", 0x0078D7},
+        {"clHighlightText", 0xFFFFFF}, {"clGrayText", 0x6D6D6D},     {"clInfoBk", 0xFFFFE1},
+        {"clInfoText", 0x000000},      {"clMenu", 0xF0F0F0},         {"clMenuText", 0x000000},
+        {"clCaptionText", 0x000000},   {"cl3DDkShadow", 0x696969},   {"cl3DLight", 0xE3E3E3},
     };
     const QString text = name.trimmed();
     *known = true;

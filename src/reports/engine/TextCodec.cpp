@@ -11,7 +11,8 @@ namespace {
 int cjkCount(const QString& s) {
     int n = 0;
     for (const QChar c : s)
-        if ((c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) || (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF))
+        if ((c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) ||
+            (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF))
             ++n;
     return n;
 }

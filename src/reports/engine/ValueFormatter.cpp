@@ -64,9 +64,9 @@ bool formatSection(const QString& section, double value, QString* prefix, QStrin
             continue;
         }
         if (c == QLatin1Char('.') && !seenDot &&
-            (seenDigit || (i + 1 < section.size() && (section.at(i + 1) == QLatin1Char('0') ||
-                                                      section.at(i + 1) == QLatin1Char('#') ||
-                                                      section.at(i + 1) == QLatin1Char(','))))) {
+            (seenDigit || (i + 1 < section.size() &&
+                           (section.at(i + 1) == QLatin1Char('0') || section.at(i + 1) == QLatin1Char('#') ||
+                            section.at(i + 1) == QLatin1Char(','))))) {
             seenDot = true;
             seenDigit = true;
             literal = suffix;

@@ -1,10 +1,10 @@
 // The faces a report prints in are chosen by name, whatever else the system has installed: the Windows
 // faces templates name map to our installed stand-ins, an unknown face to one default.
+#include "TemplateText.h"
 #include "reports/engine/FontFaces.h"
 #include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/TemplateStyle.h"
-#include "TemplateText.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -41,9 +41,12 @@ void TestFonts::faces_data() {
     QTest::newRow("SimSun") << "SimSun" << "AR PL UMing CN" << true;
     QTest::newRow("黑体") << "黑体" << "WenQuanYi Micro Hei" << true;
     QTest::newRow("Tahoma") << "Tahoma" << "DejaVu Sans" << true;
-    QTest::newRow("Verdana") << "Verdana" << "DejaVu Sans" << true;
-    QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans" << true;
-    QTest::newRow("Microsoft Sans Serif") << "microsoft sans serif" << "Liberation Sans" << true;
+    QTest::newRow("Verdana") << "Verdana"
+                             << "DejaVu Sans" << true;
+    QTest::newRow("MS Sans Serif") << "MS Sans Serif"
+                                   << "Liberation Sans" << true;
+    QTest::newRow("Microsoft Sans Serif") << "microsoft sans serif"
+                                          << "Liberation Sans" << true;
     QTest::newRow("case does not count") << "times new roman" << "Liberation Serif" << true;
     QTest::newRow("an installed face is itself") << "Liberation Mono" << "Liberation Mono" << true;
     QTest::newRow("unknown Chinese face") << "楷体_GB2312" << "AR PL UMing CN" << false;
@@ -162,12 +165,14 @@ void TestFonts::tahomaTwinOnlyWithTahomaMetrics() {
     QVERIFY(raw.isValid());
     QCOMPARE(raw.familyName(), QStringLiteral("Tahoma"));
     double digits = 0;
-    for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral("0123456789"))))
+    for (const QPointF& a :
+         raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral("0123456789"))))
         digits += a.x();
     QCOMPARE(std::round(digits), 11180.0); // Tahoma's widths
     const bool twin = std::round(raw.ascent()) == 2049 && std::round(raw.descent()) == 423;
     QCOMPARE(FontFaces::hasTahomaMetrics(raw), twin);
-    QCOMPARE(FontFaces::faceFor(QStringLiteral("Tahoma")), twin ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
+    QCOMPARE(FontFaces::faceFor(QStringLiteral("Tahoma")),
+             twin ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
     // The stand-ins the rule is checked against: DejaVu Sans is not Tahoma, Liberation Sans neither.
     QVERIFY(!FontFaces::hasTahomaMetrics(QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")))));
     QFont sans(QStringLiteral("Liberation Sans"));

@@ -364,28 +364,33 @@ QStringList variableList(const ReportTemplate& t) {
 void TestFr3::inheritedTemplateSavedInherited() {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("base.fr3")),
-              Header + "<TfrxReport Version=\"6.0\" ScriptLanguage=\"PascalScript\">"
-                       "<Datasets><item DataSet=\"frxDBDatasetRef\" DataSetName=\"Ref\"/></Datasets>"
-                       "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'甲公司'\"/>"
-                       "<item Name=\"电话\" Value=\"'0731'\"/><item Name=\" 其他\"/>"
-                       "<item Name=\"备注\" Value=\"''\"/></Variables>"
-                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
-                       "<TfrxPageHeader Name=\"H\" Height=\"40\">"
-                       "<TfrxMemoView Name=\"Title\" Left=\"10\" Width=\"200\" Height=\"20\" Font.Height=\"-13\" Text=\"介绍信\"/>"
-                       "<TfrxMemoView Name=\"Stamp\" Left=\"300\" Width=\"100\" Height=\"20\" Text=\"[公司]\"/>"
-                       "</TfrxPageHeader></TfrxReportPage></TfrxReport>");
-    writeFile(dir.filePath(QStringLiteral("child.fr3")),
-              Header + "<inherited ParentReport=\"base.fr3\" ReportOptions.Name=\"分公司\">"
-                       "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'乙分公司'\"/>"
-                       "<item Name=\"传真\" Value=\"'0732'\"/></Variables>"
-                       "<TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"H\">"
-                       "<TfrxMemoView Name=\"Title\" Font.Height=\"-16\" Text=\"授权委托书\"/>"
-                       "<TfrxMemoView Name=\"Extra\" Left=\"10\" Top=\"20\" Width=\"80\" Height=\"18\" Text=\"[传真]\"/>"
-                       "</TfrxPageHeader></TfrxReportPage></inherited>");
+              Header +
+                  "<TfrxReport Version=\"6.0\" ScriptLanguage=\"PascalScript\">"
+                  "<Datasets><item DataSet=\"frxDBDatasetRef\" DataSetName=\"Ref\"/></Datasets>"
+                  "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'甲公司'\"/>"
+                  "<item Name=\"电话\" Value=\"'0731'\"/><item Name=\" 其他\"/>"
+                  "<item Name=\"备注\" Value=\"''\"/></Variables>"
+                  "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                  "<TfrxPageHeader Name=\"H\" Height=\"40\">"
+                  "<TfrxMemoView Name=\"Title\" Left=\"10\" Width=\"200\" Height=\"20\" Font.Height=\"-13\" "
+                  "Text=\"介绍信\"/>"
+                  "<TfrxMemoView Name=\"Stamp\" Left=\"300\" Width=\"100\" Height=\"20\" Text=\"[公司]\"/>"
+                  "</TfrxPageHeader></TfrxReportPage></TfrxReport>");
+    writeFile(
+        dir.filePath(QStringLiteral("child.fr3")),
+        Header +
+            "<inherited ParentReport=\"base.fr3\" ReportOptions.Name=\"分公司\">"
+            "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'乙分公司'\"/>"
+            "<item Name=\"传真\" Value=\"'0732'\"/></Variables>"
+            "<TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"H\">"
+            "<TfrxMemoView Name=\"Title\" Font.Height=\"-16\" Text=\"授权委托书\"/>"
+            "<TfrxMemoView Name=\"Extra\" Left=\"10\" Top=\"20\" Width=\"80\" Height=\"18\" Text=\"[传真]\"/>"
+            "</TfrxPageHeader></TfrxReportPage></inherited>");
 
     Fr3Reader reader;
     ReportTemplate t;
-    QVERIFY2(reader.readFile(dir.filePath(QStringLiteral("child.fr3")), &t), qPrintable(reader.errorString()));
+    QVERIFY2(reader.readFile(dir.filePath(QStringLiteral("child.fr3")), &t),
+             qPrintable(reader.errorString()));
     QCOMPARE(t.parentReport(), QStringLiteral("base.fr3"));
     const TemplateNode* title = t.root().findByName(QStringLiteral("Title"));
     QVERIFY(title);
@@ -397,9 +402,10 @@ void TestFr3::inheritedTemplateSavedInherited() {
     QCOMPARE(t.root().value(QStringLiteral("ScriptLanguage")), QStringLiteral("PascalScript"));
     QCOMPARE(t.root().value(QStringLiteral("ReportOptions.Name")), QStringLiteral("分公司"));
     QVERIFY(!t.root().has(QStringLiteral("ParentReport")));
-    // The parent's variables and categories, the child's value over the parent's, the new one in its category.
-    QCOMPARE(variableList(t), (QStringList{" 单位=", "公司='乙分公司'", "电话='0731'", "传真='0732'", " 其他=",
-                                           "备注=''"}));
+    // The parent's variables and categories, the child's value over the parent's, the new one in its
+    // category.
+    QCOMPARE(variableList(t),
+             (QStringList{" 单位=", "公司='乙分公司'", "电话='0731'", "传真='0732'", " 其他=", "备注=''"}));
     QCOMPARE(t.datasets().size(), 1);
     QCOMPARE(t.datasets().first().value(QStringLiteral("DataSetName")), QStringLiteral("Ref"));
 
@@ -408,8 +414,8 @@ void TestFr3::inheritedTemplateSavedInherited() {
     QVERIFY2(saved.contains("<inherited "), saved.constData());
     QVERIFY(saved.contains("ParentReport=\"base.fr3\""));
     QVERIFY(!saved.contains("<TfrxReport "));
-    QVERIFY(!saved.contains("Stamp"));         // the parent's object, unchanged
-    QVERIFY(!saved.contains("PaperWidth"));    // the parent's page attribute, unchanged
+    QVERIFY(!saved.contains("Stamp"));      // the parent's object, unchanged
+    QVERIFY(!saved.contains("PaperWidth")); // the parent's page attribute, unchanged
     QVERIFY(!saved.contains("ScriptLanguage"));
     QVERIFY(!saved.contains("frxDBDatasetRef"));
     QVERIFY(!saved.contains(QStringLiteral("电话").toUtf8()));
@@ -430,13 +436,17 @@ void TestFr3::inheritedTemplateSavedInherited() {
     QCOMPARE(Fr3Writer::write(reread), saved);
 
     // A change made after reading reaches the saved child and survives the next read.
-    reread.root().findByName(QStringLiteral("Stamp"))->setValue(QStringLiteral("Left"), QStringLiteral("320"));
+    reread.root()
+        .findByName(QStringLiteral("Stamp"))
+        ->setValue(QStringLiteral("Left"), QStringLiteral("320"));
     reread.addVariable(QStringLiteral("地址"), QStringLiteral("'长沙'"));
     QVERIFY(Fr3Writer::writeFile(reread, again, &error));
     ReportTemplate third;
     QVERIFY(reader.readFile(again, &third));
-    QCOMPARE(third.root().findByName(QStringLiteral("Stamp"))->value(QStringLiteral("Left")), QStringLiteral("320"));
-    QCOMPARE(third.variable(QStringLiteral("地址"))->value(QStringLiteral("Value")), QStringLiteral("'长沙'"));
+    QCOMPARE(third.root().findByName(QStringLiteral("Stamp"))->value(QStringLiteral("Left")),
+             QStringLiteral("320"));
+    QCOMPARE(third.variable(QStringLiteral("地址"))->value(QStringLiteral("Value")),
+             QStringLiteral("'长沙'"));
     QVERIFY(third == reread);
 }
 
@@ -446,10 +456,12 @@ void TestFr3::inheritanceChains_data() {
     const QString child = QStringLiteral("<inherited ParentReport=\"%1\"/>");
     const QString plain = QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>");
     QTest::newRow("itself") << QStringList{"a.fr3=" + child.arg("a.fr3")} << "互相继承";
-    QTest::newRow("two in a ring") << QStringList{"a.fr3=" + child.arg("b.fr3"), "b.fr3=" + child.arg("a.fr3")}
+    QTest::newRow("two in a ring") << QStringList{"a.fr3=" + child.arg("b.fr3"),
+                                                  "b.fr3=" + child.arg("a.fr3")}
                                    << "互相继承";
     QTest::newRow("ring through a subfolder")
-        << QStringList{"a.fr3=" + child.arg("sub/b.fr3"), "sub/b.fr3=" + child.arg("../a.fr3")} << "不在本模板所在的文件夹内";
+        << QStringList{"a.fr3=" + child.arg("sub/b.fr3"), "sub/b.fr3=" + child.arg("../a.fr3")}
+        << "不在本模板所在的文件夹内";
     QStringList deep;
     for (int i = 0; i < 12; ++i)
         deep << QStringLiteral("c%1.fr3=").arg(i) + child.arg(QStringLiteral("c%1.fr3").arg(i + 1));
@@ -457,10 +469,12 @@ void TestFr3::inheritanceChains_data() {
     QTest::newRow("too deep") << deep << "超过 8 层";
     QStringList fine = deep.mid(8);
     QTest::newRow("four deep is read") << fine << "";
-    QTest::newRow("parent outside") << QStringList{"a.fr3=" + child.arg("../outside.fr3")} << "不在本模板所在的文件夹内";
-    QTest::newRow("absolute parent") << QStringList{"a.fr3=" + child.arg("/etc/passwd")} << "不在本模板所在的文件夹内";
-    QTest::newRow("parent is no template") << QStringList{"a.fr3=" + child.arg("b.fr3"), "b.fr3=<html/>"}
-                                           << "b.fr3";
+    QTest::newRow("parent outside") << QStringList{"a.fr3=" + child.arg("../outside.fr3")}
+                                    << "不在本模板所在的文件夹内";
+    QTest::newRow("absolute parent") << QStringList{"a.fr3=" + child.arg("/etc/passwd")}
+                                     << "不在本模板所在的文件夹内";
+    QTest::newRow("parent is no template")
+        << QStringList{"a.fr3=" + child.arg("b.fr3"), "b.fr3=<html/>"} << "b.fr3";
 }
 
 void TestFr3::inheritanceChains() {

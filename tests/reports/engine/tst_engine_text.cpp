@@ -118,10 +118,14 @@ void TestText::displayFormats_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("leading comma on text") << QVariant(QStringLiteral("1234567.5")) << ",0.00" << "1,234,567.50";
-    QTest::newRow("leading comma on int") << QVariant(-9876543) << ",0" << "-9,876,543";
-    QTest::newRow("printf grouped") << QVariant(1234.5) << "%2.2n" << "1,234.50";
-    QTest::newRow("not a number prints as itself") << QVariant(QStringLiteral("abc")) << ",0.00" << "abc";
+    QTest::newRow("leading comma on text") << QVariant(QStringLiteral("1234567.5")) << ",0.00"
+                                           << "1,234,567.50";
+    QTest::newRow("leading comma on int") << QVariant(-9876543) << ",0"
+                                          << "-9,876,543";
+    QTest::newRow("printf grouped") << QVariant(1234.5) << "%2.2n"
+                                    << "1,234.50";
+    QTest::newRow("not a number prints as itself") << QVariant(QStringLiteral("abc")) << ",0.00"
+                                                   << "abc";
 }
 
 void TestText::displayFormats() {
@@ -135,13 +139,22 @@ void TestText::inlineFormatsInAMemo_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("#n with a leading comma") << "合计：[1234567.891 #n,0.00]" << "" << "合计：1,234,567.89";
-    QTest::newRow("#n with sections") << "[-1234.5 #n#,##0.00;(#,##0.00)]" << "" << "(1,234.50)";
-    QTest::newRow("#n zero section") << "[0 #n,0.00;-,0.00;'无']" << "" << "无";
-    QTest::newRow("display format of the memo") << "[7654321]"
-                                                << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\",0.0\""
-                                                << "7,654,321.0";
-    QTest::newRow("FormatFloat in an expression") << "[FormatFloat(',0.00', 98765.4)]" << "" << "98,765.40";
+    QTest::newRow("#n with a leading comma") << "合计：[1234567.891 #n,0.00]"
+                                             << ""
+                                             << "合计：1,234,567.89";
+    QTest::newRow("#n with sections") << "[-1234.5 #n#,##0.00;(#,##0.00)]"
+                                      << ""
+                                      << "(1,234.50)";
+    QTest::newRow("#n zero section") << "[0 #n,0.00;-,0.00;'无']"
+                                     << ""
+                                     << "无";
+    QTest::newRow("display format of the memo")
+        << "[7654321]"
+        << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\",0.0\""
+        << "7,654,321.0";
+    QTest::newRow("FormatFloat in an expression") << "[FormatFloat(',0.00', 98765.4)]"
+                                                  << ""
+                                                  << "98,765.40";
 }
 
 // The same rules reach a printed memo, whichever of the three ways the template asks for a format.
@@ -151,7 +164,8 @@ void TestText::inlineFormatsInAMemo() {
     QFETCH(QString, attributes);
     QFETCH(QString, printed);
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 100, 8, text, attributes)))));
+    QVERIFY(engine.loadFromData(
+        report(band("TfrxReportTitle", "T", 0, 20, "", memo("M", 0, 0, 100, 8, text, attributes)))));
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QString found;
     for (const PreparedPage& page : engine.pages())
@@ -197,14 +211,22 @@ void TestText::monthAndDayNames_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
     // 2024-03-08 was a Friday.
-    QTest::newRow("long month") << true << "mmmm" << "三月";
-    QTest::newRow("short month") << true << "mmm" << "3月";
-    QTest::newRow("long day") << true << "dddd" << "星期五";
-    QTest::newRow("short day") << true << "ddd" << "周五";
-    QTest::newRow("mixed") << true << "yyyy年mmmm d日 dddd" << "2024年三月 8日 星期五";
-    QTest::newRow("numbers stay numbers") << true << "yyyy-mm-dd hh:nn" << "2024-03-08 14:05";
-    QTest::newRow("C locale month") << false << "mmmm" << "March";
-    QTest::newRow("C locale day") << false << "ddd" << "Fri";
+    QTest::newRow("long month") << true << "mmmm"
+                                << "三月";
+    QTest::newRow("short month") << true << "mmm"
+                                 << "3月";
+    QTest::newRow("long day") << true << "dddd"
+                              << "星期五";
+    QTest::newRow("short day") << true << "ddd"
+                               << "周五";
+    QTest::newRow("mixed") << true << "yyyy年mmmm d日 dddd"
+                           << "2024年三月 8日 星期五";
+    QTest::newRow("numbers stay numbers") << true << "yyyy-mm-dd hh:nn"
+                                          << "2024-03-08 14:05";
+    QTest::newRow("C locale month") << false << "mmmm"
+                                    << "March";
+    QTest::newRow("C locale day") << false << "ddd"
+                                  << "Fri";
 }
 
 void TestText::monthAndDayNames() {
@@ -222,35 +244,64 @@ void TestText::monthAndDayNames() {
 void TestText::htmlColours_data() {
     QTest::addColumn<QString>("colour");
     QTest::addColumn<QString>("expected"); // empty: the text keeps the memo's colour
-    QTest::newRow("clBlue") << "\"clBlue\"" << "#0000ff";
-    QTest::newRow("clMaroon") << "\"clMaroon\"" << "#800000";
-    QTest::newRow("clGreen") << "\"clGreen\"" << "#008000";
-    QTest::newRow("clOlive") << "\"clOlive\"" << "#808000";
-    QTest::newRow("clNavy") << "\"clNavy\"" << "#000080";
-    QTest::newRow("clPurple") << "\"clPurple\"" << "#800080";
-    QTest::newRow("clTeal") << "\"clTeal\"" << "#008080";
-    QTest::newRow("clGray") << "\"clGray\"" << "#808080";
-    QTest::newRow("clSilver") << "\"clSilver\"" << "#c0c0c0";
-    QTest::newRow("clRed") << "\"clRed\"" << "#ff0000";
-    QTest::newRow("clLime") << "\"clLime\"" << "#00ff00";
-    QTest::newRow("clYellow") << "\"clYellow\"" << "#ffff00";
-    QTest::newRow("clFuchsia") << "\"clFuchsia\"" << "#ff00ff";
-    QTest::newRow("clAqua") << "\"clAqua\"" << "#00ffff";
-    QTest::newRow("clWhite") << "\"clWhite\"" << "#ffffff";
-    QTest::newRow("clBlack") << "\"clBlack\"" << "#000000";
-    QTest::newRow("clMoneyGreen") << "\"clMoneyGreen\"" << "#c0dcc0";
-    QTest::newRow("clSkyBlue") << "\"clSkyBlue\"" << "#a6caf0";
-    QTest::newRow("clCream") << "\"clCream\"" << "#fffbf0";
-    QTest::newRow("clMedGray") << "\"clMedGray\"" << "#a0a0a4";
-    QTest::newRow("any case, single quotes") << "'CLNAVY'" << "#000080";
-    QTest::newRow("unquoted") << "clPurple" << "#800080";
-    QTest::newRow("#RRGGBB") << "\"#12AB34\"" << "#12ab34";
-    QTest::newRow("HTML name") << "\"teal\"" << "#008080";
-    QTest::newRow("HTML name olive") << "olive" << "#808000";
-    QTest::newRow("Delphi hex is BGR") << "\"$00FF0000\"" << "#0000ff";
-    QTest::newRow("decimal is BGR") << "\"255\"" << "#ff0000";
-    QTest::newRow("clNone draws nothing new") << "\"clNone\"" << "";
-    QTest::newRow("unknown name") << "\"clNothing\"" << "";
+    QTest::newRow("clBlue") << "\"clBlue\""
+                            << "#0000ff";
+    QTest::newRow("clMaroon") << "\"clMaroon\""
+                              << "#800000";
+    QTest::newRow("clGreen") << "\"clGreen\""
+                             << "#008000";
+    QTest::newRow("clOlive") << "\"clOlive\""
+                             << "#808000";
+    QTest::newRow("clNavy") << "\"clNavy\""
+                            << "#000080";
+    QTest::newRow("clPurple") << "\"clPurple\""
+                              << "#800080";
+    QTest::newRow("clTeal") << "\"clTeal\""
+                            << "#008080";
+    QTest::newRow("clGray") << "\"clGray\""
+                            << "#808080";
+    QTest::newRow("clSilver") << "\"clSilver\""
+                              << "#c0c0c0";
+    QTest::newRow("clRed") << "\"clRed\""
+                           << "#ff0000";
+    QTest::newRow("clLime") << "\"clLime\""
+                            << "#00ff00";
+    QTest::newRow("clYellow") << "\"clYellow\""
+                              << "#ffff00";
+    QTest::newRow("clFuchsia") << "\"clFuchsia\""
+                               << "#ff00ff";
+    QTest::newRow("clAqua") << "\"clAqua\""
+                            << "#00ffff";
+    QTest::newRow("clWhite") << "\"clWhite\""
+                             << "#ffffff";
+    QTest::newRow("clBlack") << "\"clBlack\""
+                             << "#000000";
+    QTest::newRow("clMoneyGreen") << "\"clMoneyGreen\""
+                                  << "#c0dcc0";
+    QTest::newRow("clSkyBlue") << "\"clSkyBlue\""
+                               << "#a6caf0";
+    QTest::newRow("clCream") << "\"clCream\""
+                             << "#fffbf0";
+    QTest::newRow("clMedGray") << "\"clMedGray\""
+                               << "#a0a0a4";
+    QTest::newRow("any case, single quotes") << "'CLNAVY'"
+                                             << "#000080";
+    QTest::newRow("unquoted") << "clPurple"
+                              << "#800080";
+    QTest::newRow("#RRGGBB") << "\"#12AB34\""
+                             << "#12ab34";
+    QTest::newRow("HTML name") << "\"teal\""
+                               << "#008080";
+    QTest::newRow("HTML name olive") << "olive"
+                                     << "#808000";
+    QTest::newRow("Delphi hex is BGR") << "\"$00FF0000\""
+                                       << "#0000ff";
+    QTest::newRow("decimal is BGR") << "\"255\""
+                                    << "#ff0000";
+    QTest::newRow("clNone draws nothing new") << "\"clNone\""
+                                              << "";
+    QTest::newRow("unknown name") << "\"clNothing\""
+                                  << "";
 }
 
 void TestText::htmlColours() {
@@ -276,23 +327,26 @@ void TestText::codePageOfTheFont_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("134 GBK") << QByteArray() << QByteArray("134") << QByteArray("GBK") << "工程名称：长沙";
     QTest::newRow("136 Big5") << QByteArray() << QByteArray("136") << QByteArray("Big5") << "繁體中文報表";
-    QTest::newRow("204 Windows-1251") << QByteArray() << QByteArray("204") << QByteArray("windows-1251")
-                                      << "Привет, мир";
-    QTest::newRow("238 Windows-1250") << QByteArray() << QByteArray("238") << QByteArray("windows-1250")
-                                      << "Zażółć gęślą jaźń";
-    QTest::newRow("161 Windows-1253") << QByteArray() << QByteArray("161") << QByteArray("windows-1253")
-                                      << "Καλημέρα κόσμε";
-    QTest::newRow("162 Windows-1254") << QByteArray() << QByteArray("162") << QByteArray("windows-1254")
-                                      << "Günaydın ışık ğş";
+    QTest::newRow("204 Windows-1251")
+        << QByteArray() << QByteArray("204") << QByteArray("windows-1251") << "Привет, мир";
+    QTest::newRow("238 Windows-1250")
+        << QByteArray() << QByteArray("238") << QByteArray("windows-1250") << "Zażółć gęślą jaźń";
+    QTest::newRow("161 Windows-1253")
+        << QByteArray() << QByteArray("161") << QByteArray("windows-1253") << "Καλημέρα κόσμε";
+    QTest::newRow("162 Windows-1254")
+        << QByteArray() << QByteArray("162") << QByteArray("windows-1254") << "Günaydın ışık ğş";
     QTest::newRow("128 Shift-JIS") << QByteArray() << QByteArray("128") << QByteArray("Shift_JIS")
                                    << "日本語のテキスト";
-    QTest::newRow("band's charset reaches its memo") << QByteArray("204") << QByteArray()
-                                                     << QByteArray("windows-1251") << "Счёт №5";
-    QTest::newRow("memo's own charset wins") << QByteArray("204") << QByteArray("238")
-                                             << QByteArray("windows-1250") << "Łódź";
-    QTest::newRow("1 is the setting (GBK)") << QByteArray() << QByteArray("1") << QByteArray("GBK") << "介绍信";
-    QTest::newRow("0 is the setting (GBK)") << QByteArray("0") << QByteArray() << QByteArray("GBK") << "授权委托书";
-    QTest::newRow("absent is the setting (GBK)") << QByteArray() << QByteArray() << QByteArray("GBK") << "项目";
+    QTest::newRow("band's charset reaches its memo")
+        << QByteArray("204") << QByteArray() << QByteArray("windows-1251") << "Счёт №5";
+    QTest::newRow("memo's own charset wins")
+        << QByteArray("204") << QByteArray("238") << QByteArray("windows-1250") << "Łódź";
+    QTest::newRow("1 is the setting (GBK)")
+        << QByteArray() << QByteArray("1") << QByteArray("GBK") << "介绍信";
+    QTest::newRow("0 is the setting (GBK)")
+        << QByteArray("0") << QByteArray() << QByteArray("GBK") << "授权委托书";
+    QTest::newRow("absent is the setting (GBK)")
+        << QByteArray() << QByteArray() << QByteArray("GBK") << "项目";
 }
 
 // The same bytes in the memo's text and in another attribute, in a file of ANSI attributes and in a
@@ -325,8 +379,8 @@ void TestText::codePageOfTheFont() {
 
 void TestText::codePageSetting() {
     const QString russian = QStringLiteral("Доверенность");
-    const QByteArray data = oneMemo(AnsiHeader, QByteArray(), QByteArray("1"), encoded("windows-1251", russian),
-                                    encoded("windows-1251", russian));
+    const QByteArray data = oneMemo(AnsiHeader, QByteArray(), QByteArray("1"),
+                                    encoded("windows-1251", russian), encoded("windows-1251", russian));
     Fr3Reader reader;
     ReportTemplate t;
     QVERIFY(reader.readData(data, &t));
@@ -377,7 +431,8 @@ void TestText::undecodableBytesAreKept() {
     QFETCH(int, codePage);
     Fr3Reader reader;
     ReportTemplate t;
-    QVERIFY2(reader.readData(oneMemo(header, QByteArray(), charset, bytes), &t), qPrintable(reader.errorString()));
+    QVERIFY2(reader.readData(oneMemo(header, QByteArray(), charset, bytes), &t),
+             qPrintable(reader.errorString()));
     QCOMPARE(reader.warnings().size(), 1);
     const QString warning = reader.warnings().first();
     QVERIFY2(warning.contains(QStringLiteral("Memo1")) && warning.contains(QStringLiteral("Text")) &&
@@ -420,13 +475,15 @@ void TestText::hugeQuotesAreCut_data() {
         << report(band("TfrxMasterData", "Data1", 0, 10, "RowCount=\"1\" Filter=\"" + longName + "\"", ""))
         << "Data1";
     QTest::newRow("linked picture of a megabyte")
-        << report(band("TfrxReportTitle", "T", 0, 60, "",
-                       "<TfrxPictureView Name=\"Pic\" Width=\"50\" Height=\"50\" FileLink=\"" + huge + "\"/>"))
+        << report(
+               band("TfrxReportTitle", "T", 0, 60, "",
+                    "<TfrxPictureView Name=\"Pic\" Width=\"50\" Height=\"50\" FileLink=\"" + huge + "\"/>"))
         << "FileLink";
     QTest::newRow("object class of a megabyte")
         << report(band("TfrxReportTitle", "T", 0, 10, "", "<Tfrx" + huge + " Name=\"Odd\"/>")) << "Odd";
     QTest::newRow("attribute name of a megabyte without a value")
-        << report(band("TfrxReportTitle", "T", 0, 10, "", "<TfrxMemoView Name=\"M\" " + huge + "/>")) << "属性";
+        << report(band("TfrxReportTitle", "T", 0, 10, "", "<TfrxMemoView Name=\"M\" " + huge + "/>"))
+        << "属性";
     QTest::newRow("undecodable bytes under a name of a megabyte")
         << (AnsiHeader + "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"" + huge.toUtf8() +
             "\" Text=\"\xFF\xFF\"/></TfrxReportPage></TfrxReport>")
