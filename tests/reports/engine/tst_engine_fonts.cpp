@@ -25,6 +25,8 @@ private slots:
     void metricTwins_data();
     void metricTwins();
     void tahomaTwinOnlyWithTahomaMetrics();
+    void wordThatFitsOnWindowsFitsHere_data();
+    void wordThatFitsOnWindowsFitsHere();
     void arialLineAdvance_data();
     void arialLineAdvance();
 };
@@ -178,6 +180,34 @@ void TestFonts::tahomaTwinOnlyWithTahomaMetrics() {
     QFont sans(QStringLiteral("Liberation Sans"));
     sans.setPixelSize(2048);
     QVERIFY(!FontFaces::hasTahomaMetrics(QRawFont::fromFont(sans)));
+}
+
+// Windows measures in whole pixels per glyph: a word of 43 px there is 43.3 px in exact advances and must
+// still fit a box whose room is 43.2 px, while a box a few pixels too small still cuts it off.
+void TestFonts::wordThatFitsOnWindowsFitsHere_data() {
+    QTest::addColumn<QString>("widthPx");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("the sample's box") << "47,244125" << true;
+    QTest::newRow("a pixel more") << "48,244125" << true;
+    QTest::newRow("three pixels less") << "44,244125" << false;
+    QTest::newRow("much less") << "30" << false;
+}
+
+void TestFonts::wordThatFitsOnWindowsFitsHere() {
+    QFETCH(QString, widthPx);
+    QFETCH(bool, fits);
+    const QByteArray data =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport><TfrxReportPage "
+                       "Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"Memo3\" "
+                       "Left=\"10\" Top=\"10\" Width=\"%1\" Height=\"18,89765\" Font.Charset=\"1\" "
+                       "Font.Height=\"-12\" Font.Name=\"Arial\" Font.Style=\"1\" HAlign=\"haRight\" "
+                       "ParentFont=\"False\" Text=\"Página:\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+            .arg(widthPx)
+            .toUtf8();
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(!engine.warnings().contains(QStringLiteral("文本超出框：Memo3")), fits);
 }
 
 // At 96 dpi a line of 10-point Arial takes its ascent and descent (about 15 px) plus the memo's default
