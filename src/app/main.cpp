@@ -7,6 +7,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Splash.h"
 #include "core/Startup.h"
+#include "reports/ReportSettings.h"
 #include "shell/Main.h"
 #include "ui/Prompt.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char* argv[]) {
         return 0;
 
     AppSettings settings(folder);
+    if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
+        prompt.information(problem);
     TDataFrmCon dataModule;
     if (!Startup::openDatabaseAfterSplash(std::make_unique<TFrmSplash>(), dataModule, folder, settings, prompt))
         return 1;

@@ -9,6 +9,7 @@
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
 #include "reports/ReportRunner.h"
+#include "reports/ReportSettings.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/TemplateOutline.h"
 #include "ui/ConsolePromptBackend.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 
 namespace {
@@ -94,6 +96,8 @@ int render(const QStringList& args) {
 
     const QString folder = ProgramFolder::path();
     AppSettings settings(folder);
+    if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
+        err(QStringLiteral("warning: ") + problem);
     ConsolePromptBackend console;
     Prompt prompt;
     prompt.setBackend(&console);
@@ -169,13 +173,26 @@ int templateInfo(const QStringList& args) {
         err(QStringLiteral("template needs one FILE"));
         return 2;
     }
+    if (const QString problem = ReportSettings::apply(AppSettings(ProgramFolder::path())); !problem.isEmpty())
+        err(QStringLiteral("warning: ") + problem);
     reports::engine::ReportEngine engine;
     if (!engine.loadFromFile(parser.positionalArguments().first())) {
         for (const QString& e : engine.errors())
             err(QStringLiteral("error: ") + e);
         return 1;
     }
-    out(reports::engine::TemplateOutline::describe(engine.reportTemplate(), engine.warnings()));
+    // The same layout proof as render without an account: no data, names nothing answers print empty. Its
+    // warnings (objects not drawn, scripts skipped, texts cut off) belong to what the reader understood.
+    engine.setUnresolvedNamesAreWarnings(true);
+    QStringList warnings;
+    if (engine.prepare()) {
+        warnings = engine.warnings();
+    } else {
+        warnings = engine.warnings();
+        for (const QString& e : engine.errors())
+            warnings << QStringLiteral("生成时出错：") + e;
+    }
+    out(reports::engine::TemplateOutline::describe(engine.reportTemplate(), warnings));
     if (parser.isSet(save)) {
         QString error;
         if (!engine.saveToFile(parser.value(save), &error)) {
@@ -378,6 +395,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("intro-letters-cli"));
     Skin::installFontSubstitutions();
+    // Reports print month names and amounts as the program does, in its Chinese locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
         usage();

@@ -36,6 +36,13 @@ QString AppSettings::hotline() const { return value("Service/Hotline", QStringLi
 
 int AppSettings::bakData() const { return value("System/BakData", QStringLiteral("0")).toInt(); }
 
+int AppSettings::legacyCodePage() const {
+    const QString text = value("Report/LegacyCodePage", QString::number(defaultLegacyCodePage())).trimmed();
+    bool ok = false;
+    const int codePage = text.toInt(&ok);
+    return ok ? codePage : 0;
+}
+
 bool AppSettings::setBakData(int value) {
     QSettings ini(m_path, QSettings::IniFormat);
     ini.setValue(QStringLiteral("System/BakData"), value);

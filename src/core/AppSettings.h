@@ -19,6 +19,11 @@ public:
     QString homePage() const;             // [Web] HomePage
     QString hotline() const;              // [Service] Hotline
     int bakData() const;                  // [System] BakData
+    // [Report] LegacyCodePage: the Windows code page of template text that is neither UTF-8 nor marked by
+    // its font's character set (936, GBK, as on the Chinese Windows the templates were made on). 0 when the
+    // entry is there but no number.
+    int legacyCodePage() const;
+    static int defaultLegacyCodePage() { return 936; }
     bool setBakData(int value);
 
     static QByteArray defaultDatabaseKey() { return QByteArrayLiteral("$QxMvLz$"); }

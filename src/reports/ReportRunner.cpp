@@ -1,6 +1,7 @@
 #include "ReportRunner.h"
 
 #include "ReportMacros.h"
+#include "ReportSettings.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "reports/engine/PageStamp.h"
@@ -19,6 +20,8 @@ ReportRunner::ReportRunner(AppContext& ctx, TADOClass& refList)
     : m_ctx(ctx), m_refList(refList), m_reportList(ctx.connection(), ctx.prompt), m_group(ctx.connection(), ctx.prompt),
       m_corp(ctx.connection(), ctx.prompt), m_wonBid(ctx.connection(), ctx.prompt), m_refDataset(refList.Query()),
       m_groupDataset(m_group.Query()), m_wonBidDataset(m_wonBid.Query()) {
+    // The settings file may have changed since start-up; its message was shown then.
+    ReportSettings::apply(ctx.settings);
     m_engine.setDataset(QStringLiteral("frxDBDatasetRef"), &m_refDataset);
     m_engine.setDataset(QStringLiteral("frxDBDatasetGroup"), &m_groupDataset);
     m_engine.setDataset(QStringLiteral("frxDBDatasetZB"), &m_wonBidDataset);

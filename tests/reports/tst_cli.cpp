@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTest>
 
 class TestCli : public QObject {
@@ -19,6 +20,9 @@ private slots:
     void templateOutlineAndSave();
     void warningsAndStrict_data();
     void warningsAndStrict();
+    void templateListsTheProofWarnings();
+    void legacyCodePageFromSettings_data();
+    void legacyCodePageFromSettings();
 
 private:
     struct Result {
@@ -176,6 +180,117 @@ void TestCli::warningsAndStrict() {
         if (line.startsWith(QStringLiteral("warning: ")))
             printed << line.trimmed();
     QCOMPARE(printed, warnings);
+}
+
+// `template` runs the same proof as `render` and lists its warnings with the outline; a hidden object is
+// marked; a missing linked picture is named as the template names it.
+void TestCli::templateListsTheProofWarnings() {
+    const QString templ = m_env->folder() + QStringLiteral("/Report/proof.fr3");
+    QDir().mkpath(m_env->folder() + QStringLiteral("/Report"));
+    QFile f(templ);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                "<TfrxReport Version=\"6.0\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" "
+                "PaperHeight=\"297\" Font.Name=\"宋体\"><TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" "
+                "Width=\"718.1107\" Height=\"200\">"
+                "<TfrxMemoView Name=\"Memo12\" Left=\"0\" Top=\"0\" Width=\"120\" Height=\"20\" Text=\"%1\"/>"
+                "<TfrxMemoView Name=\"Secret\" Left=\"0\" Top=\"30\" Width=\"120\" Height=\"20\" "
+                "Visible=\"False\" Text=\"内部\"/>"
+                "<TfrxOLEView Name=\"Ole1\" Left=\"0\" Top=\"60\" Width=\"50\" Height=\"50\"/>"
+                "<TfrxPictureView Name=\"Seal\" Left=\"100\" Top=\"60\" Width=\"50\" Height=\"50\" "
+                "FileLink=\"seals\\公章.png\"/>"
+                "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                .arg(QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6))
+                .toUtf8());
+    f.close();
+
+    const QString pdf = m_env->folder() + QStringLiteral("/proof.pdf");
+    const Result rendered =
+        run({QStringLiteral("render"), QStringLiteral("--template"), templ, QStringLiteral("--out"), pdf});
+    QVERIFY2(rendered.code == 0, qPrintable(rendered.err));
+    QStringList renderWarnings;
+    for (const QString& line : rendered.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("warning: ")))
+            renderWarnings << line.mid(9).trimmed();
+    QVERIFY2(renderWarnings.size() >= 3, qPrintable(rendered.err));
+
+    const Result listed = run({QStringLiteral("template"), templ});
+    QVERIFY2(listed.code == 0, qPrintable(listed.err));
+    const QString warningsPart = listed.out.section(QStringLiteral("Warnings:"), 1);
+    for (const QString& w : renderWarnings)
+        QVERIFY2(warningsPart.contains(w), qPrintable(w + QStringLiteral(" missing in\n") + listed.out));
+    QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：Memo12")));
+    QVERIFY(warningsPart.contains(QStringLiteral("Ole1")));
+    QVERIFY2(warningsPart.contains(QStringLiteral("图片 Seal 不打印：找不到文件“seals\\公章.png”")),
+             qPrintable(listed.out));
+    QVERIFY(!listed.out.contains(m_env->folder() + QStringLiteral("/Report/seals")));
+
+    bool secretHidden = false, memoShown = false;
+    for (const QString& line : listed.out.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral(" Secret ")))
+            secretHidden = line.contains(QStringLiteral(", hidden"));
+        if (line.contains(QStringLiteral(" Memo12 ")))
+            memoShown = !line.contains(QStringLiteral(", hidden"));
+    }
+    QVERIFY2(secretHidden && memoShown, qPrintable(listed.out));
+}
+
+void TestCli::legacyCodePageFromSettings_data() {
+    QTest::addColumn<QString>("setting"); // the [Report] LegacyCodePage line, empty for none
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("warning"); // what standard error must say, empty for nothing
+    QTest::newRow("default GBK") << QString() << QByteArray("GBK") << QString();
+    QTest::newRow("1251") << QStringLiteral("1251") << QByteArray("windows-1251") << QString();
+    QTest::newRow("950") << QStringLiteral("950") << QByteArray("Big5") << QString();
+    QTest::newRow("nonsense falls back to GBK")
+        << QStringLiteral("abc") << QByteArray("GBK") << QStringLiteral("LegacyCodePage");
+    QTest::newRow("unknown number falls back to GBK")
+        << QStringLiteral("4242") << QByteArray("GBK") << QStringLiteral("4242");
+}
+
+// Text of old templates that is neither UTF-8 nor marked by its font is read in the code page of the
+// settings file; `template --save` writes it as UTF-8.
+void TestCli::legacyCodePageFromSettings() {
+    QFETCH(QString, setting);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, warning);
+    const QString text = codec == "windows-1251" ? QStringLiteral("Доверенность")
+                         : codec == "Big5"       ? QStringLiteral("介紹信範本")
+                                                 : QStringLiteral("介绍信范本");
+    QStringEncoder encoder(codec.constData());
+    const QByteArray bytes = encoder.encode(text);
+    const QString ini = m_env->folder() + QStringLiteral("/RAZConfig.ini");
+    QFile::remove(ini);
+    if (!setting.isEmpty()) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Report]\r\nLegacyCodePage=" + setting.toUtf8() + "\r\n");
+    }
+    const QString templ = m_env->folder() + QStringLiteral("/Report/legacy.fr3");
+    QDir().mkpath(m_env->folder() + QStringLiteral("/Report"));
+    QFile f(templ);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"5.0\"><TfrxReportPage "
+            "Name=\"Page1\">"
+            "<TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"Memo1\" Width=\"300\" "
+            "Height=\"20\" Text=\"" +
+            bytes + "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>");
+    f.close();
+    const QString saved = m_env->folder() + QStringLiteral("/legacy-saved.fr3");
+    const Result r = run({QStringLiteral("template"), templ, QStringLiteral("--save"), saved});
+    QFile::remove(ini);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Memo1")) && r.out.contains(text), qPrintable(r.out));
+    if (warning.isEmpty())
+        QVERIFY2(!r.err.contains(QStringLiteral("LegacyCodePage")), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(QStringLiteral("warning: ")) && r.err.contains(warning), qPrintable(r.err));
+    QFile s(saved);
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    const QByteArray written = s.readAll();
+    QVERIFY(written.contains(text.toUtf8()));
+    QVERIFY(!written.contains("\xEF\xBF\xBD"));
 }
 
 QTEST_MAIN(TestCli)

@@ -1,9 +1,13 @@
 #include "FontFaces.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
+#include <QRawFont>
+#include <cmath>
 
 namespace reports::engine::FontFaces {
 
@@ -16,8 +20,16 @@ const QString Hei = QStringLiteral("WenQuanYi Micro Hei"); // fonts-wqy-microhei
 const QString Sans = QStringLiteral("Liberation Sans");
 const QString Serif = QStringLiteral("Liberation Serif");
 const QString Mono = QStringLiteral("Liberation Mono");
-// Tahoma has no metric twin; DejaVu Sans (fonts-dejavu-core) is as wide and as plain.
-const QString Tahoma = QStringLiteral("DejaVu Sans");
+// Wine's Tahoma (fonts-wine) has Tahoma's advance widths, and in its Windows metrics Tahoma's ascent 2049
+// and descent 423 (em 2048). But it asks for its typographic metrics to be used (ascent 1566), and Qt does:
+// its lines would stand a fifth closer than on Windows. So it prints for Tahoma only where its metrics, as
+// Qt reads them, are Tahoma's; otherwise DejaVu Sans, as plain and of Tahoma's line height, stands in. The
+// font lies outside the font configuration's folders, so the program adds it itself to try it.
+const QString WineTahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+const QString TahomaTwin = QStringLiteral("Tahoma");
+const QString TahomaStandIn = QStringLiteral("DejaVu Sans");
+// DejaVu Sans grew from Bitstream Vera, which was drawn to Verdana's proportions.
+const QString Verdana = QStringLiteral("DejaVu Sans");
 
 QMutex& lock() {
     static QMutex mutex;
@@ -26,9 +38,43 @@ QMutex& lock() {
 
 } // namespace
 
+bool hasTahomaMetrics(const QRawFont& font) {
+    if (!font.isValid() || font.unitsPerEm() <= 0)
+        return false;
+    const double unit = font.pixelSize() / font.unitsPerEm();
+    const auto close = [unit](double measured, double published) {
+        return std::abs(measured / unit - published) < 2;
+    };
+    const QList<quint32> digit = font.glyphIndexesForString(QStringLiteral("0"));
+    const QList<QPointF> advance = font.advancesForGlyphIndexes(digit);
+    return close(font.ascent(), 2049) && close(font.descent(), 423) && advance.size() == 1 &&
+           close(advance.first().x(), 1118);
+}
+
+namespace {
+
+// A Tahoma the font configuration knows, or Wine's when its metrics are Tahoma's; false leaves nothing added.
+bool useTahomaTwin() {
+    if (QFontDatabase::hasFamily(TahomaTwin)) {
+        QFont tahoma(TahomaTwin);
+        tahoma.setPixelSize(2048);
+        return hasTahomaMetrics(QRawFont::fromFont(tahoma));
+    }
+    if (!QFileInfo::exists(WineTahoma) || !hasTahomaMetrics(QRawFont(WineTahoma, 2048)))
+        return false;
+    if (QFontDatabase::addApplicationFont(WineTahoma) < 0)
+        return false;
+    // Without its bold, bold Tahoma is emboldened; that changes no width a layout relies on less than others.
+    QFontDatabase::addApplicationFont(QFileInfo(WineTahoma).dir().filePath(QStringLiteral("tahomabd.ttf")));
+    return QFontDatabase::hasFamily(TahomaTwin);
+}
+
+} // namespace
+
 const QList<Substitution>& substitutions() {
     // Chinese in a Western face comes from the Song face, as Windows links Arial and its kin to SimSun;
     // Tahoma's Chinese has always come from the Hei face on our screens.
+    static const QString tahoma = useTahomaTwin() ? TahomaTwin : TahomaStandIn;
     static const QList<Substitution> table = {
         {QStringLiteral("宋体"), Song, {}},
         {QStringLiteral("SimSun"), Song, {}},
@@ -38,10 +84,13 @@ const QList<Substitution>& substitutions() {
         {QStringLiteral("SimHei"), Hei, {}},
         {QStringLiteral("微软雅黑"), Hei, {}},
         {QStringLiteral("Microsoft YaHei"), Hei, {}},
-        {QStringLiteral("Tahoma"), Tahoma, Hei},
+        {QStringLiteral("Tahoma"), tahoma, Hei},
+        {QStringLiteral("Verdana"), Verdana, Hei},
         {QStringLiteral("Arial"), Sans, Song},
         {QStringLiteral("Helvetica"), Sans, Song},
-        // The face of Delphi forms, and so of many an old template.
+        // The face of Delphi forms, and so of many an old template. A screen face of pixels, drawn on paper
+        // in an outline face of Arial's kind (Microsoft Sans Serif). Wine's MS Sans Serif traces the pixels
+        // (blocky in print) and is sized by its cell, so it would print a sixth smaller than Windows.
         {QStringLiteral("MS Sans Serif"), Sans, Song},
         {QStringLiteral("Microsoft Sans Serif"), Sans, Song},
         {QStringLiteral("Times New Roman"), Serif, Song},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,10 @@ QString faceFor(const QString& name);
 // resolve to that face. A name nobody has becomes defaultFace() alone: left in the font, the system's
 // font configuration would choose the face.
 QStringList familiesFor(const QString& name);
+
+// Whether a font, as Qt lays it out, has Tahoma's published metrics (em 2048: ascent 2049, descent 423,
+// digits 1118 wide). A Tahoma stand-in that has them prints for Tahoma; one that has not is left out.
+bool hasTahomaMetrics(const QRawFont& font);
 
 // Installs the substitutions for QFont (QFont::insertSubstitution), so that a QFont made from a Windows
 // name anywhere in the program gets the same face. The first call does the work; later ones return at once.

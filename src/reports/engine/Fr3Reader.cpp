@@ -2,19 +2,23 @@
 
 #include "GzipCodec.h"
 #include "PropDataStream.h"
+#include "TemplateInheritance.h"
 #include "TextCodec.h"
+#include "TextExcerpt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <atomic>
 
 namespace reports::engine {
 
 namespace {
 
 constexpr int MaxInheritanceDepth = 8;
+constexpr int MaxUndecodableWarnings = 20;
 // A template is a few hundred kilobytes; what is much larger is no template, and reading it whole would only
 // fill memory. The same bound as for a compressed template's content.
 constexpr qsizetype MaxFileSize = GzipCodec::MaxUnpacked;
@@ -112,26 +116,40 @@ QList<TemplateAttribute> parseAttributeString(const QString& text) {
     return out;
 }
 
-// Lays the child template over its parent: an element whose Name exists in the parent takes the child's
-// attribute values; a new element is added to the parent element it sits in.
-void overlay(TemplateNode* base, const TemplateNode& derived) {
-    for (const TemplateAttribute& a : derived.attributes())
-        if (a.name.compare(QLatin1String("ParentReport"), Qt::CaseInsensitive) != 0)
-            base->setValue(a.name, a.value);
-    for (const TemplateNode& c : derived.children()) {
-        const QString name = c.name();
-        TemplateNode* existing = name.isEmpty() ? nullptr : base->findByName(name);
-        if (existing && existing != base)
-            overlay(existing, c);
-        else
-            base->children().append(c);
-    }
+// How a message names an element: by its Name when it has one, else by its class.
+QString objectLabel(const TemplateNode& node, const QList<QPair<QString, QByteArray>>& raw) {
+    for (const auto& [name, bytes] : raw)
+        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 && !bytes.isEmpty())
+            return QStringLiteral("对象“%1”").arg(QString::fromUtf8(bytes.left(80)));
+    return QStringLiteral("元素 <%1>").arg(node.className());
 }
 
 } // namespace
 
+namespace {
+std::atomic<int> defaultCodePage{936};
+} // namespace
+
+bool Fr3Reader::setDefaultLegacyCodePage(int codePage) {
+    if (!TextCodec::isKnownCodePage(codePage))
+        return false;
+    defaultCodePage = codePage;
+    return true;
+}
+
+int Fr3Reader::defaultLegacyCodePage() {
+    return defaultCodePage;
+}
+
+bool Fr3Reader::setLegacyCodePage(int codePage) {
+    if (!TextCodec::isKnownCodePage(codePage))
+        return false;
+    m_codePage = codePage;
+    return true;
+}
+
 bool Fr3Reader::fail(const QString& message) {
-    m_error = message;
+    m_error = boundedMessage(message);
     return false;
 }
 
@@ -143,8 +161,10 @@ bool Fr3Reader::readFile(const QString& path, ReportTemplate* out) {
     if (!readLimited(path, &data, &error))
         return fail(QStringLiteral("无法打开模板“%1”：%2").arg(path, error));
     m_rootDir = QFileInfo(path).absolutePath();
+    m_chain = {QFileInfo(path).canonicalFilePath()};
     if (!readData(data, out, m_rootDir, 0)) {
-        m_error = QStringLiteral("无法读取模板“%1”：%2").arg(QFileInfo(path).fileName(), m_error);
+        m_error =
+            boundedMessage(QStringLiteral("无法读取模板“%1”：%2").arg(QFileInfo(path).fileName(), m_error));
         return false;
     }
     out->setFilePath(QFileInfo(path).absoluteFilePath());
@@ -155,6 +175,7 @@ bool Fr3Reader::readData(const QByteArray& data, ReportTemplate* out, const QStr
     m_error.clear();
     m_warnings.clear();
     m_rootDir = baseDir;
+    m_chain.clear();
     return readData(data, out, baseDir, 0);
 }
 
@@ -205,33 +226,42 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
             return fail(
                 QStringLiteral("模板继承自“%1”，但它不是从文件夹中读取的，无法查找该模板。").arg(parentName));
         if (depth >= MaxInheritanceDepth)
-            return fail(QStringLiteral("继承的模板层数过多或互相继承（在“%1”处）。").arg(parentName));
+            return fail(QStringLiteral("继承的模板超过 %1 层（在“%2”处），不予读取。")
+                            .arg(MaxInheritanceDepth)
+                            .arg(parentName));
         QString parentPath;
         if (!resolveParent(parentName, baseDir, &parentPath))
             return false;
+        if (m_chain.contains(parentPath))
+            return fail(
+                QStringLiteral(
+                    "模板继承自“%1”，而它又（直接或经由其他模板）继承自本模板：模板互相继承，无法读取。")
+                    .arg(parentName));
+        m_chain.append(parentPath);
         QByteArray parentData;
         QString error;
         if (!readLimited(parentPath, &parentData, &error))
             return fail(QStringLiteral("它继承的模板“%1”无法打开：%2。").arg(parentName, error));
         ReportTemplate parent;
         if (!readData(parentData, &parent, QFileInfo(parentPath).absolutePath(), depth + 1)) {
-            m_error = QStringLiteral("它继承的模板“%1”无法读取：%2").arg(parentName, m_error);
+            m_error = boundedMessage(QStringLiteral("它继承的模板“%1”无法读取：%2").arg(parentName, m_error));
             return false;
         }
         ReportTemplate derived;
         derived.root() = root;
         derived.root().setClassName(QStringLiteral("TfrxReport"));
         takeLists(&derived);
-        overlay(&parent.root(), derived.root());
-        if (!derived.datasets().isEmpty())
-            parent.datasets() = derived.datasets();
-        if (!derived.variables().isEmpty())
-            parent.variables() = derived.variables();
+        auto base = std::make_shared<const ReportTemplate>(parent);
+        TemplateInheritance::overlay(&parent.root(), derived.root());
+        parent.datasets() = TemplateInheritance::mergeItems(parent.datasets(), derived.datasets());
+        parent.variables() = TemplateInheritance::mergeItems(parent.variables(), derived.variables());
+        parent.setParent(parentName, base);
         *out = parent;
+        m_chain.removeLast();
         return true;
     }
     if (!root.isClass(QStringLiteral("TfrxReport")))
-        return fail(QStringLiteral("文件不是报表模板（根元素是 <%1>）。").arg(root.className()));
+        return fail(QStringLiteral("文件不是报表模板（根元素是 <%1>）。").arg(excerpt(root.className())));
 
     ReportTemplate result;
     result.root() = root;
@@ -329,19 +359,46 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
     struct Open {
         TemplateNode node;
         qsizetype pos;
+        int codePage; // of the element's font, which its children without a font of their own share
     };
     QList<Open> stack;
     bool haveRoot = false;
     const qsizetype n = data.size();
     qsizetype p = 0;
 
-    // Files whose header lacks standalone= keep the writer's ANSI code page (GBK) in every attribute but the
-    // memo text; files with it are UTF-8 throughout.
+    // Files whose header lacks standalone= keep the writer's ANSI code page in every attribute but the memo
+    // text; files with it are UTF-8 throughout, though older writers left code-page bytes in them too.
+    // Which code page is the object's font's character set, else the one the host set for its templates.
     bool ansiAttributes = false;
-    auto decode = [&ansiAttributes](const QString& name, const QByteArray& bytes) {
-        const bool isText = name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
-                            name.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0;
-        return TextCodec::resolveEntities(TextCodec::decodeLegacy(bytes, ansiAttributes && !isText));
+    int undecodable = 0;
+    auto finishAttributes = [&](TemplateNode* node, const QList<QPair<QString, QByteArray>>& raw,
+                                int inheritedCodePage) {
+        int codePage = inheritedCodePage;
+        for (const auto& [name, bytes] : raw)
+            if (name.compare(QLatin1String("Font.Charset"), Qt::CaseInsensitive) == 0) {
+                bool ok = false;
+                const int own = TextCodec::codePageOfCharset(bytes.trimmed().toInt(&ok));
+                codePage = ok && own != 0 && TextCodec::isKnownCodePage(own) ? own : m_codePage;
+            }
+        for (const auto& [name, bytes] : raw) {
+            const bool isText = name.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
+                                name.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0;
+            bool failed = false;
+            const QString decoded =
+                TextCodec::decodeLegacy(bytes, ansiAttributes && !isText, codePage, &failed);
+            TemplateAttribute attribute{name, normaliseDecimal(name, TextCodec::resolveEntities(decoded))};
+            if (failed)
+                attribute.undecoded = bytes;
+            // A file of nothing but such bytes would otherwise bury every other warning.
+            if (failed && ++undecodable <= MaxUndecodableWarnings) {
+                m_warnings.append(QStringLiteral("%1的属性 %2 有按代码页 %3 无法识别的字节；已按原样保留，"
+                                                 "保存时照原样写回。")
+                                      .arg(objectLabel(*node, raw), excerpt(name))
+                                      .arg(codePage));
+            }
+            node->attributes().append(attribute);
+        }
+        return codePage;
     };
 
     while (p < n) {
@@ -378,13 +435,13 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
                 return fail(QStringLiteral("第 %1 行的结束标记格式错误。").arg(lineAt(data, p)));
             if (stack.isEmpty())
                 return fail(QStringLiteral("第 %2 行的结束标记 </%1> 没有对应的开始标记。")
-                                .arg(name)
+                                .arg(excerpt(name))
                                 .arg(lineAt(data, p)));
             if (!stack.last().node.isClass(name))
                 return fail(QStringLiteral("第 %2 行的结束标记 </%1> 与第 %4 行的 <%3> 不匹配。")
-                                .arg(name)
+                                .arg(excerpt(name))
                                 .arg(lineAt(data, p))
-                                .arg(stack.last().node.className())
+                                .arg(excerpt(stack.last().node.className()))
                                 .arg(lineAt(data, stack.last().pos)));
             Open done = stack.takeLast();
             if (stack.isEmpty()) {
@@ -407,13 +464,14 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
         if (q == p + 1)
             return fail(QStringLiteral("第 %1 行有多余的“<”。").arg(lineAt(data, p)));
         TemplateNode node(QString::fromLatin1(data.mid(p + 1, q - p - 1)));
+        QList<QPair<QString, QByteArray>> rawAttributes;
         bool selfClosing = false;
         for (;;) {
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n)
                 return fail(QStringLiteral("文件在第 %2 行开始的标记 <%1> 中就结束了，不完整。")
-                                .arg(node.className())
+                                .arg(excerpt(node.className()))
                                 .arg(lineAt(data, tagStart)));
             if (data.at(q) == '>') {
                 ++q;
@@ -430,31 +488,34 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
             if (q == nameStart)
                 return fail(QStringLiteral("第 %3 行的标记 <%2> 中有意外的字符“%1”。")
                                 .arg(QChar::fromLatin1(data.at(q)))
-                                .arg(node.className())
+                                .arg(excerpt(node.className()))
                                 .arg(lineAt(data, q)));
             const QString attrName = QString::fromLatin1(data.mid(nameStart, q - nameStart));
             while (q < n && isSpace(data.at(q)))
                 ++q;
             if (q >= n || data.at(q) != '=')
-                return fail(QStringLiteral("第 %2 行的属性 %1 没有值。").arg(attrName).arg(lineAt(data, q)));
+                return fail(
+                    QStringLiteral("第 %2 行的属性 %1 没有值。").arg(excerpt(attrName)).arg(lineAt(data, q)));
             ++q;
             while (q < n && isSpace(data.at(q)))
                 ++q;
             // Double quotes as the format has it; single quotes too, as hand-edited files sometimes have.
             if (q >= n || (data.at(q) != '"' && data.at(q) != '\''))
-                return fail(
-                    QStringLiteral("第 %2 行的属性 %1 的值没有加引号。").arg(attrName).arg(lineAt(data, q)));
+                return fail(QStringLiteral("第 %2 行的属性 %1 的值没有加引号。")
+                                .arg(excerpt(attrName))
+                                .arg(lineAt(data, q)));
             const qsizetype valueStart = q + 1;
             const qsizetype valueEnd = data.indexOf(data.at(q), valueStart);
             if (valueEnd < 0)
                 return fail(QStringLiteral("第 %2 行的属性 %1 的值没有结束，文件不完整。")
-                                .arg(attrName)
+                                .arg(excerpt(attrName))
                                 .arg(lineAt(data, q)));
-            const QString value = decode(attrName, data.mid(valueStart, valueEnd - valueStart));
-            node.attributes().append({attrName, normaliseDecimal(attrName, value)});
+            rawAttributes.append({attrName, data.mid(valueStart, valueEnd - valueStart)});
             q = valueEnd + 1;
         }
         p = q;
+        const int codePage =
+            finishAttributes(&node, rawAttributes, stack.isEmpty() ? m_codePage : stack.last().codePage);
         // The model holds attributes in the order the writer puts them (Name first, Text last, the rest as
         // read), so that a template read back after saving compares equal.
         auto& attrs = node.attributes();
@@ -478,15 +539,18 @@ bool Fr3Reader::parse(const QByteArray& data, TemplateNode* rootOut, bool unicod
         } else {
             if (stack.size() >= 256)
                 return fail(QStringLiteral("第 %1 行的元素嵌套过深。").arg(lineAt(data, tagStart)));
-            stack.append({node, tagStart});
+            stack.append({node, tagStart, codePage});
         }
     }
     if (!stack.isEmpty())
         return fail(QStringLiteral("文件在第 %2 行开始的 <%1> 结束之前就结束了，不完整。")
-                        .arg(stack.last().node.className())
+                        .arg(excerpt(stack.last().node.className()))
                         .arg(lineAt(data, stack.last().pos)));
     if (!haveRoot)
         return fail(QStringLiteral("文件中没有模板元素。"));
+    if (undecodable > MaxUndecodableWarnings)
+        m_warnings.append(QStringLiteral("另有 %1 个属性有无法识别的字节，同样按原样保留。")
+                              .arg(undecodable - MaxUndecodableWarnings));
     return true;
 }
 

@@ -14,6 +14,15 @@ namespace reports::engine {
 // and inherited templates whose parent cannot be found.
 class Fr3Reader {
 public:
+    // The code page of text that is neither UTF-8 nor in an object whose font names its character set: the
+    // one of the Windows the templates were written on (936, GBK, on Chinese Windows). The host sets it
+    // from its settings once; a reader may be given another one. False, and nothing changed, for a code
+    // page this program cannot convert.
+    static bool setDefaultLegacyCodePage(int codePage);
+    static int defaultLegacyCodePage();
+    bool setLegacyCodePage(int codePage);
+    int legacyCodePage() const { return m_codePage; }
+
     // Reads a file; an inherited template's parent is looked up beside it, never outside its folder.
     bool readFile(const QString& path, ReportTemplate* out);
     // Reads bytes (plain or gzip). baseDir is where a parent template is looked for; without one, an
@@ -35,6 +44,9 @@ private:
     QString m_error;
     QStringList m_warnings;
     QString m_rootDir; // the opened template's folder: parents must lie inside it
+    int m_codePage = defaultLegacyCodePage();
+    QStringList
+        m_chain; // the files of the inheritance being read, to refuse a template that is its own parent
 };
 
 } // namespace reports::engine

@@ -1,6 +1,7 @@
 #include "Fr3Writer.h"
 
 #include "GzipCodec.h"
+#include "TemplateInheritance.h"
 #include "TextCodec.h"
 
 #include <QSaveFile>
@@ -9,13 +10,32 @@ namespace reports::engine {
 
 namespace {
 
-void writeAttributes(const TemplateNode& node, QString* out) {
+// Bytes kept because they could not be decoded go back as they came; only what would end the attribute
+// early is escaped.
+QByteArray escapeUndecoded(const QByteArray& bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (c == '"')
+            out.append("&#34;");
+        else if (c == '<')
+            out.append("&#60;");
+        else
+            out.append(c);
+    }
+    return out;
+}
+
+void writeAttributes(const TemplateNode& node, QByteArray* out) {
     auto put = [out](const TemplateAttribute& a) {
-        out->append(QLatin1Char(' '));
-        out->append(a.name);
-        out->append(QLatin1String("=\""));
-        out->append(TextCodec::escapeAttribute(a.value));
-        out->append(QLatin1Char('"'));
+        out->append(' ');
+        out->append(a.name.toUtf8());
+        out->append("=\"");
+        if (!a.undecoded.isEmpty())
+            out->append(escapeUndecoded(a.undecoded));
+        else
+            out->append(TextCodec::escapeAttribute(a.value).toUtf8());
+        out->append('"');
     };
     const TemplateAttribute* text = nullptr;
     for (const TemplateAttribute& a : node.attributes())
@@ -34,25 +54,25 @@ void writeAttributes(const TemplateNode& node, QString* out) {
         put(*text);
 }
 
-void writeNode(const TemplateNode& node, int depth, QString* out) {
-    out->append(QString(depth * 2, QLatin1Char(' ')));
-    out->append(QLatin1Char('<'));
-    out->append(node.className());
+void writeNode(const TemplateNode& node, int depth, QByteArray* out) {
+    out->append(QByteArray(depth * 2, ' '));
+    out->append('<');
+    out->append(node.className().toUtf8());
     writeAttributes(node, out);
     if (node.children().isEmpty()) {
-        out->append(QLatin1String("/>\r\n"));
+        out->append("/>\r\n");
         return;
     }
-    out->append(QLatin1String(">\r\n"));
+    out->append(">\r\n");
     for (const TemplateNode& c : node.children())
         writeNode(c, depth + 1, out);
-    out->append(QString(depth * 2, QLatin1Char(' ')));
-    out->append(QLatin1String("</"));
-    out->append(node.className());
-    out->append(QLatin1String(">\r\n"));
+    out->append(QByteArray(depth * 2, ' '));
+    out->append("</");
+    out->append(node.className().toUtf8());
+    out->append(">\r\n");
 }
 
-void writeList(const QString& name, const QList<TemplateNode>& items, QString* out) {
+void writeList(const QString& name, const QList<TemplateNode>& items, QByteArray* out) {
     if (items.isEmpty())
         return;
     TemplateNode list(name);
@@ -63,22 +83,36 @@ void writeList(const QString& name, const QList<TemplateNode>& items, QString* o
 } // namespace
 
 QByteArray Fr3Writer::write(const ReportTemplate& report) {
-    QString out;
+    if (!report.parentReport().isEmpty() && report.parent()) {
+        // Inherited it was read, inherited it is saved: the parent's name and what this template changes.
+        const ReportTemplate& parent = *report.parent();
+        ReportTemplate own;
+        TemplateInheritance::difference(report.root(), parent.root(), &own.root());
+        own.root().setClassName(QStringLiteral("inherited"));
+        auto& attributes = own.root().attributes();
+        const bool named = !attributes.isEmpty() &&
+                           attributes.first().name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
+        attributes.insert(named ? 1 : 0, {QStringLiteral("ParentReport"), report.parentReport()});
+        own.datasets() = TemplateInheritance::ownItems(report.datasets(), parent.datasets());
+        own.variables() = TemplateInheritance::ownItems(report.variables(), parent.variables());
+        return write(own);
+    }
+    QByteArray out;
     out.reserve(64 * 1024);
-    out.append(QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"));
+    out.append("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n");
     const TemplateNode& root = report.root();
-    out.append(QLatin1Char('<'));
-    out.append(root.className());
+    out.append('<');
+    out.append(root.className().toUtf8());
     writeAttributes(root, &out);
-    out.append(QLatin1String(">\r\n"));
+    out.append(">\r\n");
     writeList(QStringLiteral("Datasets"), report.datasets(), &out);
     writeList(QStringLiteral("Variables"), report.variables(), &out);
     for (const TemplateNode& c : root.children())
         writeNode(c, 1, &out);
-    out.append(QLatin1String("</"));
-    out.append(root.className());
-    out.append(QLatin1String(">\r\n"));
-    return out.toUtf8();
+    out.append("</");
+    out.append(root.className().toUtf8());
+    out.append(">\r\n");
+    return out;
 }
 
 bool Fr3Writer::writeFile(const ReportTemplate& report, const QString& path, QString* error) {

@@ -64,7 +64,8 @@ LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, Re
 
 LayoutEngine::~LayoutEngine() = default;
 
-void LayoutEngine::addError(const QString& message) {
+void LayoutEngine::addError(const QString& text) {
+    const QString message = boundedMessage(text);
     const QString key = QStringLiteral("E:") + message;
     if (m_seen.contains(key))
         return;
@@ -79,7 +80,8 @@ void LayoutEngine::addError(const QString& message) {
     }
 }
 
-void LayoutEngine::addWarning(const QString& message) {
+void LayoutEngine::addWarning(const QString& text) {
+    const QString message = boundedMessage(text);
     const QString key = QStringLiteral("W:") + message;
     if (m_seen.contains(key))
         return;
@@ -283,7 +285,7 @@ QString LayoutEngine::memoText(const ObjectPlan& o) {
         }
         ++expressionIndex;
         QVariant v;
-        if (!evaluate(seg.text, &v, o.name, QString(), o.source))
+        if (!evaluate(seg.text, &v, o.name, QStringLiteral("Text"), o.source))
             continue;
         if (o.hideZeros) {
             double d = 0;
@@ -903,24 +905,47 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
 }
 
 // A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.
+constexpr qsizetype MaxFileLink = 4096;
+
 QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
     ObjectPlan name = o;
     name.segments = o.fileLink;
     name.formatKind = QLatin1Char('t');
     name.formats.clear();
     name.hideZeros = false;
-    QString path = memoText(name).trimmed();
-    if (path.isEmpty())
+    // No file name is this long; evaluating it would only fail as an overlong memo that names no FileLink.
+    qsizetype length = 0;
+    for (const MemoSegment& seg : o.fileLink)
+        length += seg.text.size();
+    if (length > MaxFileLink) {
+        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 过长（%2 个字符），不是文件名。")
+                       .arg(o.name)
+                       .arg(length));
         return {};
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    const QString named = memoText(name).trimmed();
+    if (named.isEmpty())
+        return {};
+    if (named.size() > MaxFileLink) {
+        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 得出的文件名过长（%2 个字符）。")
+                       .arg(o.name)
+                       .arg(named.size()));
+        return {};
+    }
+    QString path = QString(named).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(path).isRelative() && !m_template.filePath().isEmpty())
         path = QFileInfo(m_template.filePath()).dir().filePath(path);
     auto it = m_linkedPictures.constFind(path);
     if (it == m_linkedPictures.constEnd()) {
         // Only ordinary files: a device or a pipe named by a template would never finish loading.
         const QImage image = QFileInfo(path).isFile() ? QImage(path) : QImage();
-        if (image.isNull())
-            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”。").arg(o.name, path));
+        // Named as the template names it: the folder it was looked for in means nothing to whoever fixes it.
+        if (image.isNull() && !QFileInfo::exists(path))
+            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。")
+                           .arg(o.name, excerpt(named)));
+        else if (image.isNull())
+            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。")
+                           .arg(o.name, excerpt(named)));
         it = m_linkedPictures.insert(path, image);
     }
     return it.value();

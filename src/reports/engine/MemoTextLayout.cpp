@@ -1,5 +1,7 @@
 #include "MemoTextLayout.h"
 
+#include "TemplateStyle.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -42,6 +44,15 @@ QColor htmlColor(const QString& value) {
     QString v = value.trimmed();
     if (v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\'')))
         v = v.mid(1, v.size() - 2);
+    // Delphi's names (clBlue) and numbers as templates write them, then #RRGGBB and the HTML names.
+    bool known = false;
+    const QColor delphi = TemplateStyle::namedColor(v, &known);
+    if (known)
+        return delphi;
+    bool number = false;
+    const qint64 bgr = v.toLongLong(&number);
+    if (number)
+        return TemplateStyle::color(bgr);
     const QColor c = QColor::fromString(v);
     return c.isValid() ? c : QColor();
 }
@@ -215,7 +226,10 @@ MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
     const QSizeF box = textBox(item.rect.size(), item.rotation);
     m_boxWidth = box.width() * Units;
     m_boxHeight = box.height() * Units;
-    layout(m_boxWidth - 2 * item.gapX * Units);
+    // Windows measures a line in whole pixels per glyph at 96 dpi, so a word that just fits there can be a
+    // fraction of a pixel wider in exact advances ("Página:" in 9-point bold Arial: 43 px there, 43.3 here)
+    // and would wrap, its end cut off. A line gets one pixel more before it wraps.
+    layout(m_boxWidth - 2 * item.gapX * Units + WrapSlack);
     const int angle = ((item.rotation % 360) + 360) % 360;
     if (angle % 90 != 0 && !m_text.isEmpty()) {
         // Slanted, the text's block is centred on the box and as long as the box holds a block of its
@@ -229,7 +243,7 @@ MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
             if (fits >= m_boxWidth - 0.5)
                 break;
             m_boxWidth = fits;
-            layout(m_boxWidth - 2 * item.gapX * Units);
+            layout(m_boxWidth - 2 * item.gapX * Units + WrapSlack);
         }
         m_boxHeight = m_textHeight + 2 * item.gapY * Units;
     }

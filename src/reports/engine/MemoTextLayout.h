@@ -62,6 +62,8 @@ private:
         double y = 0, height = 0, naturalWidth = 0;
     };
     static constexpr int BlockSize = 4096;
+    static constexpr double WrapSlack =
+        25.4 / 96.0 * 100; // one pixel at 96 dpi, in hundredths of a millimetre
 
     void layout(double widthUnits);
     void drawUnderlines(QPainter& painter) const;

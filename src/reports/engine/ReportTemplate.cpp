@@ -17,6 +17,8 @@ void ReportTemplate::clear() {
     m_datasets.clear();
     m_variables.clear();
     m_filePath.clear();
+    m_parentReport.clear();
+    m_parent.reset();
 }
 
 void ReportTemplate::addCategory(const QString& category) {

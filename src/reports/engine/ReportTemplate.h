@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace reports::engine {
 
@@ -36,9 +37,20 @@ public:
     QString filePath() const { return m_filePath; }
     void setFilePath(const QString& path) { m_filePath = path; }
 
-    // Equality of content; the file path is not part of it.
+    // An inherited template: the parent as the file names it, and the parent as it was read (its own
+    // parents resolved). The template itself holds the whole report; the writer saves only what differs
+    // from the parent. Empty for an ordinary template.
+    QString parentReport() const { return m_parentReport; }
+    const std::shared_ptr<const ReportTemplate>& parent() const { return m_parent; }
+    void setParent(const QString& parentReport, std::shared_ptr<const ReportTemplate> parent) {
+        m_parentReport = parentReport;
+        m_parent = std::move(parent);
+    }
+
+    // Equality of content; the file path is not part of it, nor how the parent was found.
     bool operator==(const ReportTemplate& other) const {
-        return m_root == other.m_root && m_datasets == other.m_datasets && m_variables == other.m_variables;
+        return m_root == other.m_root && m_datasets == other.m_datasets && m_variables == other.m_variables &&
+               m_parentReport == other.m_parentReport;
     }
 
 private:
@@ -46,6 +58,8 @@ private:
     QList<TemplateNode> m_datasets;
     QList<TemplateNode> m_variables;
     QString m_filePath;
+    QString m_parentReport;
+    std::shared_ptr<const ReportTemplate> m_parent;
 };
 
 } // namespace reports::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace reports::engine {
@@ -9,6 +10,10 @@ namespace reports::engine {
 struct TemplateAttribute {
     QString name;
     QString value;
+    // The bytes as the file had them, kept only when they could not be decoded in their code page: the
+    // writer puts these back, so that saving never replaces unreadable text by U+FFFD. A new value drops
+    // them.
+    QByteArray undecoded{};
 
     bool operator==(const TemplateAttribute&) const = default;
 };

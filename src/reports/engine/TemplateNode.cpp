@@ -18,8 +18,8 @@ void TemplateNode::setValue(const QString& name, const QString& value) {
     const int i = indexOf(name);
     if (i < 0)
         m_attributes.append({name, value});
-    else
-        m_attributes[i].value = value;
+    else if (m_attributes.at(i).value != value)
+        m_attributes[i] = {m_attributes.at(i).name, value};
 }
 
 void TemplateNode::remove(const QString& name) {

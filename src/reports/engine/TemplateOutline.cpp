@@ -35,6 +35,8 @@ void describeObject(const TemplateNode& o, const QString& indent, QStringList* o
     const QString field = o.value(QStringLiteral("DataField"));
     if (!field.isEmpty())
         line += QStringLiteral(", field %1.\"%2\"").arg(o.value(QStringLiteral("DataSetName")), field);
+    if (!o.flag(QStringLiteral("Visible"), true))
+        line += QStringLiteral(", hidden");
     if (o.has(QStringLiteral("Text")))
         line += QStringLiteral(": ") + oneLine(o.value(QStringLiteral("Text")));
     out->append(line);
@@ -48,6 +50,8 @@ QString TemplateOutline::describe(const ReportTemplate& report, const QStringLis
     out << QStringLiteral("Template %1 (version %2)")
                .arg(report.filePath().isEmpty() ? QStringLiteral("(in memory)") : report.filePath(),
                     root.value(QStringLiteral("Version"), QStringLiteral("unknown")));
+    if (!report.parentReport().isEmpty())
+        out << QStringLiteral("Inherits from %1").arg(report.parentReport());
     for (const TemplateNode* page : report.pages()) {
         out << QStringLiteral("Page %1: %2 x %3 mm, margins %4/%5/%6/%7 mm%8")
                    .arg(page->name())

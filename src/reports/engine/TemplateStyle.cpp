@@ -36,24 +36,49 @@ QColor TemplateStyle::color(const TemplateNode& node, const QString& name, const
     const qint64 v = node.value(name).trimmed().toLongLong(&ok);
     if (ok)
         return color(v);
-    const QString text = node.value(name).trimmed();
-    // Delphi colour names occasionally appear instead of numbers.
-    static const QList<QPair<QString, QColor>> names = {{"clBlack", Qt::black},
-                                                        {"clWhite", Qt::white},
-                                                        {"clRed", QColor(255, 0, 0)},
-                                                        {"clGreen", QColor(0, 128, 0)},
-                                                        {"clBlue", QColor(0, 0, 255)},
-                                                        {"clGray", QColor(128, 128, 128)},
-                                                        {"clSilver", QColor(192, 192, 192)},
-                                                        {"clNavy", QColor(0, 0, 128)},
-                                                        {"clMaroon", QColor(128, 0, 0)},
-                                                        {"clYellow", QColor(255, 255, 0)}};
+    bool known = false;
+    const QColor named = namedColor(node.value(name), &known);
+    return known ? named : fallback;
+}
+
+QColor TemplateStyle::namedColor(const QString& name, bool* known) {
+    // Delphi's colour constants, written by name in place of the number now and then, and in the colour of
+    // an HTML memo's <font> tag. The system colours are those of a Windows desktop in its default scheme.
+    struct Named {
+        const char* name;
+        QRgb rgb;
+    };
+    static const Named names[] = {
+        {"clBlack", 0x000000},         {"clMaroon", 0x800000},       {"clGreen", 0x008000},
+        {"clOlive", 0x808000},         {"clNavy", 0x000080},         {"clPurple", 0x800080},
+        {"clTeal", 0x008080},          {"clGray", 0x808080},         {"clGrey", 0x808080},
+        {"clSilver", 0xC0C0C0},        {"clRed", 0xFF0000},          {"clLime", 0x00FF00},
+        {"clYellow", 0xFFFF00},        {"clBlue", 0x0000FF},         {"clFuchsia", 0xFF00FF},
+        {"clAqua", 0x00FFFF},          {"clWhite", 0xFFFFFF},        {"clLtGray", 0xC0C0C0},
+        {"clDkGray", 0x808080},        {"clMoneyGreen", 0xC0DCC0},   {"clSkyBlue", 0xA6CAF0},
+        {"clCream", 0xFFFBF0},         {"clMedGray", 0xA0A0A4},      {"clWindow", 0xFFFFFF},
+        {"clWindowText", 0x000000},    {"clBtnFace", 0xF0F0F0},      {"clBtnText", 0x000000},
+        {"clBtnShadow", 0xA0A0A0},     {"clBtnHighlight", 0xFFFFFF}, {"clHighlight", 0x0078D7},
+        {"clHighlightText", 0xFFFFFF}, {"clGrayText", 0x6D6D6D},     {"clInfoBk", 0xFFFFE1},
+        {"clInfoText", 0x000000},      {"clMenu", 0xF0F0F0},         {"clMenuText", 0x000000},
+        {"clCaptionText", 0x000000},   {"cl3DDkShadow", 0x696969},   {"cl3DLight", 0xE3E3E3},
+    };
+    const QString text = name.trimmed();
+    *known = true;
     if (text.compare(QLatin1String("clNone"), Qt::CaseInsensitive) == 0)
         return QColor();
-    for (const auto& n : names)
-        if (n.first.compare(text, Qt::CaseInsensitive) == 0)
-            return n.second;
-    return fallback;
+    for (const Named& n : names)
+        if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+            return QColor::fromRgb(n.rgb);
+    // Delphi's hexadecimal form, $00BBGGRR like the decimal one.
+    if (text.startsWith(QLatin1Char('$')) && text.size() > 1 && text.size() <= 9) {
+        bool ok = false;
+        const qint64 v = text.mid(1).toLongLong(&ok, 16);
+        if (ok)
+            return color(v);
+    }
+    *known = false;
+    return QColor();
 }
 
 QFont TemplateStyle::defaultFont() {

@@ -20,6 +20,9 @@ public:
     // 0x00BBGGRR; clNone and clDefault are invalid (transparent); negative numbers are system colours.
     static QColor color(qint64 value);
     static QColor color(const TemplateNode& node, const QString& name, const QColor& fallback);
+    // A Delphi colour constant (clNavy, clMoneyGreen, clBtnFace …) or $00BBGGRR; known is false for anything
+    // else. clNone is known and gives an invalid colour (nothing drawn).
+    static QColor namedColor(const QString& name, bool* known);
 
     // Arial 10, the font of a page, band or object that says nothing of its own.
     static QFont defaultFont();

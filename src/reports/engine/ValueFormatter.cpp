@@ -37,6 +37,84 @@ void fixedDigits(double value, int decimals, QString* intPart, QString* fracPart
     *fracPart = dot < 0 ? QString() : s.mid(dot + 1);
 }
 
+// One section of a FormatFloat mask: literal text before the first placeholder, the number, literal text
+// after. As in Delphi, every unquoted ',' asks for grouped thousands wherever it stands (",0.00", "#,##0",
+// "0,") and is itself never printed; only the first '.' is the decimal point.
+bool formatSection(const QString& section, double value, QString* prefix, QString* number, QString* suffix,
+                   bool* isZero) {
+    int intZeros = 0, fracZeros = 0, fracHashes = 0;
+    bool thousands = false, seenDot = false, seenDigit = false;
+    QString* literal = prefix;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = section.indexOf(c, i + 1);
+            const QString text = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1);
+            literal->append(text);
+            i = end < 0 ? section.size() : end;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            seenDigit = true;
+            literal = suffix;
+            if (seenDot)
+                (c == QLatin1Char('0') ? fracZeros : fracHashes)++;
+            else if (c == QLatin1Char('0'))
+                ++intZeros;
+            continue;
+        }
+        if (c == QLatin1Char('.') && !seenDot &&
+            (seenDigit || (i + 1 < section.size() &&
+                           (section.at(i + 1) == QLatin1Char('0') || section.at(i + 1) == QLatin1Char('#') ||
+                            section.at(i + 1) == QLatin1Char(','))))) {
+            seenDot = true;
+            seenDigit = true;
+            literal = suffix;
+            continue;
+        }
+        if (c == QLatin1Char(',')) {
+            thousands = true;
+            continue;
+        }
+        literal->append(c);
+    }
+    if (!seenDigit)
+        return false;
+
+    const int decimals = std::min(fracZeros + fracHashes, 15);
+    QString intPart, fracPart;
+    fixedDigits(value, decimals, &intPart, &fracPart);
+    while (fracPart.size() > fracZeros && fracPart.endsWith(QLatin1Char('0')))
+        fracPart.chop(1);
+    auto allZero = [](const QString& digits) { return digits.count(QLatin1Char('0')) == digits.size(); };
+    *isZero = allZero(intPart) && allZero(fracPart);
+    if (intPart == QLatin1String("0") && intZeros == 0)
+        intPart.clear();
+    // A mask of a thousand zeros is no reason to build a thousand-digit number.
+    while (intPart.size() < std::min(intZeros, 400))
+        intPart.prepend(QLatin1Char('0'));
+    if (thousands)
+        intPart = groupThousands(intPart);
+    *number = intPart;
+    if (!fracPart.isEmpty())
+        *number += QLatin1Char('.') + fracPart;
+    return true;
+}
+
+// An amount in the program's locale's currency form: its symbol and its way of showing a negative amount
+// ("¥1,234.50", "-¥1,234.50" in Chinese). The digits stay those of the rounding above, so an amount agrees
+// with its capitals; only the frame around them comes from the locale.
+QString inCurrency(const QString& digits, bool negative) {
+    const QLocale locale;
+    const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
+    const QString frame = locale.toCurrencyString(negative ? -1 : 1, symbol);
+    const QString one = locale.toString(1);
+    const qsizetype at = frame.indexOf(one);
+    if (symbol.isEmpty() || at < 0)
+        return negative ? QLatin1Char('-') + digits : digits;
+    return frame.left(at) + digits + frame.mid(at + one.size());
+}
+
 } // namespace
 
 QString ValueFormatter::numberText(double value) {
@@ -213,72 +291,23 @@ QString ValueFormatter::formatFloat(const QString& mask, double value) {
         }
         sections.append(cur);
     }
-    QString section = sections.value(0);
-    bool writeSign = value < 0;
-    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
-        writeSign = false;
-    }
-
-    // Read the section: literals before the first placeholder, the number pattern, literals after.
-    QString prefix, suffix;
-    int intZeros = 0, fracZeros = 0, fracHashes = 0;
-    bool thousands = false, seenDot = false, seenDigit = false;
-    QString* literal = &prefix;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype end = section.indexOf(c, i + 1);
-            const QString text = section.mid(i + 1, (end < 0 ? section.size() : end) - i - 1);
-            literal->append(text);
-            i = end < 0 ? section.size() : end;
-            continue;
-        }
-        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            seenDigit = true;
-            literal = &suffix;
-            if (seenDot)
-                (c == QLatin1Char('0') ? fracZeros : fracHashes)++;
-            else if (c == QLatin1Char('0'))
-                ++intZeros;
-            continue;
-        }
-        if (c == QLatin1Char('.') && !seenDot &&
-            (seenDigit || (i + 1 < section.size() && (section.at(i + 1) == QLatin1Char('0') ||
-                                                      section.at(i + 1) == QLatin1Char('#'))))) {
-            seenDot = true;
-            seenDigit = true;
-            literal = &suffix;
-            continue;
-        }
-        if (c == QLatin1Char(',') && seenDigit && !seenDot) {
-            thousands = true;
-            continue;
-        }
-        literal->append(c);
-    }
-    if (!seenDigit)
+    // The section is picked by the sign; an empty negative section means the positive one with a minus.
+    // A value that rounds to zero in its section prints with the zero section, or else the positive one
+    // without a sign: "0;(0)" never shows "(0)".
+    const bool useNegative = value < 0 && sections.size() > 1 && !sections.at(1).isEmpty();
+    const QString section = useNegative ? sections.at(1) : sections.value(0);
+    QString number, prefix, suffix;
+    bool isZero = false;
+    if (!formatSection(section, value, &prefix, &number, &suffix, &isZero))
         return prefix; // a mask without placeholders prints its literal text
-
-    const int decimals = fracZeros + fracHashes;
-    QString intPart, fracPart;
-    fixedDigits(value, decimals, &intPart, &fracPart);
-    while (fracPart.size() > fracZeros && fracPart.endsWith(QLatin1Char('0')))
-        fracPart.chop(1);
-    auto allZero = [](const QString& digits) { return digits.count(QLatin1Char('0')) == digits.size(); };
-    const bool isZero = allZero(intPart) && allZero(fracPart);
-    if (intPart == QLatin1String("0") && intZeros == 0)
-        intPart.clear();
-    while (intPart.size() < intZeros)
-        intPart.prepend(QLatin1Char('0'));
-    if (thousands)
-        intPart = groupThousands(intPart);
-    if (isZero && sections.size() > 2 && !sections.at(2).isEmpty())
-        return formatFloat(sections.at(2), 0.0);
-    QString number = intPart;
-    if (!fracPart.isEmpty())
-        number += QLatin1Char('.') + fracPart;
-    if (writeSign && !isZero)
+    if (isZero) {
+        if (sections.size() > 2 && !sections.at(2).isEmpty())
+            return formatFloat(sections.at(2), 0.0);
+        if (useNegative)
+            return formatFloat(sections.value(0), 0.0);
+        return prefix + number + suffix;
+    }
+    if (value < 0 && !useNegative)
         number.prepend(QLatin1Char('-'));
     return prefix + number + suffix;
 }
@@ -318,7 +347,7 @@ bool ValueFormatter::formatPrintf(const QString& format, double value, QString* 
     case 'f':
     case 'n':
     case 'm': {
-        // %m is the money form: grouped like %n; the currency sign is the locale's business, not the file's.
+        // %m is the money form: grouped like %n, with the currency sign where the program's locale puts it.
         const int decimals = precision < 0 ? 2 : precision;
         fixedDigits(value, decimals, &intPart, &fracPart);
         if (type != QLatin1Char('f'))
@@ -343,7 +372,9 @@ bool ValueFormatter::formatPrintf(const QString& format, double value, QString* 
     }
     const bool negative =
         value < 0 && type != QLatin1Char('x') && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    if (negative)
+    if (type == QLatin1Char('m'))
+        body = inCurrency(body, negative);
+    else if (negative)
         body.prepend(QLatin1Char('-'));
     if (body.size() < width)
         body = leftAlign ? body.leftJustified(width) : body.rightJustified(width);

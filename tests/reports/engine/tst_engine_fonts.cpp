@@ -1,12 +1,14 @@
 // The faces a report prints in are chosen by name, whatever else the system has installed: the Windows
 // faces templates name map to our installed stand-ins, an unknown face to one default.
+#include "TemplateText.h"
 #include "reports/engine/FontFaces.h"
 #include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/ReportEngine.h"
-#include "TemplateText.h"
+#include "reports/engine/TemplateStyle.h"
 
 #include <QFile>
 #include <QFontInfo>
+#include <QRawFont>
 #include <QSet>
 #include <QtTest>
 
@@ -20,6 +22,13 @@ private slots:
     void faces();
     void facesUsedByARun_data();
     void facesUsedByARun();
+    void metricTwins_data();
+    void metricTwins();
+    void tahomaTwinOnlyWithTahomaMetrics();
+    void wordThatFitsOnWindowsFitsHere_data();
+    void wordThatFitsOnWindowsFitsHere();
+    void arialLineAdvance_data();
+    void arialLineAdvance();
 };
 
 void TestFonts::faces_data() {
@@ -34,6 +43,12 @@ void TestFonts::faces_data() {
     QTest::newRow("SimSun") << "SimSun" << "AR PL UMing CN" << true;
     QTest::newRow("黑体") << "黑体" << "WenQuanYi Micro Hei" << true;
     QTest::newRow("Tahoma") << "Tahoma" << "DejaVu Sans" << true;
+    QTest::newRow("Verdana") << "Verdana"
+                             << "DejaVu Sans" << true;
+    QTest::newRow("MS Sans Serif") << "MS Sans Serif"
+                                   << "Liberation Sans" << true;
+    QTest::newRow("Microsoft Sans Serif") << "microsoft sans serif"
+                                          << "Liberation Sans" << true;
     QTest::newRow("case does not count") << "times new roman" << "Liberation Serif" << true;
     QTest::newRow("an installed face is itself") << "Liberation Mono" << "Liberation Mono" << true;
     QTest::newRow("unknown Chinese face") << "楷体_GB2312" << "AR PL UMing CN" << false;
@@ -106,6 +121,119 @@ void TestFonts::facesUsedByARun() {
     faces.sort();
     QCOMPARE(sorted(used), faces);
     QCOMPARE(sorted(measured), faces);
+}
+
+// The stand-ins print a line as long as the Windows face does: their vertical metrics and advance widths
+// in font units (em 2048) are those published for the Windows face.
+void TestFonts::metricTwins_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("ascent");
+    QTest::addColumn<double>("descent");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("advance");
+    QTest::newRow("Arial digits") << "Arial" << 1854.0 << 434.0 << "0123456789" << 11390.0;
+    QTest::newRow("Arial letters") << "Arial" << 1854.0 << 434.0 << "Wim" << 1933.0 + 455.0 + 1706.0;
+    QTest::newRow("Times New Roman") << "Times New Roman" << 1825.0 << 443.0 << "0123456789" << 10240.0;
+    QTest::newRow("Courier New") << "Courier New" << 1705.0 << 615.0 << "Wim" << 3.0 * 1229.0;
+}
+
+void TestFonts::metricTwins() {
+    QFETCH(QString, name);
+    QFETCH(double, ascent);
+    QFETCH(double, descent);
+    QFETCH(QString, text);
+    QFETCH(double, advance);
+    QFont font(FontFaces::faceFor(name));
+    font.setPixelSize(2048);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont raw = QRawFont::fromFont(font);
+    QVERIFY(raw.isValid());
+    QCOMPARE(raw.familyName(), FontFaces::faceFor(name));
+    QCOMPARE(std::round(raw.ascent()), ascent);
+    QCOMPARE(std::round(raw.descent()), descent);
+    double sum = 0;
+    for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text)))
+        sum += a.x();
+    QCOMPARE(std::round(sum), advance);
+}
+
+// Wine's Tahoma has Tahoma's widths but, as Qt reads it, not its ascent: it is used for Tahoma exactly when
+// its metrics are Tahoma's, and the rule tells the two apart.
+void TestFonts::tahomaTwinOnlyWithTahomaMetrics() {
+    const QString wine = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (!QFile::exists(wine))
+        QSKIP("fonts-wine is not installed");
+    const QRawFont raw(wine, 2048);
+    QVERIFY(raw.isValid());
+    QCOMPARE(raw.familyName(), QStringLiteral("Tahoma"));
+    double digits = 0;
+    for (const QPointF& a :
+         raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral("0123456789"))))
+        digits += a.x();
+    QCOMPARE(std::round(digits), 11180.0); // Tahoma's widths
+    const bool twin = std::round(raw.ascent()) == 2049 && std::round(raw.descent()) == 423;
+    QCOMPARE(FontFaces::hasTahomaMetrics(raw), twin);
+    QCOMPARE(FontFaces::faceFor(QStringLiteral("Tahoma")),
+             twin ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
+    // The stand-ins the rule is checked against: DejaVu Sans is not Tahoma, Liberation Sans neither.
+    QVERIFY(!FontFaces::hasTahomaMetrics(QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")))));
+    QFont sans(QStringLiteral("Liberation Sans"));
+    sans.setPixelSize(2048);
+    QVERIFY(!FontFaces::hasTahomaMetrics(QRawFont::fromFont(sans)));
+}
+
+// Windows measures in whole pixels per glyph: a word of 43 px there is 43.3 px in exact advances and must
+// still fit a box whose room is 43.2 px, while a box a few pixels too small still cuts it off.
+void TestFonts::wordThatFitsOnWindowsFitsHere_data() {
+    QTest::addColumn<QString>("widthPx");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("the sample's box") << "47,244125" << true;
+    QTest::newRow("a pixel more") << "48,244125" << true;
+    QTest::newRow("three pixels less") << "44,244125" << false;
+    QTest::newRow("much less") << "30" << false;
+}
+
+void TestFonts::wordThatFitsOnWindowsFitsHere() {
+    QFETCH(QString, widthPx);
+    QFETCH(bool, fits);
+    const QByteArray data =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport><TfrxReportPage "
+                       "Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"40\"><TfrxMemoView Name=\"Memo3\" "
+                       "Left=\"10\" Top=\"10\" Width=\"%1\" Height=\"18,89765\" Font.Charset=\"1\" "
+                       "Font.Height=\"-12\" Font.Name=\"Arial\" Font.Style=\"1\" HAlign=\"haRight\" "
+                       "ParentFont=\"False\" Text=\"Página:\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>")
+            .arg(widthPx)
+            .toUtf8();
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(data));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(!engine.warnings().contains(QStringLiteral("文本超出框：Memo3")), fits);
+}
+
+// At 96 dpi a line of 10-point Arial takes its ascent and descent (about 15 px) plus the memo's default
+// gap of 2 px: about 17 px a line, as Windows spaces it.
+void TestFonts::arialLineAdvance_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("2 lines") << 2;
+    QTest::newRow("10 lines") << 10;
+    QTest::newRow("40 lines") << 40;
+}
+
+void TestFonts::arialLineAdvance() {
+    QFETCH(int, lines);
+    DrawItem item;
+    item.font = TemplateStyle::defaultFont();
+    QCOMPARE(item.font.pointSizeF(), 10.0);
+    item.rect = QRectF(0, 0, 150, 400);
+    item.text = QStringLiteral("Line");
+    const double one = MemoTextLayout(item).requiredHeight();
+    QStringList many;
+    for (int i = 0; i < lines; ++i)
+        many << QStringLiteral("Line %1").arg(i);
+    item.text = many.join(QLatin1Char('\n'));
+    const double all = MemoTextLayout(item).requiredHeight();
+    const double advancePx = (all - one) / (lines - 1) * 96.0 / 25.4;
+    QVERIFY2(advancePx > 16.5 && advancePx < 17.5, qPrintable(QString::number(advancePx)));
 }
 
 QTEST_MAIN(TestFonts)

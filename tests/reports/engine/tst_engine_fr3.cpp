@@ -49,6 +49,9 @@ private slots:
     void gzipTemplate();
     void everyCutOfASampleIsReadOrRefused();
     void inheritedTemplate();
+    void inheritedTemplateSavedInherited();
+    void inheritanceChains_data();
+    void inheritanceChains();
     void propDataStreamRoundTrip();
     void outlineTellsWhatWasRead();
 };
@@ -337,6 +340,164 @@ void TestFr3::inheritedTemplate() {
     QVERIFY2(reader.errorString().contains(QStringLiteral("missing.fr3")), qPrintable(reader.errorString()));
     // Without a folder to look in, the parent cannot be found either.
     QVERIFY(!reader.readData(readBytes(dir.filePath(QStringLiteral("child.fr3"))), &orphan));
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QStringList variableList(const ReportTemplate& t) {
+    QStringList out;
+    for (const TemplateNode& v : t.variables())
+        out << v.name() + QLatin1Char('=') + v.value(QStringLiteral("Value"));
+    return out;
+}
+
+} // namespace
+
+// A child that adds objects, changes an attribute of a parent's object and adds a variable: read, it is the
+// whole report with the parent's variables and categories; saved, it stays a child holding only its own.
+void TestFr3::inheritedTemplateSavedInherited() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("base.fr3")),
+              Header +
+                  "<TfrxReport Version=\"6.0\" ScriptLanguage=\"PascalScript\">"
+                  "<Datasets><item DataSet=\"frxDBDatasetRef\" DataSetName=\"Ref\"/></Datasets>"
+                  "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'甲公司'\"/>"
+                  "<item Name=\"电话\" Value=\"'0731'\"/><item Name=\" 其他\"/>"
+                  "<item Name=\"备注\" Value=\"''\"/></Variables>"
+                  "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                  "<TfrxPageHeader Name=\"H\" Height=\"40\">"
+                  "<TfrxMemoView Name=\"Title\" Left=\"10\" Width=\"200\" Height=\"20\" Font.Height=\"-13\" "
+                  "Text=\"介绍信\"/>"
+                  "<TfrxMemoView Name=\"Stamp\" Left=\"300\" Width=\"100\" Height=\"20\" Text=\"[公司]\"/>"
+                  "</TfrxPageHeader></TfrxReportPage></TfrxReport>");
+    writeFile(
+        dir.filePath(QStringLiteral("child.fr3")),
+        Header +
+            "<inherited ParentReport=\"base.fr3\" ReportOptions.Name=\"分公司\">"
+            "<Variables><item Name=\" 单位\"/><item Name=\"公司\" Value=\"'乙分公司'\"/>"
+            "<item Name=\"传真\" Value=\"'0732'\"/></Variables>"
+            "<TfrxReportPage Name=\"Page1\"><TfrxPageHeader Name=\"H\">"
+            "<TfrxMemoView Name=\"Title\" Font.Height=\"-16\" Text=\"授权委托书\"/>"
+            "<TfrxMemoView Name=\"Extra\" Left=\"10\" Top=\"20\" Width=\"80\" Height=\"18\" Text=\"[传真]\"/>"
+            "</TfrxPageHeader></TfrxReportPage></inherited>");
+
+    Fr3Reader reader;
+    ReportTemplate t;
+    QVERIFY2(reader.readFile(dir.filePath(QStringLiteral("child.fr3")), &t),
+             qPrintable(reader.errorString()));
+    QCOMPARE(t.parentReport(), QStringLiteral("base.fr3"));
+    const TemplateNode* title = t.root().findByName(QStringLiteral("Title"));
+    QVERIFY(title);
+    QCOMPARE(title->value(QStringLiteral("Text")), QStringLiteral("授权委托书"));
+    QCOMPARE(title->value(QStringLiteral("Font.Height")), QStringLiteral("-16"));
+    QCOMPARE(title->value(QStringLiteral("Width")), QStringLiteral("200")); // the parent's, untouched
+    QVERIFY(t.root().findByName(QStringLiteral("Stamp")));
+    QVERIFY(t.root().findByName(QStringLiteral("Extra")));
+    QCOMPARE(t.root().value(QStringLiteral("ScriptLanguage")), QStringLiteral("PascalScript"));
+    QCOMPARE(t.root().value(QStringLiteral("ReportOptions.Name")), QStringLiteral("分公司"));
+    QVERIFY(!t.root().has(QStringLiteral("ParentReport")));
+    // The parent's variables and categories, the child's value over the parent's, the new one in its
+    // category.
+    QCOMPARE(variableList(t),
+             (QStringList{" 单位=", "公司='乙分公司'", "电话='0731'", "传真='0732'", " 其他=", "备注=''"}));
+    QCOMPARE(t.datasets().size(), 1);
+    QCOMPARE(t.datasets().first().value(QStringLiteral("DataSetName")), QStringLiteral("Ref"));
+
+    // Saved, it is still a child: its root names the parent, and only what it changed is written.
+    const QByteArray saved = Fr3Writer::write(t);
+    QVERIFY2(saved.contains("<inherited "), saved.constData());
+    QVERIFY(saved.contains("ParentReport=\"base.fr3\""));
+    QVERIFY(!saved.contains("<TfrxReport "));
+    QVERIFY(!saved.contains("Stamp"));      // the parent's object, unchanged
+    QVERIFY(!saved.contains("PaperWidth")); // the parent's page attribute, unchanged
+    QVERIFY(!saved.contains("ScriptLanguage"));
+    QVERIFY(!saved.contains("frxDBDatasetRef"));
+    QVERIFY(!saved.contains(QStringLiteral("电话").toUtf8()));
+    QVERIFY(!saved.contains(QStringLiteral("其他").toUtf8()));
+    QVERIFY(saved.contains(QStringLiteral("乙分公司").toUtf8()));
+    QVERIFY(saved.contains(QStringLiteral("Name=\" 单位\"").toUtf8())); // the heading of the new variable
+    QVERIFY2(saved.contains("Font.Height=\"-16\""), saved.constData());
+    QVERIFY(!saved.contains("Width=\"200\""));
+    QVERIFY(saved.contains("Name=\"Extra\""));
+
+    // Written over the child and read again, through the parent, it is the same report.
+    const QString again = dir.filePath(QStringLiteral("child.fr3"));
+    QString error;
+    QVERIFY2(Fr3Writer::writeFile(t, again, &error), qPrintable(error));
+    ReportTemplate reread;
+    QVERIFY2(reader.readFile(again, &reread), qPrintable(reader.errorString()));
+    QVERIFY(reread == t);
+    QCOMPARE(Fr3Writer::write(reread), saved);
+
+    // A change made after reading reaches the saved child and survives the next read.
+    reread.root()
+        .findByName(QStringLiteral("Stamp"))
+        ->setValue(QStringLiteral("Left"), QStringLiteral("320"));
+    reread.addVariable(QStringLiteral("地址"), QStringLiteral("'长沙'"));
+    QVERIFY(Fr3Writer::writeFile(reread, again, &error));
+    ReportTemplate third;
+    QVERIFY(reader.readFile(again, &third));
+    QCOMPARE(third.root().findByName(QStringLiteral("Stamp"))->value(QStringLiteral("Left")),
+             QStringLiteral("320"));
+    QCOMPARE(third.variable(QStringLiteral("地址"))->value(QStringLiteral("Value")),
+             QStringLiteral("'长沙'"));
+    QVERIFY(third == reread);
+}
+
+void TestFr3::inheritanceChains_data() {
+    QTest::addColumn<QStringList>("files"); // name=content pairs, the first one is opened
+    QTest::addColumn<QString>("says");      // empty: it is read
+    const QString child = QStringLiteral("<inherited ParentReport=\"%1\"/>");
+    const QString plain = QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>");
+    QTest::newRow("itself") << QStringList{"a.fr3=" + child.arg("a.fr3")} << "互相继承";
+    QTest::newRow("two in a ring") << QStringList{"a.fr3=" + child.arg("b.fr3"),
+                                                  "b.fr3=" + child.arg("a.fr3")}
+                                   << "互相继承";
+    QTest::newRow("ring through a subfolder")
+        << QStringList{"a.fr3=" + child.arg("sub/b.fr3"), "sub/b.fr3=" + child.arg("../a.fr3")}
+        << "不在本模板所在的文件夹内";
+    QStringList deep;
+    for (int i = 0; i < 12; ++i)
+        deep << QStringLiteral("c%1.fr3=").arg(i) + child.arg(QStringLiteral("c%1.fr3").arg(i + 1));
+    deep << QStringLiteral("c12.fr3=") + plain;
+    QTest::newRow("too deep") << deep << "超过 8 层";
+    QStringList fine = deep.mid(8);
+    QTest::newRow("four deep is read") << fine << "";
+    QTest::newRow("parent outside") << QStringList{"a.fr3=" + child.arg("../outside.fr3")}
+                                    << "不在本模板所在的文件夹内";
+    QTest::newRow("absolute parent") << QStringList{"a.fr3=" + child.arg("/etc/passwd")}
+                                     << "不在本模板所在的文件夹内";
+    QTest::newRow("parent is no template")
+        << QStringList{"a.fr3=" + child.arg("b.fr3"), "b.fr3=<html/>"} << "b.fr3";
+}
+
+void TestFr3::inheritanceChains() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    for (const QString& f : files) {
+        const qsizetype eq = f.indexOf(QLatin1Char('='));
+        const QString path = dir.filePath(f.left(eq));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, Header + f.mid(eq + 1).toUtf8());
+    }
+    Fr3Reader reader;
+    ReportTemplate t;
+    const bool read = reader.readFile(dir.filePath(files.first().section(QLatin1Char('='), 0, 0)), &t);
+    if (says.isEmpty()) {
+        QVERIFY2(read, qPrintable(reader.errorString()));
+        QCOMPARE(t.pages().size(), 1);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(reader.errorString().contains(says), qPrintable(reader.errorString()));
+    QVERIFY(!reader.errorString().contains(dir.path())); // the parent as the file names it, not our folder
 }
 
 void TestFr3::propDataStreamRoundTrip() {
