@@ -171,8 +171,10 @@ bool ReportRegister::add(const QString& rawName, const QString& sourceFile, Adde
             // copy is written out whole, as the engine read it, instead.
             reports::engine::ReportTemplate check;
             reports::engine::Fr3Reader copyReader;
+            reports::engine::ReportTemplate whole = model;
+            whole.setParent(QString(), nullptr);
             if (!copyReader.readFile(createdFile, &check) &&
-                !reports::engine::Fr3Writer::writeFile(model, createdFile, error)) {
+                !reports::engine::Fr3Writer::writeFile(whole, createdFile, error)) {
                 QFile::remove(createdFile);
                 return false;
             }

@@ -791,14 +791,15 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         std::shared_ptr<const LaidOutMemo> memo; // as it was before its first cut
         const MemoTextLayout* layout = nullptr;
         int next = 0; // its first line not printed yet
+        explicit operator bool() const { return layout != nullptr; }
     };
     // Parallel to items; empty where an item has not been cut. A cut item's own text is left empty until it
     // is placed, as it would only be copied again on every page.
-    std::vector<std::optional<Continued>> continued(size_t(items.size()));
+    std::vector<Continued> continued(size_t(items.size()));
     auto placed = [&](qsizetype i) {
         DrawItem d = items.at(i);
         if (const auto& c = continued[size_t(i)])
-            d.text = c->layout->textFrom(c->next);
+            d.text = c.layout->textFrom(c.next);
         return d;
     };
     const double x = m_page->leftMargin + band->left;
@@ -825,7 +826,7 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
             return;
         }
         QList<DrawItem> here, rest;
-        std::vector<std::optional<Continued>> restContinued;
+        std::vector<Continued> restContinued;
         double grown = 0; // the continued parts may need a little more room than was left of their memo
         double grownBelow = 0;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -844,12 +845,12 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
             }
             QString head;
             int next = 0;
-            std::optional<Continued> c = continued[size_t(i)];
+            Continued c = continued[size_t(i)];
             if (d.kind == DrawItem::Kind::Text && !c) {
                 auto memo = laidOut(d);
                 c = Continued{memo, memo->layout.get(), 0};
             }
-            if (c && c->layout->splitFrom(c->next, room - d.rect.top(), &next, &head)) {
+            if (c && c.layout->splitFrom(c.next, room - d.rect.top(), &next, &head)) {
                 DrawItem first = d;
                 first.text = head;
                 first.rect.setBottom(room);
@@ -859,13 +860,13 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
                 second.text.clear();
                 second.rect = QRectF(d.rect.left(), 0, d.rect.width(), d.rect.bottom() - room);
                 second.frame[DrawItem::TopSide].visible = false;
-                const double need = c->layout->requiredHeightFrom(next);
+                const double need = c.layout->requiredHeightFrom(next);
                 if (need > second.rect.height()) {
                     grown = std::max(grown, need - second.rect.height());
                     grownBelow = std::max(grownBelow, second.rect.bottom());
                     second.rect.setHeight(need);
                 }
-                c->next = next;
+                c.next = next;
                 rest.append(second);
                 restContinued.push_back(c);
             } else {
