@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
         }
         exportTimes.push_back(ms(t));
         pdfBytes = QFileInfo(pdf).size();
+        if (round == 0 && qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("BENCH_KEEP_PDF"));
         std::printf("register round %d: %d pages, prepare %.0f ms, PDF %.0f ms\n", round + 1, pages,
                     prepareTimes.back(), exportTimes.back());
     }

@@ -147,6 +147,10 @@ void TestCli::warningsAndStrict_data() {
     QTest::newRow("fits, strict") << QStringLiteral("介绍信") << true << 0 << QStringList();
     QTest::newRow("cut off") << tooLong << false << 0 << cut;
     QTest::newRow("cut off, strict") << tooLong << true << 3 << cut;
+    // Datasets are found without case: one missing dataset is one warning however the template spells it.
+    QTest::newRow("missing dataset, two spellings")
+        << QStringLiteral("[Ds.&#34;A&#34;][dS.&#34;B&#34;]") << false << 0
+        << QStringList{QStringLiteral("warning: 数据集“Ds”不存在，它的字段打印为空。")};
 }
 
 void TestCli::warningsAndStrict() {

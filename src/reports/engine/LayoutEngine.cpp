@@ -139,7 +139,12 @@ ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* va
         ReportDataset* ds = r.dataset;
         if (!ds) {
             if (m_options.unresolvedNamesAreWarnings) {
-                addWarning(QStringLiteral("数据集“%1”不存在，它的字段打印为空。").arg(r.alias));
+                // Datasets are found without case, so one missing dataset is one warning however it is spelt.
+                const QString key = QStringLiteral("D:") + r.alias.toCaseFolded();
+                if (!m_seen.contains(key)) {
+                    m_seen.insert(key);
+                    addWarning(QStringLiteral("数据集“%1”不存在，它的字段打印为空。").arg(r.alias));
+                }
                 *value = QVariant();
                 return Lookup::Found;
             }

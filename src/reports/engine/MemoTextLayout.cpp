@@ -242,8 +242,18 @@ MemoTextLayout::MemoTextLayout(const DrawItem& item) : m_item(item) {
             const double fits = std::max(1.0, std::min((w - thickness * sn) / c, (h - thickness * c) / sn));
             if (fits >= m_boxWidth - 0.5)
                 break;
+            const double before = m_boxWidth;
+            const size_t linesBefore = m_lines.size();
             m_boxWidth = fits;
             layout(m_boxWidth - 2 * item.gapX * Units + WrapSlack);
+            // A narrower line that only wraps into more lines makes the block thicker still, down to a word
+            // or a letter a line: then the text is too long for the box either way, and the wider lines,
+            // cut by the box, are the readable choice.
+            if (m_lines.size() > linesBefore) {
+                m_boxWidth = before;
+                layout(m_boxWidth - 2 * item.gapX * Units + WrapSlack);
+                break;
+            }
         }
         m_boxHeight = m_textHeight + 2 * item.gapY * Units;
     }

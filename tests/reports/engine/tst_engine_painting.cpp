@@ -130,6 +130,8 @@ private slots:
     void syntheticBoldExtractsOnce();
     void turnedTextFillsItsTurnedBox_data();
     void turnedTextFillsItsTurnedBox();
+    void slantedTextKeepsItsWords_data();
+    void slantedTextKeepsItsWords();
     void paragraphGapIndentsOnly();
     void unclippedTextRunsOut_data();
     void unclippedTextRunsOut();
@@ -625,6 +627,35 @@ void TestPainting::turnedTextFillsItsTurnedBox_data() {
     QTest::newRow("180") << 180 << QSizeF(80, 12);
     QTest::newRow("45") << 45 << QSizeF(70, 70);
     QTest::newRow("30") << 30 << QSizeF(90, 60);
+}
+
+void TestPainting::slantedTextKeepsItsWords_data() {
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<int>("lines"); // at most
+    QTest::newRow("30, a flat box") << 30 << QSizeF(53, 10.6) << 2;
+    QTest::newRow("45, a flat box") << 45 << QSizeF(60, 12) << 3;
+    QTest::newRow("-20, a flat box") << -20 << QSizeF(53, 8) << 2;
+    QTest::newRow("60, a narrow box") << 60 << QSizeF(10, 40) << 3;
+}
+
+// A text too long for its slanted box is cut by the box in lines of whole words, never squeezed into a
+// letter a line that no box of that size could show either.
+void TestPainting::slantedTextKeepsItsWords() {
+    QFETCH(int, rotation);
+    QFETCH(QSizeF, box);
+    QFETCH(int, lines);
+    DrawItem item;
+    item.rect = QRectF(QPointF(0, 0), box);
+    item.font = QFont(QStringLiteral("Arial"));
+    item.font.setPointSizeF(10);
+    item.rotation = rotation;
+    item.text = QStringLiteral("Slanted 30 degrees");
+    const double line = QFontMetricsF(item.font).height() * 25.4 / 72; // points to millimetres, roughly
+    const MemoTextLayout layout(item);
+    QVERIFY2(layout.requiredHeight() < lines * (line + item.lineSpacing) + 2 * item.gapY + 1,
+             qPrintable(QString::number(layout.requiredHeight())));
+    QVERIFY(layout.textFrom(0).contains(QStringLiteral("Slanted")));
 }
 
 // Turned text is laid out along its turned box: a line as long as the box allows that way, whole from its
