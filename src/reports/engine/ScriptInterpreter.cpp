@@ -576,16 +576,21 @@ ScriptInterpreter::Flow ScriptInterpreter::assign(const ScriptStatement& s) {
     }
     const QString object = objectName(s.name.left(dot));
     QString error;
-    switch (m_host.setProperty(object, s.name.mid(dot + 1).toLower(), value, &error)) {
+    const Lookup answer = m_host.setProperty(object, s.name.mid(dot + 1).toLower(), value, &error);
+    return hostAnswer(answer, error, s.line, s.name.left(dot));
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::hostAnswer(Lookup answer, const QString& error, int line,
+                                                      const QString& object) {
+    switch (answer) {
     case Lookup::Found:
         return Flow::Normal;
     case Lookup::Failed:
-        return fail(s.line, error,
-                    error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
+        return fail(line, error, error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
     case Lookup::NotFound:
         break;
     }
-    return fail(s.line, QStringLiteral("未知的对象 %1").arg(s.name.left(dot)), Fault::Unsupported);
+    return fail(line, QStringLiteral("未知的对象 %1").arg(object), Fault::Unsupported);
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::call(const ScriptStatement& s) {
@@ -625,16 +630,8 @@ ScriptInterpreter::Flow ScriptInterpreter::call(const ScriptStatement& s) {
         return invoke(*routine, args, s.line, &ignored) ? Flow::Normal : Flow::Abort;
     }
     QString error;
-    switch (m_host.method(objectName(s.name.left(dot)), s.name.mid(dot + 1).toLower(), args, &error)) {
-    case Lookup::Found:
-        return Flow::Normal;
-    case Lookup::Failed:
-        return fail(s.line, error,
-                    error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
-    case Lookup::NotFound:
-        break;
-    }
-    return fail(s.line, QStringLiteral("未知的对象 %1").arg(s.name.left(dot)), Fault::Unsupported);
+    const Lookup answer = m_host.method(objectName(s.name.left(dot)), s.name.mid(dot + 1).toLower(), args, &error);
+    return hostAnswer(answer, error, s.line, s.name.left(dot));
 }
 
 // -------------------------------------------------------------------------------------------- expressions

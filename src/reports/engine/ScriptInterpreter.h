@@ -86,6 +86,8 @@ private:
     bool readVariable(const QString& lowerName, QVariant* value) const;
     bool iterate(qint64* count, int line);
     Flow fail(int line, const QString& message, Fault fault);
+    // What the host answered about a property or method of object, as the flow of the statement at line.
+    Flow hostAnswer(Lookup answer, const QString& error, int line, const QString& object);
     QString objectName(const QString& written) const;
 
     std::shared_ptr<const ScriptProgram> m_program;

@@ -593,7 +593,7 @@ private:
             fail(QStringLiteral("过程结束后意外的“%1”").arg(shown(peek())));
     }
 
-    ScriptStatementPtr make(ScriptStatement::Kind kind, int line) {
+    std::shared_ptr<ScriptStatement> make(ScriptStatement::Kind kind, int line) {
         auto s = std::make_shared<ScriptStatement>();
         s->kind = kind;
         s->line = line;
@@ -603,9 +603,7 @@ private:
     std::shared_ptr<ScriptStatement> compound() {
         const int at = line();
         expectWord("begin");
-        auto block = std::make_shared<ScriptStatement>();
-        block->kind = ScriptStatement::Kind::Block;
-        block->line = at;
+        auto block = make(ScriptStatement::Kind::Block, at);
         statementList(&block->body, "end");
         expectWord("end");
         return block;
@@ -645,9 +643,7 @@ private:
             return compound();
         if (isWord(t, "if")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::If;
-            s->line = at;
+            auto s = make(K::If, at);
             s->value = expression();
             expectWord("then");
             s->body.push_back(statement());
@@ -659,9 +655,7 @@ private:
         }
         if (isWord(t, "while")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::While;
-            s->line = at;
+            auto s = make(K::While, at);
             s->value = expression();
             expectWord("do");
             s->body.push_back(statement());
@@ -669,9 +663,7 @@ private:
         }
         if (isWord(t, "repeat")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::Repeat;
-            s->line = at;
+            auto s = make(K::Repeat, at);
             statementList(&s->body, "until");
             expectWord("until");
             s->value = expression();
@@ -679,9 +671,7 @@ private:
         }
         if (isWord(t, "for")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::For;
-            s->line = at;
+            auto s = make(K::For, at);
             s->name = identifier();
             expectSymbol(":=");
             s->value = expression();
@@ -697,9 +687,7 @@ private:
         }
         if (isWord(t, "case")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::Case;
-            s->line = at;
+            auto s = make(K::Case, at);
             s->value = expression();
             expectWord("of");
             while (!isWord(peek(), "end") && !isWord(peek(), "else")) {
@@ -735,9 +723,7 @@ private:
         }
         if (isWord(t, "exit")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::Exit;
-            s->line = at;
+            auto s = make(K::Exit, at);
             if (isSymbol(peek(), "(")) {
                 advance();
                 s->value = expression();
@@ -779,9 +765,7 @@ private:
         }
         if (isSymbol(peek(), ":=")) {
             advance();
-            auto s = std::make_shared<ScriptStatement>();
-            s->kind = K::Assign;
-            s->line = at;
+            auto s = make(K::Assign, at);
             s->name = name;
             s->index = index;
             s->value = expression();
@@ -789,9 +773,7 @@ private:
         }
         if (index)
             fail(QStringLiteral("应为“:=”，却是“%1”").arg(shown(peek())));
-        auto s = std::make_shared<ScriptStatement>();
-        s->kind = K::Call;
-        s->line = at;
+        auto s = make(K::Call, at);
         s->name = name;
         if (isSymbol(peek(), "(")) {
             advance();
