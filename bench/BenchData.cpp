@@ -2,6 +2,9 @@
 
 #include "db/Database.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -45,4 +48,28 @@ bool fillAccountSet(Database& db, int count) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+QByteArray runSqlcipherTool(const QString& file, const QByteArray& key, const QByteArray& sql, bool discard,
+                            double* ms) {
+    QByteArray quoted = key;
+    quoted.replace('\'', "''");
+    QByteArray script = "PRAGMA key = '" + quoted + "';\n";
+    if (discard)
+        script += ".output /dev/null\n";
+    script += sql + ";\n";
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {file});
+    if (!p.waitForStarted(30000))
+        return {};
+    p.write(script);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    const QByteArray out = p.readAllStandardOutput();
+    if (ms)
+        *ms = t.nsecsElapsed() / 1e6;
+    return out.isNull() ? QByteArray("") : out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -16,3 +17,10 @@ bool fillLetters(Database& db, int itemId, int count, QString* error);
 bool fillAccountSet(Database& db, int count);
 
 double median(std::vector<double> values);
+
+// The sqlcipher shell on file, keyed as the program keys it (the key is a passphrase, given to sqlite3_key as
+// it is). The key and the statement go in on standard input, so the key never shows in a process list; with
+// discard the shell's output goes to /dev/null. Returns the shell's standard output, or a null array when it
+// did not run cleanly; *ms (when given) is its wall time.
+QByteArray runSqlcipherTool(const QString& file, const QByteArray& key, const QByteArray& sql, bool discard,
+                            double* ms);

@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
@@ -44,32 +43,6 @@ double mb(qint64 kb) {
     return kb / 1024.0;
 }
 
-// The sqlcipher shell on the bench's file, keyed as the program keys it (the key is a passphrase, given to
-// sqlite3_key as it is). The key and the statement go in on standard input, so the key never shows in a
-// process list. Returns the shell's standard output, or a null array when it did not run cleanly.
-QByteArray runTool(const QString& file, const QByteArray& key, const QByteArray& sql, bool discard,
-                   double* ms) {
-    QByteArray quoted = key;
-    quoted.replace('\'', "''");
-    QByteArray script = "PRAGMA key = '" + quoted + "';\n";
-    if (discard)
-        script += ".output /dev/null\n";
-    script += sql + ";\n";
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("sqlcipher"), {file});
-    if (!p.waitForStarted(30000))
-        return {};
-    p.write(script);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    const QByteArray out = p.readAllStandardOutput();
-    if (ms)
-        *ms = t.nsecsElapsed() / 1e6;
-    return out.isNull() ? QByteArray("") : out;
-}
 
 } // namespace
 
@@ -98,7 +71,7 @@ int main(int argc, char** argv) {
     const QByteArray key = env.settings.databaseKey();
     // The shell must see the same letters, or its time says nothing.
     const QByteArray counted =
-        runTool(file, key, "SELECT count(*) FROM R_RefList WHERE ItemID = 1", false, nullptr);
+        runSqlcipherTool(file, key, "SELECT count(*) FROM R_RefList WHERE ItemID = 1", false, nullptr);
     if (counted.trimmed().toInt() != rows) {
         std::fprintf(stderr, "the sqlcipher tool does not read the bench's letters (it printed \"%s\")\n",
                      counted.trimmed().constData());
@@ -125,7 +98,7 @@ int main(int argc, char** argv) {
     qint64 openRssKb = 0;
     for (int round = 0; round < rounds; ++round) {
         double toolMs = 0;
-        if (runTool(file, key, kToolLetters, true, &toolMs).isNull()) {
+        if (runSqlcipherTool(file, key, kToolLetters, true, &toolMs).isNull()) {
             std::fprintf(stderr, "the sqlcipher tool failed\n");
             return 1;
         }

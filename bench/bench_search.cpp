@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <cstdio>
 #include <functional>
 
@@ -36,16 +35,7 @@ double timeIt(const std::function<void()>& work, int rounds) {
 // The sqlcipher shell on the same file with the same key, its output thrown away, as a clerk's terminal
 // would run the statement.
 double toolTime(const QString& file, const QByteArray& key, const QString& sql, int rounds) {
-    const QByteArray script = "PRAGMA key = '" + key + "';\n.output /dev/null\n" + sql.toUtf8() + ";\n";
-    return timeIt(
-        [&] {
-            QProcess p;
-            p.start(QStringLiteral("sqlcipher"), {file});
-            p.write(script);
-            p.closeWriteChannel();
-            p.waitForFinished(600000);
-        },
-        rounds);
+    return timeIt([&] { runSqlcipherTool(file, key, sql.toUtf8(), true, nullptr); }, rounds);
 }
 
 void row(const char* what, double ours, double tool, double goal) {

@@ -147,13 +147,13 @@ QByteArray int32Value(qint32 v) {
     return QByteArray(1, char(4)) + QByteArray(b, 4);
 }
 
-struct SeriesSpec {
+struct ChartSeriesEntry {
     QByteArray cls;
     QByteArray title;
     qint32 color = -1; // a TColor; -1: not written
 };
 
-QByteArray chartStream(const QList<SeriesSpec>& series, const QByteArray& title = "Letters") {
+QByteArray chartStream(const QList<ChartSeriesEntry>& series, const QByteArray& title = "Letters") {
     QByteArray s("TPF0");
     s += shortString("TChart") + shortString("Chart");
     s += shortString("Title.Text.Strings") + QByteArray(1, char(1)) + stringValue(title) +
@@ -163,12 +163,12 @@ QByteArray chartStream(const QList<SeriesSpec>& series, const QByteArray& title 
         shortString("Frame.Style") + QByteArray(1, char(11)) + shortString("fsBold") + QByteArray(1, char(0));
     s += QByteArray(1, char(0)); // end of the chart's properties
     int i = 0;
-    for (const SeriesSpec& spec : series) {
-        s += shortString(spec.cls) + shortString("Series" + QByteArray::number(++i));
+    for (const ChartSeriesEntry& entry : series) {
+        s += shortString(entry.cls) + shortString("Series" + QByteArray::number(++i));
         s += shortString("Marks.Visible") + QByteArray(1, char(8));
-        s += shortString("Title") + stringValue(spec.title);
-        if (spec.color >= 0)
-            s += shortString("SeriesColor") + int32Value(spec.color);
+        s += shortString("Title") + stringValue(entry.title);
+        if (entry.color >= 0)
+            s += shortString("SeriesColor") + int32Value(entry.color);
         s += shortString("XValues.Order") + QByteArray(1, char(7)) + shortString("loAscending");
         s += QByteArray(1, char(0)) + QByteArray(1, char(0)); // no more properties, no children
     }
