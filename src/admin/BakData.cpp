@@ -94,7 +94,8 @@ void TFrmBakData::BtnBakupClick() {
         CopyProgress progress(this, QStringLiteral("正在备份数据库……"), true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool copied = DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-                                                     target, progress.callback(), &error);
+                                                     target, progress.callback(), &error,
+                                                     QDir(folder).filePath(QStringLiteral("Report")));
         QApplication::restoreOverrideCursor();
         if (!copied) {
             tellFailure(m_ctx.prompt, this, QStringLiteral("备份失败！"), error);
@@ -123,16 +124,32 @@ void TFrmBakData::BtnRenewClick() {
     if (chosen.isEmpty())
         return;
 
+    // Templates travel inside the backup; bringing them back replaces today's of the same names, so the
+    // clerk decides, and keeping today's is the default.
+    DatabaseBackup::RestoreOptions options;
+    options.reportFolder = QDir(folder).filePath(QStringLiteral("Report"));
+    if (const int templates = DatabaseBackup::templateCount(chosen, m_ctx.settings.databaseKey()); templates > 0)
+        options.bringTemplates =
+            m_ctx.prompt.show({QStringLiteral("提示"),
+                               QStringLiteral("备份文件中带有 %1 个报表模板。\n\n要同时用它们替换现在的同名报表模板吗？"
+                                              "选“否”保留现在的报表模板。")
+                                   .arg(templates),
+                               Prompt::Question, Prompt::Yes | Prompt::No, Prompt::No, this}) == Prompt::Yes;
+
     QString error;
+    DatabaseBackup::RestoreOutcome outcome;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool restored = DatabaseBackup::restoreFrom(
         chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()), &m_ctx.connection(), &error);
+        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()), &m_ctx.connection(), &error, options,
+        &outcome);
     QApplication::restoreOverrideCursor();
     if (!restored) {
         tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), error);
         return;
     }
+    if (!outcome.note.isEmpty())
+        m_ctx.prompt.show({QStringLiteral("提示"), outcome.note, Prompt::Warning, Prompt::Ok, Prompt::Ok, this});
     m_ctx.prompt.information(QStringLiteral("恢复成功，软件将重新启动！"), QStringLiteral("提示"), this);
     // The new program waits for this one to let go of the database before it opens it.
     if (!m_ctx.prompt.startDetached(QCoreApplication::applicationFilePath(), {ProgramLock::restartArgument()}))

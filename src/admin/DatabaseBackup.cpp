@@ -3,12 +3,17 @@
 #include "FileOps.h"
 #include "core/DatabaseSetup.h"
 #include "db/Database.h"
+#include "db/RecordSet.h"
 #include "ui/Resources.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
 
 namespace DatabaseBackup {
 
@@ -34,6 +39,128 @@ QString damageText(const OnlineBackup::Inspection& found) {
     return text;
 }
 
+// The templates a backup carries live in a table of the backup file itself: encrypted with the data, checked
+// with it, and ignored by every program that does not look for them, so a backup without them restores as
+// before. The table never reaches the live database: restore takes it out of the incoming copy.
+const QString TemplateTable = QStringLiteral("BackupReportFile");
+// Bounds on what a backup file may make us write: a hostile file must not fill the disk or the memory.
+constexpr qint64 kMaxTemplateBytes = 32LL << 20;
+constexpr qint64 kMaxTemplateTotal = 256LL << 20;
+constexpr int kMaxTemplateCount = 10000;
+
+std::filesystem::path nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Two names of one file: the same path spelled otherwise, through a link, or a second hard link.
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(nativePath(a), nativePath(b), ec) && !ec;
+}
+
+// The name a backup would take is the live database, or a file the engine keeps beside it.
+bool isLiveDatabase(const QString& target, const QString& dbPath) {
+    if (sameFile(target, dbPath))
+        return true;
+    const QFileInfo t(target);
+    const QFileInfo d(dbPath);
+    if (!sameFile(t.absolutePath(), d.absolutePath()))
+        return false;
+    for (const char* companion : {"", "-journal", "-wal", "-shm", ".new"})
+        if (t.fileName().compare(d.fileName() + QLatin1String(companion), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void reached(const QString& step) {
+    if (stepObserver())
+        stepObserver()(step);
+}
+
+QString kept(const QString& programFolder, const QString& stem, const QDateTime& when) {
+    return QDir(backupFolder(programFolder))
+        .filePath(stem + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".bak"));
+}
+
+} // namespace
+
+bool isSafeTemplateName(const QString& relative) {
+    if (relative.isEmpty() || relative.size() > 1000 || relative.startsWith(QLatin1Char('/')))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") || part.size() > 255)
+            return false;
+        for (const QChar c : part)
+            if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0x7f)
+                return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The files below folder (sub-folders included, links not followed), by their names relative to it.
+QStringList templateFiles(const QString& folder) {
+    QStringList names;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        names << root.relativeFilePath(info.absoluteFilePath());
+    }
+    names.sort();
+    return names;
+}
+
+// Puts the Report folder's files into the table of the new backup file temp.
+bool storeTemplates(const QString& temp, const QByteArray& key, const QString& reportFolder, QString* error) {
+    Database db;
+    QString why;
+    if (!db.open(temp, key, &why))
+        return fail(error, QStringLiteral("无法把报表模板写入备份文件：") + why);
+    Transaction t(db);
+    if (!t.begin(&why) ||
+        !db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + TemplateTable, {}, &why) ||
+        !db.exec(QStringLiteral("CREATE TABLE ") + TemplateTable +
+                     QStringLiteral(" (Path TEXT PRIMARY KEY NOT NULL, Content BLOB NOT NULL)"),
+                 {}, &why))
+        return fail(error, QStringLiteral("无法把报表模板写入备份文件：") + why);
+    qint64 total = 0;
+    int count = 0;
+    for (const QString& name : templateFiles(reportFolder)) {
+        QFile f(QDir(reportFolder).filePath(name));
+        if (!isSafeTemplateName(name) || f.size() > kMaxTemplateBytes || total + f.size() > kMaxTemplateTotal ||
+            count >= kMaxTemplateCount) {
+            qWarning("Template not put into the backup: %s", qPrintable(name));
+            continue;
+        }
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(error, FileOps::describe(QStringLiteral("读取文件"), f.fileName(), f.errorString()));
+        const QByteArray bytes = f.readAll();
+        if (!db.exec(QStringLiteral("INSERT INTO ") + TemplateTable + QStringLiteral(" (Path, Content) VALUES (?, ?)"),
+                     {name, bytes}, &why))
+            return fail(error, QStringLiteral("无法把报表模板写入备份文件：") + why);
+        total += bytes.size();
+        ++count;
+    }
+    if (!t.commit(&why))
+        return fail(error, QStringLiteral("无法把报表模板写入备份文件：") + why);
+    return true;
+}
+
 } // namespace
 
 QString backupFolder(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Backup")); }
@@ -48,23 +175,36 @@ QString autoBackupPath(const QString& programFolder) {
 }
 
 QString preRestorePath(const QString& programFolder, const QDateTime& when) {
-    return QDir(backupFolder(programFolder))
-        .filePath(QStringLiteral("恢复前自动备份") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                  QStringLiteral(".bak"));
+    return kept(programFolder, QStringLiteral("恢复前自动备份"), when);
 }
 
 bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
-              const OnlineBackup::Progress& progress, QString* error) {
+              const OnlineBackup::Progress& progress, QString* error, const QString& reportFolder) {
     const QFileInfo where(target);
+    if (isLiveDatabase(target, dbPath))
+        return fail(error, QStringLiteral("“%1”是正在使用的数据库文件，不能把备份保存到它上面，请另选文件名")
+                               .arg(QDir::toNativeSeparators(target)));
     if (!QDir().mkpath(where.absolutePath()))
         return fail(error, FileOps::describe(QStringLiteral("创建文件夹"), where.absolutePath(),
                                              QStringLiteral("没有写入权限")));
     if (where.exists() && where.isDir())
         return fail(error, QStringLiteral("“%1”是一个文件夹").arg(QDir::toNativeSeparators(target)));
-    const QString temp = FileOps::temporaryName(where.absolutePath(), QStringLiteral("~BK"));
+    // What a killed backup left in this folder goes first; a backup still running elsewhere keeps its file.
+    FileOps::removeLeftovers(where.absolutePath(), QStringLiteral("~BK"));
+    FileOps::TemporaryClaim claim;
     QString why;
-    if (!OnlineBackup::copy(dbPath, key, temp, progress, &why))
+    if (!claim.claim(where.absolutePath(), QStringLiteral("~BK"), &why))
+        return fail(error, why);
+    const QString temp = claim.path();
+    if (!OnlineBackup::copy(dbPath, key, temp, progress, &why)) {
+        QFile::remove(temp);
         return fail(error, QStringLiteral("复制数据库失败：") + why);
+    }
+    if (!reportFolder.isEmpty() && QFileInfo(reportFolder).isDir() && !storeTemplates(temp, key, reportFolder, &why)) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+        return fail(error, why);
+    }
     OnlineBackup::Inspection found;
     if (!OnlineBackup::inspect(temp, key, false, &found, &why) || !found.intact) {
         QFile::remove(temp);
@@ -118,25 +258,225 @@ bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reaso
         return fail(reason, QStringLiteral("备份文件的结构版本（%1）比本程序（%2）新，请使用新版程序恢复")
                                 .arg(found.schemaVersion)
                                 .arg(DatabaseSetup::kSchemaVersion));
+    // Every column the program writes must be there: a table without them would take the file in and then
+    // refuse every letter saved into it.
+    static const QHash<QString, QStringList> expected = OnlineBackup::schemaColumns(schemaScript());
+    if (expected.isEmpty())
+        return fail(reason, QStringLiteral("程序缺少数据库结构文件"));
+    QStringList missing;
+    for (const QString& table : requiredTables()) {
+        const QStringList have = found.columns.value(table.toLower());
+        for (const QString& column : expected.value(table.toLower()))
+            if (!have.contains(column, Qt::CaseInsensitive))
+                missing << table + QLatin1Char('.') + column;
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        return fail(reason, QStringLiteral("文件不是本系统的数据库，或结构已被改动（缺少字段 %1）")
+                                .arg(missing.mid(0, 8).join(QStringLiteral("、")) +
+                                     (missing.size() > 8 ? QStringLiteral("等") : QString())));
+    }
     return true;
 }
 
-bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
-                 Database* connection, QString* error) {
+int templateCount(const QString& path, const QByteArray& key) {
+    Database db;
     QString why;
-    // The file is checked as the copy that will be put in place, so what passed the check is what is used.
+    if (!db.open(path, key, &why, Database::Access::ReadOnly) || !db.hasTable(TemplateTable))
+        return 0;
+    bool ok = false;
+    const int n = db.scalar(QStringLiteral("SELECT count(*) FROM ") + TemplateTable, {}, &why, &ok).toInt();
+    return ok ? n : 0;
+}
+
+namespace {
+
+struct TemplateFile {
+    QString name;
+    QByteArray bytes;
+};
+
+// Takes the templates out of the incoming copy: read them (names checked, sizes bounded) and drop their table,
+// so the database that goes live is the program's own. *refused tells why they cannot be brought back.
+bool takeTemplates(const QString& incoming, const QByteArray& key, bool wanted, QList<TemplateFile>* files,
+                   QString* refused, QString* error) {
+    Database db;
+    QString why;
+    if (!db.open(incoming, key, &why))
+        return fail(error, why);
+    if (!db.hasTable(TemplateTable))
+        return true;
+    if (wanted) {
+        RecordSet rows(db);
+        if (!rows.open(QStringLiteral("SELECT Path, length(Content), typeof(Path) FROM ") + TemplateTable, {}, &why))
+            return fail(error, why);
+        qint64 total = 0;
+        QStringList names;
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            const QString name = rows.text(r, 0);
+            const qint64 size = rows.value(r, 1).toLongLong();
+            total += size;
+            if (rows.text(r, 2) != QLatin1String("text") || !isSafeTemplateName(name)) {
+                *refused = QStringLiteral("备份文件中的报表模板名称“%1”不合规").arg(name.left(200));
+                break;
+            }
+            if (size > kMaxTemplateBytes || total > kMaxTemplateTotal || names.size() >= kMaxTemplateCount) {
+                *refused = QStringLiteral("备份文件中的报表模板过大或过多");
+                break;
+            }
+            names << name;
+        }
+        if (refused->isEmpty()) {
+            for (const QString& name : std::as_const(names)) {
+                bool ok = false;
+                const QVariant bytes = db.scalar(QStringLiteral("SELECT Content FROM ") + TemplateTable +
+                                                     QStringLiteral(" WHERE Path = ?"),
+                                                 {name}, &why, &ok);
+                if (!ok) {
+                    *refused = QStringLiteral("备份文件中的报表模板无法读取");
+                    files->clear();
+                    break;
+                }
+                files->append({name, bytes.toByteArray()});
+            }
+        }
+    }
+    if (!db.exec(QStringLiteral("DROP TABLE ") + TemplateTable, {}, &why))
+        return fail(error, why);
+    return true;
+}
+
+// Writes the templates into reportFolder, each through a temporary name; nothing lands outside the folder,
+// whatever links its sub-folders hold.
+int putTemplates(const QList<TemplateFile>& files, const QString& reportFolder, QStringList* problems) {
+    int written = 0;
+    if (!QDir().mkpath(reportFolder)) {
+        *problems << FileOps::describe(QStringLiteral("创建文件夹"), reportFolder, QStringLiteral("没有写入权限"));
+        return 0;
+    }
+    const QString root = QFileInfo(reportFolder).canonicalFilePath();
+    for (const TemplateFile& f : files) {
+        const QString target = QDir(reportFolder).filePath(f.name);
+        const QString folder = QFileInfo(target).absolutePath();
+        QDir().mkpath(folder);
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty() || (real != root && !real.startsWith(root + QLatin1Char('/')))) {
+            *problems << QStringLiteral("“%1”不在报表文件夹内，没有恢复").arg(f.name);
+            continue;
+        }
+        const QString temp = FileOps::temporaryName(folder, QStringLiteral("~RP"));
+        QFile out(temp);
+        QString why;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(f.bytes) != f.bytes.size() ||
+            !out.flush()) {
+            out.close();
+            QFile::remove(temp);
+            *problems << FileOps::describe(QStringLiteral("写入文件"), target, out.errorString());
+            continue;
+        }
+        out.close();
+        if (!FileOps::replaceFile(temp, target, &why)) {
+            QFile::remove(temp);
+            *problems << why;
+            continue;
+        }
+        ++written;
+    }
+    return written;
+}
+
+// A journal beside the database after a crash. One the engine takes for hot (a save killed after it began
+// to write) it rolls back as soon as a connection that may write reads the file. One it does not (killed
+// before the journal's header was written: empty, or a header of zeros) it leaves until the next save, and
+// holds nothing: while we hold the write lock, no other connection can be writing it, so it goes. True when
+// no journal is left.
+bool rollBackJournal(const QString& dbPath, const QByteArray& key) {
+    const QString journal = dbPath + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal))
+        return true;
+    Database db;
+    QString why;
+    if (!db.open(dbPath, key, &why) || !QFileInfo::exists(journal))
+        return !QFileInfo::exists(journal);
+    Transaction writing(db);
+    if (!writing.begin(&why))
+        return false;
+    QFile file(journal);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray header = file.read(28);
+        file.close();
+        if (header.count('\0') == header.size())
+            QFile::remove(journal);
+    }
+    return !QFileInfo::exists(journal);
+}
+
+} // namespace
+
+void setStepObserver(std::function<void(const QString& step)> observer) { stepObserver() = std::move(observer); }
+
+void protectFiles(const QString& programFolder) {
+    FileOps::restrictToOwner(QDir(programFolder).filePath(QStringLiteral("RAZConfig.ini")));
+    FileOps::restrictToOwner(QDir(programFolder).filePath(QStringLiteral("Data/Data.mdb")));
+    const QDir backups(backupFolder(programFolder));
+    for (const QFileInfo& f : backups.entryInfoList({QStringLiteral("*.bak"), QStringLiteral("*.Bak"), QStringLiteral("*.BAK")},
+                                                    QDir::Files | QDir::Hidden))
+        if (!f.isSymLink())
+            FileOps::restrictToOwner(f.absoluteFilePath());
+}
+
+bool recoverAfterCrash(const QString& dbPath, const QByteArray& key) { return rollBackJournal(dbPath, key); }
+
+bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
+                 Database* connection, QString* error, const RestoreOptions& options, RestoreOutcome* outcome) {
+    RestoreOutcome done;
+    QString why;
+    const QFileInfo keptInfo(preRestoreCopy);
+    // What a killed restore left: its incoming copy beside the database and its half-made copy in the backup
+    // folder. The program's lock keeps a second restore from running meanwhile; a backup still running into
+    // that folder keeps its file.
     const QString incoming = dbPath + QStringLiteral(".new");
+    QFile::remove(incoming + QStringLiteral("-journal"));
     QFile::remove(incoming);
+    FileOps::removeLeftovers(keptInfo.absolutePath(), QStringLiteral("~BK"));
+    if (sameFile(chosen, dbPath))
+        return fail(error, QStringLiteral("所选文件就是正在使用的数据库"));
+
+    // The file is checked as the copy that will be put in place, so what passed the check is what is used.
     if (!FileOps::copyFile(chosen, incoming, &why))
         return fail(error, why);
-    if (!checkRestoreFile(incoming, key, &why)) {
+    auto dropIncoming = [&] {
         QFile::remove(incoming);
+        QFile::remove(incoming + QStringLiteral("-journal"));
+    };
+    // A backup of an older version of the program is brought up to this one's schema before it is checked.
+    {
+        OnlineBackup::Inspection found;
+        if (OnlineBackup::inspect(incoming, key, false, &found, &why) && found.intact && found.schemaVersion >= 0 &&
+            found.schemaVersion < DatabaseSetup::kSchemaVersion) {
+            Database older;
+            if (!older.open(incoming, key, &why) || !DatabaseSetup::upgrade(older, &why)) {
+                older.close();
+                dropIncoming();
+                return fail(error, QStringLiteral("无法把备份文件升级到本程序的结构：") + why);
+            }
+        }
+    }
+    if (!checkRestoreFile(incoming, key, &why)) {
+        dropIncoming();
         return fail(error, why);
     }
+    QList<TemplateFile> templates;
+    QString refused;
+    if (!takeTemplates(incoming, key, options.bringTemplates, &templates, &refused, &why)) {
+        dropIncoming();
+        return fail(error, QStringLiteral("无法读取备份文件：") + why);
+    }
 
+    reached(QStringLiteral("checked"));
     const bool wasOpen = connection && connection->isOpen();
     auto giveUp = [&](const QString& reason) {
-        QFile::remove(incoming);
+        dropIncoming();
         if (wasOpen) {
             QString ignored;
             connection->open(dbPath, key, &ignored);
@@ -145,29 +485,43 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
     };
     if (wasOpen)
         connection->close();
-    // A journal beside the database belongs to the old file: the new one must not inherit it.
-    if (QFileInfo::exists(dbPath + QStringLiteral("-journal")))
+    // A journal beside the database belongs to the old file: it is rolled back into it first (a crash in the
+    // middle of a save leaves one), and the new file must never inherit it.
+    if (!rollBackJournal(dbPath, key))
         return giveUp(QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
-    // With the connection closed and no journal the file is one committed state: its bytes are a backup. The
-    // rename below takes the name of the database away from that file, so it can be kept by a second name
-    // instead of a copy of its bytes.
-    const QFileInfo kept(preRestoreCopy);
-    if (!QDir().mkpath(kept.absolutePath()))
-        return giveUp(FileOps::describe(QStringLiteral("创建文件夹"), kept.absolutePath(), QStringLiteral("没有写入权限")));
-    const QString keeping = FileOps::temporaryName(kept.absolutePath(), QStringLiteral("~BK"));
-    bool linked = false;
-    if (!FileOps::keepAs(dbPath, keeping, &linked, &why))
+    // The database it replaces is kept as a copy of its own bytes under a name no earlier copy has: a second
+    // name of the live file would change with every later save.
+    if (!QDir().mkpath(keptInfo.absolutePath()))
+        return giveUp(FileOps::describe(QStringLiteral("创建文件夹"), keptInfo.absolutePath(), QStringLiteral("没有写入权限")));
+    FileOps::TemporaryClaim claim;
+    if (!claim.claim(keptInfo.absolutePath(), QStringLiteral("~BK"), &why))
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
-    if (!FileOps::replaceFile(keeping, preRestoreCopy, &why)) {
-        QFile::remove(keeping);
+    if (!FileOps::copyInto(dbPath, claim.path(), &why)) {
+        QFile::remove(claim.path());
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
     }
-    if (!FileOps::replaceFile(incoming, dbPath, &why)) {
-        // The database stays and is opened again: a second name of it would change with it, so it goes.
-        if (linked)
-            QFile::remove(preRestoreCopy);
-        return giveUp(why);
+    done.keptAs = FileOps::unusedName(preRestoreCopy);
+    if (!FileOps::replaceFile(claim.path(), done.keptAs, &why)) {
+        QFile::remove(claim.path());
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
     }
+    reached(QStringLiteral("kept"));
+    if (!FileOps::replaceFile(incoming, dbPath, &why))
+        return giveUp(why); // the copy kept above is one more backup, not a part of the live database
+    FileOps::restrictToOwner(dbPath);
+    reached(QStringLiteral("replaced"));
+
+    if (options.bringTemplates) {
+        QStringList problems;
+        if (!refused.isEmpty())
+            problems << refused;
+        else
+            done.templatesRestored = putTemplates(templates, options.reportFolder, &problems);
+        if (!problems.isEmpty())
+            done.note = QStringLiteral("报表模板没有全部恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
+    }
+    if (outcome)
+        *outcome = done;
     return true;
 }
 
@@ -197,10 +551,19 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     }
     OnlineBackup::Inspection source;
     QString why;
-    const QString temp = FileOps::temporaryName(db.absolutePath(), QStringLiteral("~CP"));
+    // What a killed compaction left in the folder goes first; the caller holds the program's lock, so no other
+    // compaction is running.
+    FileOps::removeLeftovers(db.absolutePath(), QStringLiteral("~CP"));
+    FileOps::TemporaryClaim claim;
+    if (!claim.claim(db.absolutePath(), QStringLiteral("~CP"), &why)) {
+        fail(error, why);
+        return CompactResult::Failed;
+    }
+    const QString temp = claim.path();
     bool exported = false;
     // The source is checked and, when intact, exported on one connection: its pages are read once for both.
     if (!OnlineBackup::inspectAndExport(dbPath, key, temp, true, &source, &exported, &why)) {
+        QFile::remove(temp);
         fail(error, why);
         return CompactResult::Failed;
     }
@@ -228,6 +591,7 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     RepairReport report;
     report.damage = damageText(source);
     if (!confirm) {
+        QFile::remove(temp);
         fail(error, report.damage);
         return CompactResult::Failed;
     }
@@ -246,9 +610,9 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
         fail(error, QStringLiteral("操作员没有同意替换损坏的数据库"));
         return CompactResult::Declined;
     }
-    const QString kept = QDir(backupDir).filePath(QStringLiteral("损坏的数据库") +
-                                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                                                  QStringLiteral(".bak"));
+    const QString kept = FileOps::unusedName(QDir(backupDir).filePath(
+        QStringLiteral("损坏的数据库") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+        QStringLiteral(".bak")));
     if (!QDir().mkpath(backupDir) || !FileOps::copyFile(dbPath, kept, &why)) {
         QFile::remove(temp);
         fail(error, QStringLiteral("无法保留损坏的数据库：") + why);
@@ -259,6 +623,7 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
         fail(error, why);
         return CompactResult::Failed;
     }
+    FileOps::restrictToOwner(dbPath);
     return CompactResult::Repaired;
 }
 

@@ -23,10 +23,20 @@ QString autoBackupPath(const QString& programFolder); // Backup/系统自动备�
 QString preRestorePath(const QString& programFolder, const QDateTime& when);
 
 // Copies the database at dbPath to target with the same key: an online copy into a temporary file beside
-// target, checked (the key opens it, the engine's integrity check passes), then renamed onto target. target
-// is never a half-written file, and an earlier file of that name stays until the checked copy replaces it.
+// target (readable by its owner only), with the files of reportFolder (when given) in a table of its own,
+// checked (the key opens it, the engine's integrity check passes), then renamed onto target. target is never
+// a half-written file, and an earlier file of that name stays until the checked copy replaces it. A target
+// that is the live database (by any spelling, link or hard link) or one of the engine's files beside it is
+// refused. What a killed backup left in target's folder is removed first.
 bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
-              const OnlineBackup::Progress& progress, QString* error);
+              const OnlineBackup::Progress& progress, QString* error, const QString& reportFolder = QString());
+
+// A template name a backup may carry: relative, with "/" between parts, none empty, "." or "..", no "\\",
+// ":" or control character.
+bool isSafeTemplateName(const QString& relative);
+
+// How many templates the backup file at path carries (0 for a backup without them, or a file that is none).
+int templateCount(const QString& path, const QByteArray& key);
 
 // Copies the program folder's Report folder into Backup/Report, merged over an earlier copy. A program
 // folder without Report is nothing to copy (true, *missing set).
@@ -39,13 +49,38 @@ QStringList requiredTables();
 // tables, and its schema version is not newer than this program's.
 bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reason);
 
-// Replaces the database at dbPath by the file chosen: copied to Data.mdb.new and checked there
-// (checkRestoreFile); then connection (when given and open) is closed, the current database is copied to
-// preRestoreCopy, and Data.mdb.new is renamed over the database. On any failure the old database stays (the
-// connection is opened again on it) and nothing new is left behind. On success the connection stays closed:
-// the program restarts.
+struct RestoreOptions {
+    QString reportFolder;        // where templates are brought back to
+    bool bringTemplates = false; // the operator's choice; by default today's templates stay
+};
+struct RestoreOutcome {
+    QString keptAs;             // the copy of the database it replaced
+    int templatesRestored = 0;
+    QString note;               // what went wrong with the templates, in words for the user
+};
+
+// Replaces the database at dbPath by the file chosen: copied to Data.mdb.new (an older schema version brought
+// up to this program's) and checked there (checkRestoreFile); the templates it carries are taken out of it.
+// Then connection (when given and open) is closed, a journal left by a crash is rolled back, the current
+// database is copied to a file of its own named preRestoreCopy (or preRestoreCopy-2 ... when that exists), and
+// Data.mdb.new is renamed over the database. Templates go into options.reportFolder only when asked for. On
+// any failure the old database stays (the connection is opened again on it) and nothing new is left behind
+// except a finished copy of the old database. On success the connection stays closed: the program restarts.
+// What a killed restore left (Data.mdb.new, the copy it was making) is removed first.
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
-                 Database* connection, QString* error);
+                 Database* connection, QString* error, const RestoreOptions& options = {},
+                 RestoreOutcome* outcome = nullptr);
+
+// Called with the name of each point a restore reaches ("checked", "kept", "replaced"), so that a test can
+// end the process there as a power failure or kill -9 would. Nothing is called without it.
+void setStepObserver(std::function<void(const QString& step)> observer);
+
+// Makes the files that hold the key or the data readable by their owner only: RAZConfig.ini, the database
+// and every backup in the Backup folder (copies made by older versions included).
+void protectFiles(const QString& programFolder);
+
+// Rolls back what a save killed midway left in the journal beside the database; true when none is left.
+bool recoverAfterCrash(const QString& dbPath, const QByteArray& key);
 
 // What compaction did.
 enum class CompactResult { Compacted, Repaired, Declined, Failed };

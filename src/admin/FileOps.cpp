@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,17 +58,114 @@ QString temporaryName(const QString& folder, const QString& prefix, const QStrin
     }
 }
 
+bool syncFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return true; // the rename itself is written through there
+#else
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
+
+bool restrictToOwner(const QString& path) {
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString unusedName(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absoluteFilePath().chopped(suffix.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('-') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+TemporaryClaim::~TemporaryClaim() {
+#ifndef Q_OS_WIN
+    if (m_handle >= 0)
+        ::close(m_handle);
+#endif
+}
+
+bool TemporaryClaim::claim(const QString& folder, const QString& prefix, QString* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = temporaryName(folder, prefix);
+#ifdef Q_OS_WIN
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            continue;
+        file.close();
+        m_path = path;
+        return true;
+#else
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // flock, not fcntl: the engine's own locks on the same file are fcntl locks, which closing any other
+        // descriptor of the file would drop.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        m_handle = fd;
+        m_path = path;
+        return true;
+#endif
+    }
+    if (error)
+        *error = describe(QStringLiteral("创建临时文件"), folder, QStringLiteral("没有写入权限或磁盘已满"));
+    return false;
+}
+
+void removeLeftovers(const QString& folder, const QString& prefix) {
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                  QStringLiteral("[0-9a-z]+\\.tmp(-journal)?$"));
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!ours.match(info.fileName()).hasMatch() || info.isSymLink() || !info.isFile())
+            continue;
+        const QString path = info.absoluteFilePath();
+        const QString owner = path.endsWith(QLatin1String("-journal")) ? path.chopped(8) : path;
+#ifndef Q_OS_WIN
+        // A run that is still going holds its claim: its file is not a leftover.
+        const int fd = ::open(QFile::encodeName(owner).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            if (!free)
+                continue;
+        }
+#endif
+        // On Windows a file another process still has open cannot be removed, so a live one stays.
+        QFile::remove(path);
+    }
+}
+
 bool replaceFile(const QString& from, const QString& to, QString* error) {
     std::error_code ec;
     std::filesystem::rename(nativePath(from), nativePath(to), ec);
-    if (!ec)
+    if (!ec) {
+        // The new name is only as durable as the folder entry that holds it.
+        syncFolder(QFileInfo(to).absolutePath());
         return true;
+    }
     if (error)
         *error = describe(QStringLiteral("替换文件"), to, QString::fromLocal8Bit(ec.message().c_str()));
     return false;
 }
 
-bool copyFile(const QString& from, const QString& to, QString* error) {
+namespace {
+
+bool copyBytes(const QString& from, const QString& to, bool existing, QString* error) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
@@ -71,7 +173,10 @@ bool copyFile(const QString& from, const QString& to, QString* error) {
         return false;
     }
     QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const bool opened = existing ? out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Truncate)
+                                 : out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!opened) {
         if (error)
             *error = describe(QStringLiteral("创建文件"), to, out.errorString());
         return false;
@@ -104,24 +209,21 @@ bool copyFile(const QString& from, const QString& to, QString* error) {
         why = describe(QStringLiteral("写入文件"), to, out.errorString());
     }
     if (!ok) {
-        QFile::remove(to);
+        if (existing)
+            QFile::resize(to, 0);
+        else
+            QFile::remove(to);
         if (error)
             *error = why;
     }
     return ok;
 }
 
-bool keepAs(const QString& from, const QString& to, bool* linked, QString* error) {
-    *linked = false;
-#ifndef Q_OS_WIN
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
-        *linked = true;
-        return true;
-    }
-#endif
-    // Another file system, a folder without links, or a file system that has none: the bytes are copied.
-    return copyFile(from, to, error);
-}
+} // namespace
+
+bool copyFile(const QString& from, const QString& to, QString* error) { return copyBytes(from, to, false, error); }
+
+bool copyInto(const QString& from, const QString& to, QString* error) { return copyBytes(from, to, true, error); }
 
 bool copyFolderMerged(const QString& source, const QString& target, QString* error) {
     const QDir from(source);

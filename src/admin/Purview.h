@@ -45,5 +45,5 @@ private:
     std::unique_ptr<TADOClass> m_userQuery;
 };
 
-// The rights dialog, modal, for one use (the caller has checked "P14", or is the user list).
+// The rights dialog, modal, for one use (the caller has checked "P14").
 void ShowPurview(AppContext& ctx, QWidget* parent = nullptr);

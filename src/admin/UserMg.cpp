@@ -95,6 +95,10 @@ void TFrmUserMg::D2Click() {
 }
 
 void TFrmUserMg::BtnPurClick() {
+    // The rights dialog asks for its own right wherever it is opened from: P13 alone lets a user manage the
+    // list of users, not hand himself every right.
+    if (!m_ctx.CheckRight(QStringLiteral("P14"), this))
+        return;
     ShowPurview(m_ctx, this);
     // Rights stored there belong to rows shown here: the delete guard reads them from this list.
     reloadKeepingRow();

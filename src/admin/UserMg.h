@@ -31,6 +31,7 @@ public slots:
     // Deletes the focused user after the question. The last user who may manage users is kept: without one
     // nobody could ever add or repair a user again.
     void D2Click();
+    // The rights dialog, for an operator who holds "P14" (权限管理) as well.
     void BtnPurClick();
 
 private:

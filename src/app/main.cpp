@@ -1,5 +1,6 @@
 // The program's entry: the start-up order and nothing else.
 #include "admin/AutoBackup.h"
+#include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[]) {
     if (!programLock)
         return 0;
 
+    // The key and the data are the owner's alone, whatever the files were given before.
+    DatabaseBackup::protectFiles(folder);
     AppSettings settings(folder);
     if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
         prompt.information(problem);

@@ -134,15 +134,27 @@ void TFrmClient::BtnOKClick() {
     accept();
 }
 
+bool TFrmClient::mayMaintain() {
+    // Managing was reached through the ribbon's check of "P5"; picking is open to whoever edits a letter, so
+    // changing the register from there asks for the same right.
+    return m_mode == ClientMode::Manage || m_ctx.CheckRight(QStringLiteral("P5"), this);
+}
+
 void TFrmClient::A2Click() {
+    if (!mayMaintain())
+        return;
     ShowAddClient(m_ctx, *m_clientQuery, 1, this);
 }
 
 void TFrmClient::M2Click() {
+    if (!mayMaintain())
+        return;
     ShowAddClient(m_ctx, *m_clientQuery, 2, this);
 }
 
 void TFrmClient::D2Click() {
+    if (!mayMaintain())
+        return;
     RecordSet& rows = m_clientQuery->Query();
     if (rows.recordCount() == 0 || rows.currentRow() < 0)
         return;

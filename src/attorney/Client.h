@@ -55,6 +55,8 @@ private:
     void FormCreate();
     void FormShow();
     void applyModeHeight();
+    // Whether the operator may add, change or delete agents here.
+    bool mayMaintain();
 
     AppContext& m_ctx;
     const ClientMode m_mode;

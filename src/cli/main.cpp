@@ -251,7 +251,7 @@ int backup(const QStringList& args) {
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
                                                 : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
     QString error;
-    if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error)) {
+    if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error, QDir(t.folder).filePath(QStringLiteral("Report")))) {
         err(QStringLiteral("backup failed: ") + error);
         return 1;
     }
@@ -272,6 +272,10 @@ int restore(const QStringList& args) {
         "Replaces the database by a checked backup; the current database is kept in Backup/ first.\n"
         "Refused while the program runs."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file."));
+    const QCommandLineOption templates(QStringLiteral("templates"),
+                                       QStringLiteral("Also bring back the templates the backup carries (by default "
+                                                      "Report/ keeps today's)."));
+    parser.addOption(templates);
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
@@ -287,12 +291,25 @@ int restore(const QStringList& args) {
     const QString chosen = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     const QString kept = DatabaseBackup::preRestorePath(t.folder, QDateTime::currentDateTime());
     QString error;
-    if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error)) {
+    DatabaseBackup::RestoreOptions options;
+    options.reportFolder = QDir(t.folder).filePath(QStringLiteral("Report"));
+    options.bringTemplates = parser.isSet(templates);
+    DatabaseBackup::RestoreOutcome outcome;
+    if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error, options, &outcome)) {
         err(QStringLiteral("restore failed: ") + error);
         return 1;
     }
     out(QStringLiteral("Restored from %1; the database it replaced is %2")
-            .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(kept)));
+            .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(outcome.keptAs)));
+    if (options.bringTemplates)
+        out(QStringLiteral("%1 templates brought back into Report/").arg(outcome.templatesRestored));
+    else if (const int carried = DatabaseBackup::templateCount(chosen, t.key); carried > 0)
+        out(QStringLiteral("The backup carries %1 templates; Report/ kept today's (--templates brings them back)")
+                .arg(carried));
+    if (!outcome.note.isEmpty()) {
+        err(outcome.note);
+        return 1;
+    }
     return 0;
 }
 
@@ -381,7 +398,9 @@ void usage() {
         "  export --account ITEMID --out FILE.xlsx\n"
         "                           the letters of an account set as the letter grid shows them, to Excel\n"
         "  backup [--out FILE]      checked copy of the database (default Backup/数据备份yyyy-MM-dd.bak)\n"
-        "  restore FILE             replace the database by a checked backup (not while the program runs)\n"
+        "  restore FILE [--templates]\n"
+        "                           replace the database by a checked backup (not while the program runs);\n"
+        "                           --templates also brings back the templates it carries\n"
         "  compact [--repair]       compact the database in place (not while the program runs)\n"
         "  check [FILE]             integrity, schema version and rows per table"));
 }

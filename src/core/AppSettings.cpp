@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 AppSettings::AppSettings(const QString& programFolder) : m_path(QDir(programFolder).filePath(fileName())) {}
@@ -47,5 +48,7 @@ bool AppSettings::setBakData(int value) {
     QSettings ini(m_path, QSettings::IniFormat);
     ini.setValue(QStringLiteral("System/BakData"), value);
     ini.sync();
+    // The file holds the database key: whatever wrote it anew, only its owner reads it.
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ini.status() == QSettings::NoError;
 }

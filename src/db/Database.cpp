@@ -4,6 +4,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -87,6 +88,13 @@ bool Database::create(const QString& path, const QByteArray& key, DbErrorOut err
     if (QFileInfo::exists(path))
         return fail(error, DbError::of(DbError::Kind::AlreadyExists));
     m_path = path;
+    {
+        // Made empty first so that it is the owner's alone from the start; the engine takes an empty file
+        // for a new database, and gives its journal the same permissions.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return fail(error, DbError::of(DbError::Kind::CannotOpen));
+    }
     const QByteArray native = QFileInfo(path).absoluteFilePath().toUtf8();
     int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)

@@ -118,6 +118,29 @@ QStringList userTables(sqlite3* db, bool* ok) {
     return tables;
 }
 
+// The target of a copy is a file nobody has written yet: absent, or empty (made beforehand by its owner, who
+// chose how it may be read).
+bool isNewTarget(const QString& target, QString* error) {
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isFile() && !info.isSymLink() && info.size() == 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("目标文件已存在");
+    return false;
+}
+
+QStringList columnsOf(sqlite3* db, const QString& table) {
+    QStringList cols;
+    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    if (!info.ok())
+        return cols;
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        cols << columnText(info.get(), 1);
+    return cols;
+}
+
 void removeWithJournal(const QString& path) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
@@ -153,26 +176,18 @@ void writeUnjournaled(Connection& c, const char* schema) {
 
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error) {
-    if (QFileInfo::exists(target)) {
-        if (error)
-            *error = QStringLiteral("目标文件已存在");
+    if (!isNewTarget(target, error))
         return false;
-    }
     Connection src;
     if (!src.open(source, key, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
         return false;
-    // One read transaction over all steps: the copy is a single committed state, and a writer elsewhere
-    // waits for it instead of making every step start over.
-    if (src.exec("BEGIN") != SQLITE_OK || src.exec("SELECT count(*) FROM sqlite_master") != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("无法读取数据库（%1）").arg(src.message());
-        return false;
-    }
+    // No read transaction spans the steps: each step reads under its own short lock, so a clerk's save can
+    // commit between two steps. The engine starts the copy over when another connection has changed the
+    // source meanwhile, so what is copied is still one committed state.
     bool ok = false;
     {
         Connection dst;
         if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
-            src.exec("ROLLBACK");
             removeWithJournal(target);
             return false;
         }
@@ -222,7 +237,6 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
             }
         }
     }
-    src.exec("ROLLBACK");
     if (ok && !syncToDisk(target)) {
         ok = false;
         if (error)
@@ -280,6 +294,8 @@ void examine(Connection& c, bool countRows, Inspection* result) {
             sqlite3_column_type(version.get(), 0) == SQLITE_INTEGER)
             result->schemaVersion = sqlite3_column_int(version.get(), 0);
     }
+    for (const QString& table : std::as_const(result->tables))
+        result->columns.insert(table.toLower(), columnsOf(c.db(), table));
     if (countRows && result->intact) {
         for (const QString& table : std::as_const(result->tables)) {
             Statement count(c.db(), QStringLiteral("SELECT count(*) FROM ") + quoted(table));
@@ -307,6 +323,19 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
     return true;
 }
 
+QHash<QString, QStringList> schemaColumns(const QString& schemaScript) {
+    QHash<QString, QStringList> found;
+    Connection c;
+    if (!c.open(QStringLiteral(":memory:"), QByteArrayLiteral("schema"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr))
+        return found;
+    if (sqlite3_exec(c.db(), schemaScript.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return found;
+    bool listed = false;
+    for (const QString& table : userTables(c.db(), &listed))
+        found.insert(table.toLower(), columnsOf(c.db(), table));
+    return found;
+}
+
 bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error) {
     Inspection unused;
     bool exported = false;
@@ -317,11 +346,8 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
                       Inspection* result, bool* exported, QString* error) {
     *result = Inspection();
     *exported = false;
-    if (QFileInfo::exists(target)) {
-        if (error)
-            *error = QStringLiteral("目标文件已存在");
+    if (!isNewTarget(target, error))
         return false;
-    }
     if (!isCandidate(source, error))
         return false;
     // The export runs on a connection of the source and only reads it; the file it attaches takes the
@@ -447,26 +473,13 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     }
 }
 
-QStringList columnsOf(sqlite3* db, const QString& table) {
-    QStringList cols;
-    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    if (!info.ok())
-        return cols;
-    while (sqlite3_step(info.get()) == SQLITE_ROW)
-        cols << columnText(info.get(), 1);
-    return cols;
-}
-
 } // namespace
 
 bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
              Salvage* result, QString* error) {
     *result = Salvage();
-    if (QFileInfo::exists(target)) {
-        if (error)
-            *error = QStringLiteral("目标文件已存在");
+    if (!isNewTarget(target, error))
         return false;
-    }
     bool ok = false;
     {
             Connection src;

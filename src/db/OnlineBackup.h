@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -16,9 +17,9 @@ namespace OnlineBackup {
 // Called between steps with the pages copied so far and the pages in all; false stops the copy.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// Copies the database at source into a new file target (which must not exist) with the same key, a few
-// hundred pages at a time under one read transaction, so the copy is one committed state of the source even
-// while another connection writes. On failure target is removed.
+// Copies the database at source into a new file target (absent, or empty) with the same key, a few hundred
+// pages at a time. Writers of other connections commit between the steps; the copy then starts over, so it
+// is one committed state of the source. On failure target is removed.
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error);
 
@@ -30,13 +31,18 @@ struct Inspection {
     QStringList tables;      // user tables, in the order of the schema
     int schemaVersion = -1;  // SchemaVersion.Version, -1 when it cannot be read
     QList<QPair<QString, qint64>> rowCounts; // per table, when asked for
+    QHash<QString, QStringList> columns;     // per table (its name in lower case), the columns it has
 };
 // Opens path read-only with key and runs the engine's full check; rows are counted when countRows is set and
 // the file is intact. False only when the file could not be examined at all (*error tells why); a damaged
 // file is a successful inspection with intact == false.
 bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspection* result, QString* error);
 
-// Writes a compacted copy of source into the new file target with the same key (every table, index and row
+// The columns of every table a schema script creates (the table's name in lower case as the key), found by
+// running the script on an empty database in memory. Empty when the script does not run.
+QHash<QString, QStringList> schemaColumns(const QString& schemaScript);
+
+// Writes a compacted copy of source into the new file target (absent, or empty) with the same key (every table, index and row
 // rewritten afresh). On failure target is removed.
 bool exportCompacted(const QString& source, const QByteArray& key, const QString& target, QString* error);
 

@@ -1,6 +1,7 @@
 // Users, rights and the password change: what is stored for a password (trimmed, hashed, checked by the
 // login), the default rights and how the rights dialog shows and writes them, names that must be refused,
 // names that must work however they are spelt, and the user manager that must never be deleted.
+#include "support/Modal.h"
 #include "support/TestEnv.h"
 
 #include "admin/AddUser.h"
@@ -120,6 +121,8 @@ private slots:
     void editorFromTheList();
     void setPassOperatorGone();
     void setPassFirstOfSameName();
+    void rightsButtonNeedsItsRight_data();
+    void rightsButtonNeedsItsRight();
 };
 
 void TestUsers::cleanup() {
@@ -580,6 +583,34 @@ void TestUsers::setPassFirstOfSameName() {
     const QString second = env.scalar(QStringLiteral("Select Pass From I_SysUser Where Pur='P2=1'")).toString();
     QVERIFY(first.startsWith(QLatin1String("$argon2id$")));
     QVERIFY(second.isEmpty());
+}
+
+void TestUsers::rightsButtonNeedsItsRight_data() {
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("用户管理 alone") << QStringLiteral("P13=1") << false;
+    QTest::newRow("权限管理 set to another value") << QStringLiteral("P13=1\r\nP14=20") << false;
+    QTest::newRow("用户管理 and 权限管理") << QStringLiteral("P13=1\r\nP14=1") << true;
+}
+
+// 授权管理 in the user list opens the rights dialog only for an operator who holds 权限管理 (P14): with 用户管理
+// alone he could otherwise tick all sixteen rights for himself.
+void TestUsers::rightsButtonNeedsItsRight() {
+    QFETCH(QString, rights);
+    QFETCH(bool, opens);
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.loginAs(QStringLiteral("张三"), rights);
+    TFrmUserMg list(env.ctx());
+    list.show();
+    bool seen = false;
+    whenModal<TFrmPurview>([](TFrmPurview* dialog) { dialog->reject(); }, &seen, opens ? 3000 : 500);
+    list.findChild<QPushButton*>(QStringLiteral("BtnPur"))->click();
+    QCOMPARE(seen, opens);
+    if (opens)
+        QVERIFY(env.script.shown.isEmpty());
+    else
+        QCOMPARE(env.script.texts(), QStringList{QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?")});
 }
 
 QTEST_MAIN(TestUsers)

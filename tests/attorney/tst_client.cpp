@@ -105,6 +105,8 @@ private slots:
     void editorLayout();
     void addStoresAsTyped();
     void addedWhilePickingCanBeChosen();
+    void pickingChangesNeedRight_data();
+    void pickingChangesNeedRight();
     void modifyChangesCurrentRow();
     void modifyOnEmptyListAdds();
     void blankNameRefused_data();
@@ -351,6 +353,7 @@ void TestClient::addStoresAsTyped() {
 void TestClient::addedWhilePickingCanBeChosen() {
     TestEnv env;
     QVERIFY(env.ok());
+    env.loginAs(QStringLiteral("张三"), QStringLiteral("P1=1\r\nP5=1"));
     TFrmClient list(env.ctx(), ClientMode::Pick);
     whenModal<TFrmAddClient>([](TFrmAddClient* editor) { fillAndConfirm(editor, Newcomer); });
     list.A2Click();
@@ -490,6 +493,38 @@ void TestClient::deleteAnswer() {
     QCOMPARE(agents(env), expected);
     QCOMPARE(list.grid()->model()->rowCount(), expected.size());
     QCOMPARE(list.grid()->model()->index(0, 0).data().toString(), expected.first().first());
+}
+
+void TestClient::pickingChangesNeedRight_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("add") << "A2";
+    QTest::newRow("modify") << "M2";
+    QTest::newRow("delete") << "D2";
+}
+
+// The letter editor opens the register without a right; adding, changing or deleting an agent from there
+// still asks for the right of the register (P5), as opening it from the ribbon does.
+void TestClient::pickingChangesNeedRight() {
+    QFETCH(QString, command);
+    TestEnv env;
+    QVERIFY(env.ok());
+    addAgents(env);
+    env.loginAs(QStringLiteral("张三"), QStringLiteral("P1=1\r\nP12=1"));
+    const QList<QStringList> original = agents(env);
+    TFrmClient list(env.ctx(), ClientMode::Pick);
+    QVERIFY(list.ClientQuery().Query().moveTo(0));
+    bool editorSeen = false;
+    if (command != QLatin1String("D2"))
+        whenModal<TFrmAddClient>([](TFrmAddClient* editor) { fillAndConfirm(editor, Newcomer); }, &editorSeen, 500);
+    env.script.answer(Prompt::Yes);
+    QVERIFY(QMetaObject::invokeMethod(&list, qPrintable(command + QStringLiteral("Click"))));
+    QVERIFY(!editorSeen);
+    QCOMPARE(env.script.texts(), QStringList{QStringLiteral("当前操作员：“张三”  您没有操作此功能的权限?")});
+    QCOMPARE(agents(env), original);
+    // Choosing stays open to him.
+    list.BtnOKClick();
+    QVERIFY(list.hasChosen());
+    QCOMPARE(list.chosen().name, QStringLiteral("王五"));
 }
 
 void TestClient::deleteOnEmptyListChangesNothing() {
