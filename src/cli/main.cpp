@@ -1,5 +1,6 @@
 // intro-letters-cli: what an administrator or the build does without the window.
 #include "ExportCommand.h"
+#include "ImportCommand.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
@@ -402,7 +403,9 @@ void usage() {
         "                           replace the database by a checked backup (not while the program runs);\n"
         "                           --templates also brings back the templates it carries\n"
         "  compact [--repair]       compact the database in place (not while the program runs)\n"
-        "  check [FILE]             integrity, schema version and rows per table"));
+        "  check [FILE]             integrity, schema version and rows per table\n"
+        "  import OLD_FOLDER_OR_MDB [--dry-run] [--replace]\n"
+        "                           bring the old program's Access database, templates and settings in"));
 }
 
 } // namespace
@@ -438,6 +441,8 @@ int main(int argc, char* argv[]) {
         return compactCommand(args);
     if (command == QLatin1String("check"))
         return check(args);
+    if (command == QLatin1String("import"))
+        return importCommand(args);
     usage();
     return 2;
 }

@@ -15,6 +15,13 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
+void Statement::reset() {
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
 bool Statement::bind(const QVariantList& params, DbError* error) {
     const int expected = sqlite3_bind_parameter_count(m_stmt);
     if (expected != params.size()) {
@@ -69,6 +76,7 @@ bool Statement::bind(const QVariantList& params, DbError* error) {
     return true;
 }
 
+static_assert(Statement::Row == SQLITE_ROW && Statement::Done == SQLITE_DONE);
 int Statement::step() { return sqlite3_step(m_stmt); }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

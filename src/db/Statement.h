@@ -27,6 +27,10 @@ public:
     bool bind(const QVariantList& params, DbError* error);
     // The engine's result: SQLITE_ROW, SQLITE_DONE or a failure code.
     int step();
+    // step()'s answers for a row and for the end, so that callers need not include the engine's header.
+    static constexpr int Row = 100, Done = 101;
+    // Makes the statement ready to be bound and stepped again (bulk inserts prepare once).
+    void reset();
 
     int columnCount() const;
     // True for a statement that cannot change the database file.

@@ -16,7 +16,8 @@ int floorOf(const QString& folder) {
     static const QHash<QString, int> floors = {
         {QStringLiteral("db"), 1},       {QStringLiteral("ui"), 2},      {QStringLiteral("core"), 3},
         {QStringLiteral("letters"), 4},  {QStringLiteral("attorney"), 4}, {QStringLiteral("refdata"), 4},
-        {QStringLiteral("reports"), 4},  {QStringLiteral("admin"), 4},   {QStringLiteral("shell"), 5},
+        {QStringLiteral("reports"), 4},  {QStringLiteral("admin"), 4},   {QStringLiteral("legacy"), 4},
+        {QStringLiteral("shell"), 5},
         {QStringLiteral("app"), 6},      {QStringLiteral("cli"), 6},     {QStringLiteral("engine"), 0},
     };
     return floors.value(folder, -1);

@@ -1,0 +1,622 @@
+#include "LegacyImport.h"
+
+#include "Isolation.h"
+#include "LegacyFormat.h"
+#include "LegacyValues.h"
+#include "AccessFile.h"
+#include "core/DatabaseSetup.h"
+#include "core/DbMessages.h"
+#include "db/Database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSettings>
+#include <QStringDecoder>
+
+namespace LegacyImport {
+
+namespace {
+
+using LegacyValues::TargetKind;
+
+struct TargetColumn {
+    QString name;
+    TargetKind kind;
+};
+struct TargetTable {
+    QString name;
+    QList<TargetColumn> columns;
+};
+
+QString native(const QString& p) { return QDir::toNativeSeparators(p); }
+
+// Our tables (all but the schema's own bookkeeping), in the order the schema makes them: account sets come
+// before the letters that point to them.
+bool targetTables(Database& db, QList<TargetTable>* out, QString* error) {
+    DbError why;
+    Statement list = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"), {}, &why);
+    if (!list) {
+        *error = db.describe(why);
+        return false;
+    }
+    QStringList names;
+    while (list.step() == Statement::Row)
+        names << list.value(0).toString();
+    for (const QString& name : std::as_const(names)) {
+        if (name == QLatin1String("SchemaVersion") || name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        TargetTable t{name, {}};
+        Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(Database::quoteIdentifier(name)), {}, &why);
+        while (info && info.step() == Statement::Row)
+            t.columns.append({info.value(1).toString(), LegacyValues::targetKindOf(info.value(2).toString())});
+        out->append(t);
+    }
+    return true;
+}
+
+QString sumText(double sum) { return QString::number(sum, 'g', 17); }
+
+// ---- the child: reads the old file and fills the new database -------------------------------------------
+
+int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QString& building, const QByteArray& key,
+                    const QList<TargetTable>& targets) {
+    auto fail = [&](const QString& text) {
+        out.send(QStringLiteral("ERROR\t") + text);
+        return 1;
+    };
+    AccessFile file;
+    QString error;
+    if (!file.open(mdbPath, &error))
+        return fail(error);
+    int found = 0;
+    for (const TargetTable& t : targets)
+        if (!file.findTable(t.name).isEmpty())
+            ++found;
+    if (found == 0)
+        return fail(QStringLiteral("旧数据库中找不到本系统的任何一张表（如 R_Item、R_RefList），不是介绍信管理系统的数据库"));
+
+    Database db;
+    db.setDescriber(&DbMessages::describe);
+    if (!db.open(building, key, &error))
+        return fail(QStringLiteral("无法打开正在生成的新数据库：") + error);
+    if (!db.begin(&error))
+        return fail(error);
+    for (const TargetTable& t : targets) {
+        const QString oldName = file.findTable(t.name);
+        if (oldName.isEmpty()) {
+            out.send(QStringLiteral("NOTE\t旧数据库没有表 %1，保留新程序的默认内容").arg(t.name));
+            continue;
+        }
+        AccessFile::Table def;
+        if (!file.describe(oldName, &def, &error))
+            return fail(error);
+        QList<int> wanted;
+        QStringList columns;
+        QList<TargetKind> kinds;
+        for (const TargetColumn& c : t.columns) {
+            int index = -1;
+            for (int i = 0; i < def.columns.size(); ++i)
+                if (def.columns[i].name.compare(c.name, Qt::CaseInsensitive) == 0)
+                    index = i;
+            if (index < 0) {
+                out.send(QStringLiteral("NOTE\t旧数据库的表 %1 没有列 %2，该列留空").arg(t.name, c.name));
+                continue;
+            }
+            if (!LegacyValues::isKnownSourceType(def.columns[index].type))
+                return fail(QStringLiteral("表 %1 的列 %2 是无法导入的类型（%3）")
+                                .arg(t.name, def.columns[index].name, LegacyValues::sourceTypeName(def.columns[index].type)));
+            wanted << index;
+            columns << Database::quoteIdentifier(c.name);
+            kinds << c.kind;
+        }
+        for (const AccessFile::Column& c : std::as_const(def.columns)) {
+            bool used = false;
+            for (const TargetColumn& tc : t.columns)
+                used = used || tc.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            if (!used)
+                out.send(QStringLiteral("LEFT\t表 %1 的列 %2 本系统没有，未导入").arg(t.name, c.name));
+        }
+        out.send(QStringLiteral("TABLE\t%1\t%2").arg(t.name).arg(def.declaredRows));
+        if (!db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quoteIdentifier(t.name)), {}, &error))
+            return fail(error);
+        if (wanted.isEmpty()) {
+            out.send(QStringLiteral("DONE\t%1\t0").arg(t.name));
+            continue;
+        }
+        QStringList marks;
+        for (int i = 0; i < wanted.size(); ++i)
+            marks << QStringLiteral("?");
+        DbError why;
+        Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(Database::quoteIdentifier(t.name), columns.join(QLatin1Char(',')),
+                                               marks.join(QLatin1Char(','))),
+                                      {}, &why);
+        if (!insert)
+            return fail(db.describe(why));
+        // The figures the check compares: letters and the sum of CountCost per account set, as read.
+        const bool letters = t.name == QLatin1String("R_RefList");
+        const int itemCol = letters ? int(columns.indexOf(QStringLiteral("\"ItemID\""))) : -1;
+        const int costCol = letters ? int(columns.indexOf(QStringLiteral("\"CountCost\""))) : -1;
+        QMap<QString, QPair<qint64, double>> perSet;
+        qint64 rows = 0;
+        QVariantList values(wanted.size());
+        const bool ok = file.read(oldName, wanted, [&](qint64 rowNumber, const QList<LegacyValues::SourceValue>& row, QString* err) {
+            for (int k = 0; k < row.size(); ++k) {
+                QString reason;
+                if (!LegacyValues::convert(row[k], kinds[k], &values[k], &reason)) {
+                    *err = QStringLiteral("表 %1 第 %2 行 %3 列：%4").arg(t.name).arg(rowNumber).arg(def.columns[wanted[k]].name, reason);
+                    return false;
+                }
+            }
+            DbError e;
+            insert.reset();
+            if (!insert.bind(values, &e)) {
+                *err = db.describe(e);
+                return false;
+            }
+            if (insert.step() != Statement::Done) {
+                *err = QStringLiteral("表 %1 第 %2 行无法写入新数据库：%3").arg(t.name).arg(rowNumber)
+                           .arg(db.describe(db.engineError()));
+                return false;
+            }
+            if (letters) {
+                const QString set = itemCol >= 0 && !values[itemCol].isNull() ? values[itemCol].toString() : QStringLiteral("-");
+                auto& f = perSet[set];
+                ++f.first;
+                if (costCol >= 0 && !values[costCol].isNull())
+                    f.second += values[costCol].toDouble();
+            }
+            ++rows;
+            if (rows % 2000 == 0)
+                out.send(QStringLiteral("ROWS\t%1\t%2\t%3").arg(t.name).arg(rows).arg(def.declaredRows));
+            return true;
+        }, &error);
+        if (!ok)
+            return fail(error);
+        for (auto it = perSet.cbegin(); it != perSet.cend(); ++it)
+            out.send(QStringLiteral("SET\t%1\t%2\t%3").arg(it.key()).arg(it.value().first).arg(sumText(it.value().second)));
+        out.send(QStringLiteral("DONE\t%1\t%2").arg(t.name).arg(rows));
+    }
+    if (!db.commit(&error))
+        return fail(error);
+    db.close();
+    out.send(QStringLiteral("END"));
+    return 0;
+}
+
+// ---- the parent's side ------------------------------------------------------------------------------------
+
+struct ChildFigures {
+    QMap<QString, qint64> rows;                    // per table, as read
+    QMap<QString, QPair<qint64, QString>> perSet;  // letters and sum text per account set
+    QStringList notes, leftBehind;
+    QString error;
+    bool ended = false;
+};
+
+bool sameBytes(const QString& a, const QString& b) {
+    auto hash = [](const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        return h.result();
+    };
+    const QByteArray ha = hash(a);
+    return !ha.isEmpty() && ha == hash(b);
+}
+
+void removeBuilding(const QString& building) {
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
+}
+
+// Checks the new database against what the child read: rows per table, letters and the sum of CountCost per
+// account set, and the engine's integrity check. Fills the summary's figures.
+bool check(const QString& building, const QByteArray& key, const ChildFigures& old, const QString& programFolder,
+           const Source& source, Summary* summary, QString* error) {
+    Database db;
+    db.setDescriber(&DbMessages::describe);
+    if (!db.open(building, key, error))
+        return false;
+    bool ok = false;
+    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"), {}, error, &ok).toString();
+    if (!ok)
+        return false;
+    if (integrity != QLatin1String("ok")) {
+        *error = QStringLiteral("新数据库未通过完整性检查：%1").arg(integrity);
+        return false;
+    }
+    for (auto it = old.rows.cbegin(); it != old.rows.cend(); ++it) {
+        const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quoteIdentifier(it.key())), {}, error, &ok).toLongLong();
+        if (!ok)
+            return false;
+        if (n != it.value()) {
+            *error = QStringLiteral("核对失败：表 %1 旧数据库读出 %2 行，新数据库有 %3 行").arg(it.key()).arg(it.value()).arg(n);
+            return false;
+        }
+    }
+    if (old.rows.contains(QStringLiteral("R_RefList"))) {
+        // Summed in the order the rows were written, as the reader summed them, so equal means equal.
+        QMap<QString, QPair<qint64, double>> perSet;
+        DbError why;
+        Statement rows = db.prepare(QStringLiteral("SELECT ItemID, CountCost FROM R_RefList ORDER BY rowid"), {}, &why);
+        if (!rows) {
+            *error = db.describe(why);
+            return false;
+        }
+        while (rows.step() == Statement::Row) {
+            const QVariant item = rows.value(0), cost = rows.value(1);
+            auto& f = perSet[item.isNull() ? QStringLiteral("-") : item.toString()];
+            ++f.first;
+            if (!cost.isNull())
+                f.second += cost.toDouble();
+        }
+        QStringList sets = perSet.keys() + old.perSet.keys();
+        sets.removeDuplicates();
+        for (const QString& set : std::as_const(sets)) {
+            const auto mine = perSet.value(set, {0, 0.0});
+            const auto theirs = old.perSet.value(set, {0, sumText(0.0)});
+            if (mine.first != theirs.first || sumText(mine.second) != theirs.second) {
+                *error = QStringLiteral("核对失败：帐套 %1 旧数据库 %2 封、金额合计 %3，新数据库 %4 封、金额合计 %5")
+                             .arg(set).arg(theirs.first).arg(theirs.second).arg(mine.first).arg(sumText(mine.second));
+                return false;
+            }
+        }
+    }
+    auto count = [&](const QString& sql) { return int(db.scalar(sql, {}, nullptr).toLongLong()); };
+    summary->accountSets = count(QStringLiteral("SELECT COUNT(*) FROM R_Item"));
+    summary->letters = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList"));
+    summary->attorneys = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE COALESCE(ArtName,'')<>''"));
+    summary->users = count(QStringLiteral("SELECT COUNT(*) FROM I_SysUser"));
+    summary->clients = count(QStringLiteral("SELECT COUNT(*) FROM E_Client"));
+    summary->staff = 0;
+    for (const char* t : {"E_Transactor", "E_Auditing", "E_XMJL", "E_JSFZR", "E_SGR", "E_ZJR", "E_AQR"})
+        summary->staff += count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t));
+    summary->templates = 0;
+    // A template row whose file is in neither the old Report folder nor ours cannot print.
+    for (const char* reg : {"R_Report", "W_Report"}) {
+        if (!old.rows.contains(QLatin1String(reg)))
+            continue;
+        DbError why;
+        Statement rows = db.prepare(QStringLiteral("SELECT ID, ReportName, ReportPath FROM ") + QLatin1String(reg), {}, &why);
+        while (rows && rows.step() == Statement::Row) {
+            QString rel = rows.value(2).toString().trimmed();
+            rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            rel = QDir::cleanPath(rel);
+            const QString inReport = rel.section(QLatin1Char('/'), 1); // below Report/
+            const bool there =
+                !rel.isEmpty() && (QFileInfo::exists(QDir(programFolder).filePath(rel)) ||
+                                   (!source.reportDir.isEmpty() && QFileInfo::exists(QDir(source.reportDir).filePath(inReport))));
+            if (there)
+                ++summary->templates;
+            else
+                summary->leftBehind << QStringLiteral("%1 第 %2 号模板“%3”：文件 %4 不存在，登记已导入但无法打印")
+                                           .arg(QLatin1String(reg)).arg(rows.value(0).toLongLong())
+                                           .arg(rows.value(1).toString(), rows.value(2).toString());
+        }
+    }
+    return true;
+}
+
+// Copies the old Report folder into ours. Where an office's template has the name of a delivered one, the
+// office's file takes the name (its rows and its clerks print with it) and the delivered file moves beside it.
+bool copyTemplates(const QString& from, const QString& to, Summary* summary, QString* error) {
+    if (from.isEmpty() || !QFileInfo(from).isDir())
+        return true;
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return true;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = QDir(from).relativeFilePath(src);
+        const QString dst = QDir(to).filePath(rel);
+        if (!QDir().mkpath(QFileInfo(dst).absolutePath())) {
+            *error = QStringLiteral("无法创建文件夹 %1").arg(native(QFileInfo(dst).absolutePath()));
+            return false;
+        }
+        if (QFileInfo::exists(dst)) {
+            if (sameBytes(src, dst))
+                continue;
+            const QFileInfo d(dst);
+            QString kept = d.dir().filePath(d.completeBaseName() + QStringLiteral("（程序自带）.") + d.suffix());
+            for (int n = 2; QFileInfo::exists(kept); ++n)
+                kept = d.dir().filePath(d.completeBaseName() + QStringLiteral("（程序自带%1）.").arg(n) + d.suffix());
+            if (!QFile::rename(dst, kept)) {
+                *error = QStringLiteral("无法把自带模板 %1 改名为 %2").arg(native(dst), native(kept));
+                return false;
+            }
+            summary->notes << QStringLiteral("模板 %1 使用贵单位的文件，程序自带的同名模板保存为 %2")
+                                  .arg(rel, QFileInfo(kept).fileName());
+        }
+        if (!QFile::copy(src, dst)) {
+            *error = QStringLiteral("无法复制模板 %1").arg(native(src));
+            return false;
+        }
+        ++summary->templateFiles;
+    }
+    return true;
+}
+
+} // namespace
+
+bool locate(const QString& folderOrMdb, Source* s, QString* error) {
+    const QFileInfo fi(folderOrMdb);
+    *s = {};
+    if (fi.isDir()) {
+        const QDir dir(fi.absoluteFilePath());
+        for (const QString& candidate : {QStringLiteral("Data/Data.mdb"), QStringLiteral("Data.mdb")}) {
+            if (QFileInfo(dir.filePath(candidate)).isFile()) {
+                s->mdb = dir.filePath(candidate);
+                break;
+            }
+        }
+        if (s->mdb.isEmpty()) {
+            *error = QStringLiteral("文件夹 %1 中没有 Data\\Data.mdb").arg(native(dir.absolutePath()));
+            return false;
+        }
+        if (QFileInfo(dir.filePath(QStringLiteral("Report"))).isDir())
+            s->reportDir = dir.filePath(QStringLiteral("Report"));
+        if (QFileInfo(dir.filePath(QStringLiteral("RAZConfig.ini"))).isFile())
+            s->iniPath = dir.filePath(QStringLiteral("RAZConfig.ini"));
+        return true;
+    }
+    if (fi.isFile()) {
+        s->mdb = fi.absoluteFilePath();
+        return true;
+    }
+    *error = QStringLiteral("找不到 %1").arg(native(folderOrMdb));
+    return false;
+}
+
+QString originalCopyPath(const QString& programFolder, const QDate& day) {
+    const QDir backup(QDir(programFolder).filePath(QStringLiteral("Backup")));
+    const QString stem = QStringLiteral("旧版数据库") + day.toString(QStringLiteral("yyyy-MM-dd"));
+    QString path = backup.filePath(stem + QStringLiteral(".mdb"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = backup.filePath(stem + QStringLiteral("-%1.mdb").arg(n));
+    return path;
+}
+
+bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* merged, QString* error) {
+    QFile f(oldIni);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取 %1").arg(native(oldIni));
+        return false;
+    }
+    QStringDecoder gb("GB18030");
+    const QString text = gb.decode(f.readAll());
+    if (gb.hasError()) {
+        *error = QStringLiteral("%1 中有无法解码的文字").arg(native(oldIni));
+        return false;
+    }
+    QSettings target(newIni, QSettings::IniFormat);
+    QString section;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        const QString key = section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+                                ? name : section + QLatin1Char('/') + name;
+        if (target.contains(key))
+            continue;
+        target.setValue(key, line.mid(eq + 1).trimmed());
+        if (merged)
+            *merged << key;
+    }
+    target.sync();
+    if (target.status() != QSettings::NoError) {
+        *error = QStringLiteral("无法写入 %1").arg(native(newIni));
+        return false;
+    }
+    return true;
+}
+
+QString Summary::describe(bool dryRun) const {
+    QStringList lines;
+    lines << (dryRun ? QStringLiteral("试运行：以下内容可以导入，未写入任何文件。") : QStringLiteral("旧数据已导入。"));
+    lines << QStringLiteral("帐套 %1 个，介绍信 %2 封，法人委托书 %3 份，用户 %4 个，人员 %5 人，委托代理人 %6 人，报表模板 %7 个。")
+                 .arg(accountSets).arg(letters).arg(attorneys).arg(users).arg(staff).arg(clients).arg(templates);
+    if (templateFiles > 0)
+        lines << QStringLiteral("复制模板文件 %1 个。").arg(templateFiles);
+    if (!keptOriginal.isEmpty())
+        lines << QStringLiteral("原数据库原样保存在 %1。").arg(native(keptOriginal));
+    if (!keptCurrent.isEmpty())
+        lines << QStringLiteral("被替换的数据库保存在 %1。").arg(native(keptCurrent));
+    if (!leftBehind.isEmpty()) {
+        lines << QStringLiteral("未导入或需要注意：");
+        for (const QString& l : leftBehind)
+            lines << QStringLiteral("  ") + l;
+    }
+    for (const QString& n : notes)
+        lines << n;
+    return lines.join(QLatin1Char('\n'));
+}
+
+Result run(const Source& source, const Options& options, const Progress& progress, Summary* summary, QString* error) {
+    *summary = {};
+    const LegacyFormat::Kind kind = LegacyFormat::sniff(source.mdb);
+    if (!LegacyFormat::isAccess(kind)) {
+        *error = QStringLiteral("文件 %1 不是 Access 数据库（文件头不符）").arg(native(source.mdb));
+        return Result::Failed;
+    }
+    const QString target = QDir(options.programFolder).filePath(QStringLiteral("Data/Data.mdb"));
+    const bool targetIsSource = QFileInfo(target).exists() &&
+                                QFileInfo(target).canonicalFilePath() == QFileInfo(source.mdb).canonicalFilePath();
+    bool targetIsOurs = false;
+    if (QFileInfo::exists(target) && !targetIsSource) {
+        if (LegacyFormat::isAccess(LegacyFormat::sniff(target))) {
+            *error = QStringLiteral("当前数据库 %1 本身就是旧格式，请直接导入它").arg(native(target));
+            return Result::Refused;
+        }
+        Database current;
+        QString why;
+        qint64 letters = -1;
+        if (current.open(target, options.key, &why, Database::Access::ReadOnly)) {
+            bool ok = false;
+            letters = current.scalar(QStringLiteral("SELECT COUNT(*) FROM R_RefList"), {}, &why, &ok).toLongLong();
+            if (!ok)
+                letters = -1;
+        }
+        current.close();
+        if (letters != 0 && !options.replace) {
+            *error = letters > 0 ? QStringLiteral("当前数据库已有 %1 封介绍信，未导入。确需用旧数据替换，请加 --replace（会先保存当前数据库的备份）。").arg(letters)
+                                 : QStringLiteral("当前数据库 %1 无法打开，未导入。确需替换，请加 --replace。").arg(native(target));
+            return Result::Refused;
+        }
+        targetIsOurs = true;
+    }
+
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        *error = QStringLiteral("无法创建文件夹 %1").arg(native(QFileInfo(target).absolutePath()));
+        return Result::Failed;
+    }
+    const QString building = target + QStringLiteral(".import");
+    removeBuilding(building);
+    if (!DatabaseSetup::create(building, options.key, options.defaultPassword, error))
+        return Result::Failed;
+    QList<TargetTable> targets;
+    {
+        Database db;
+        if (!db.open(building, options.key, error) || !targetTables(db, &targets, error)) {
+            removeBuilding(building);
+            return Result::Failed;
+        }
+    }
+
+    ChildFigures figures;
+    QString currentTable;
+    bool cancelled = false;
+    const Isolation::Result child = Isolation::run(
+        [&](Isolation::Channel& ch) { return fillNewDatabase(ch, source.mdb, building, options.key, targets); },
+        [&](const QString& line) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            const QString& tag = f.value(0);
+            if (tag == QLatin1String("ERROR")) {
+                figures.error = f.mid(1).join(QLatin1Char(' '));
+            } else if (tag == QLatin1String("NOTE")) {
+                figures.notes << f.value(1);
+            } else if (tag == QLatin1String("LEFT")) {
+                figures.leftBehind << f.value(1);
+            } else if (tag == QLatin1String("TABLE") || tag == QLatin1String("ROWS") || tag == QLatin1String("DONE")) {
+                const qint64 done = tag == QLatin1String("TABLE") ? 0 : f.value(2).toLongLong();
+                const qint64 total = tag == QLatin1String("ROWS") ? f.value(3).toLongLong()
+                                     : tag == QLatin1String("TABLE") ? f.value(2).toLongLong() : done;
+                if (tag == QLatin1String("DONE"))
+                    figures.rows[f.value(1)] = done;
+                if (progress.onRows && !progress.onRows(f.value(1), done, total)) {
+                    cancelled = true;
+                    return false;
+                }
+            } else if (tag == QLatin1String("SET")) {
+                figures.perSet[f.value(1)] = {f.value(2).toLongLong(), f.value(3)};
+            } else if (tag == QLatin1String("END")) {
+                figures.ended = true;
+            }
+            return true;
+        },
+        progress.idle, 30000);
+    if (cancelled || child.outcome == Isolation::Outcome::Stopped) {
+        removeBuilding(building);
+        *error = QStringLiteral("已取消，没有做任何改动。");
+        return Result::Cancelled;
+    }
+    if (child.outcome != Isolation::Outcome::Finished || !figures.ended) {
+        removeBuilding(building);
+        *error = !figures.error.isEmpty() ? figures.error : child.describe();
+        return Result::Failed;
+    }
+    summary->leftBehind = figures.leftBehind;
+    summary->notes = figures.notes;
+    if (!check(building, options.key, figures, options.programFolder, source, summary, error)) {
+        removeBuilding(building);
+        return Result::Failed;
+    }
+    if (options.dryRun) {
+        removeBuilding(building);
+        return Result::Done;
+    }
+
+    // From here the files change: the original first, kept byte for byte, then the rest, the database last.
+    const QString original = originalCopyPath(options.programFolder, options.today);
+    if (!QDir().mkpath(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
+        !sameBytes(source.mdb, original)) {
+        QFile::remove(original);
+        removeBuilding(building);
+        *error = QStringLiteral("无法把原数据库保存到 %1").arg(native(original));
+        return Result::Failed;
+    }
+    summary->keptOriginal = original;
+    if (targetIsOurs) {
+        if (!options.keepCurrent || !options.keepCurrent(target, error)) {
+            if (!options.keepCurrent)
+                *error = QStringLiteral("无法保存当前数据库的备份");
+            removeBuilding(building);
+            return Result::Failed;
+        }
+    }
+    const QString reportDir = QDir(options.programFolder).filePath(QStringLiteral("Report"));
+    if (!copyTemplates(source.reportDir, reportDir, summary, error)) {
+        removeBuilding(building);
+        return Result::Failed;
+    }
+    const QString newIni = QDir(options.programFolder).filePath(QStringLiteral("RAZConfig.ini"));
+    if (!source.iniPath.isEmpty()) {
+        QStringList merged;
+        if (QFileInfo(source.iniPath).canonicalFilePath() == QFileInfo(newIni).canonicalFilePath()) {
+            // The old settings file is already ours: write it again as UTF-8, keeping the old bytes in Backup/.
+            QFile f(newIni);
+            QByteArray bytes;
+            if (f.open(QIODevice::ReadOnly))
+                bytes = f.readAll();
+            f.close();
+            QStringDecoder utf8("UTF-8");
+            (void)utf8.decode(bytes);
+            if (utf8.hasError()) {
+                QStringDecoder gb("GB18030");
+                const QString text = gb.decode(bytes);
+                const QString kept = QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("旧版RAZConfig.ini"));
+                QFile::remove(kept);
+                QFile::copy(newIni, kept);
+                QFile w(newIni);
+                if (gb.hasError() || !w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(text.toUtf8()) < 0) {
+                    removeBuilding(building);
+                    *error = QStringLiteral("无法转换设置文件 %1").arg(native(newIni));
+                    return Result::Failed;
+                }
+            }
+        } else if (!mergeSettings(source.iniPath, newIni, &merged, error)) {
+            removeBuilding(building);
+            return Result::Failed;
+        }
+        if (!merged.isEmpty())
+            summary->notes << QStringLiteral("从旧设置文件并入：%1").arg(merged.join(QStringLiteral("、")));
+    }
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        removeBuilding(building);
+        *error = QStringLiteral("无法替换 %1（文件正在使用或只读）").arg(native(target));
+        return Result::Failed;
+    }
+    if (!QFile::rename(building, target)) {
+        *error = QStringLiteral("无法把新数据库改名为 %1；新数据库在 %2，原数据库在 %3")
+                     .arg(native(target), native(building), native(original));
+        return Result::Failed;
+    }
+    return Result::Done;
+}
+
+} // namespace LegacyImport

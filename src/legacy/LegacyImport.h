@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Brings an office's old program folder (Data/Data.mdb in Access format, Report/, RAZConfig.ini in the Chinese
+// ANSI code page) or a lone old .mdb into this program's folder. The new database is built beside the current
+// one, checked against the old file, and only then renamed into place; the old file is kept byte for byte in
+// Backup/. The start-up question and intro-letters-cli import both come here.
+namespace LegacyImport {
+
+struct Source {
+    QString mdb;        // the old database file
+    QString reportDir;  // its Report folder, or empty
+    QString iniPath;    // its RAZConfig.ini, or empty
+};
+// A folder (its Data/Data.mdb, Report/, RAZConfig.ini; Data.mdb beside them also counts) or a .mdb file.
+bool locate(const QString& folderOrMdb, Source* source, QString* error);
+
+struct Options {
+    QString programFolder;
+    QByteArray key;           // of the new database
+    QString defaultPassword;  // for the seeded administrator, when the old file has no users table
+    bool dryRun = false;
+    bool replace = false;     // a target that holds letters may be replaced
+    // Called before a database of this program is replaced: keeps a checked copy (as restore does).
+    std::function<bool(const QString& current, QString* error)> keepCurrent;
+    QDate today = QDate::currentDate();
+};
+
+struct Progress {
+    // A table begins (done 0) or moves on; return false to cancel.
+    std::function<bool(const QString& table, qint64 done, qint64 total)> onRows;
+    std::function<void()> idle; // about ten times a second while the old file is read
+};
+
+struct Summary {
+    int accountSets = 0, letters = 0, attorneys = 0, users = 0, staff = 0, clients = 0, templates = 0;
+    int templateFiles = 0;
+    QStringList leftBehind; // what did not come in, with the reason
+    QStringList notes;      // what else the office should know
+    QString keptOriginal;   // Backup/旧版数据库yyyy-MM-dd.mdb
+    QString keptCurrent;    // the replaced database's copy, when there was one
+    QString describe(bool dryRun) const; // in Chinese, several lines
+};
+
+enum class Result { Done, Refused, Failed, Cancelled };
+
+Result run(const Source& source, const Options& options, const Progress& progress, Summary* summary, QString* error);
+
+// Backup/旧版数据库yyyy-MM-dd.mdb, or with -2, -3 ... when that name is taken.
+QString originalCopyPath(const QString& programFolder, const QDate& day);
+// Merges an old RAZConfig.ini (GB18030) into the new one; keys the new file has keep their values.
+bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* merged, QString* error);
+
+} // namespace LegacyImport

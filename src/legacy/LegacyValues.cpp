@@ -1,0 +1,315 @@
+#include "LegacyValues.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace LegacyValues {
+
+bool isKnownSourceType(int type) {
+    switch (type) {
+    case Bool: case Byte: case Integer: case LongInteger: case Money: case Float: case Double: case DateTime:
+    case Text: case Memo: case Numeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString sourceTypeName(int type) {
+    switch (type) {
+    case Bool: return QStringLiteral("是/否");
+    case Byte: return QStringLiteral("字节");
+    case Integer: return QStringLiteral("整型");
+    case LongInteger: return QStringLiteral("长整型");
+    case Money: return QStringLiteral("货币");
+    case Float: return QStringLiteral("单精度");
+    case Double: return QStringLiteral("双精度");
+    case DateTime: return QStringLiteral("日期/时间");
+    case Text: return QStringLiteral("文本");
+    case Memo: return QStringLiteral("备注");
+    case Numeric: return QStringLiteral("小数");
+    case 0x09: return QStringLiteral("二进制");
+    case 0x0b: return QStringLiteral("OLE 对象");
+    case 0x0f: return QStringLiteral("同步复制 ID");
+    case 0x12: return QStringLiteral("多值/附件");
+    default: return QStringLiteral("未知类型 0x%1").arg(type, 2, 16, QLatin1Char('0'));
+    }
+}
+
+TargetKind targetKindOf(const QString& declaredType) {
+    const QString t = declaredType.trimmed().toUpper();
+    if (t.startsWith(QLatin1String("DATE")))
+        return TargetKind::Date;
+    if (t.startsWith(QLatin1String("YESNO")))
+        return TargetKind::YesNo;
+    if (t == QLatin1String("INTEGER"))
+        return TargetKind::Long;
+    if (t == QLatin1String("REAL"))
+        return TargetKind::Number;
+    return TargetKind::Text;
+}
+
+bool jetDateToText(double days, QString* text) {
+    if (!std::isfinite(days))
+        return false;
+    // 0001-01-01 .. 9999-12-31 are the days -657434 .. 2958465 from the epoch; Access keeps 100..9999.
+    if (days < -657434.0 || days >= 2958466.0)
+        return false;
+    const qint64 whole = qint64(std::trunc(days)); // the time of day is the fraction, positive either side
+    const QDate d = QDate(1899, 12, 30).addDays(whole);
+    if (!d.isValid() || d.year() < 100 || d.year() > 9999)
+        return false;
+    *text = d.toString(QStringLiteral("yyyy-MM-dd"));
+    return true;
+}
+
+QString moneyToText(qint64 v) {
+    const bool negative = v < 0;
+    // The magnitude of the lowest qint64 does not fit a qint64: work unsigned.
+    const quint64 m = negative ? quint64(0) - quint64(v) : quint64(v);
+    QString frac = QString::number(m % 10000).rightJustified(4, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    QString s = QString::number(m / 10000);
+    if (!frac.isEmpty())
+        s += QLatin1Char('.') + frac;
+    if (negative && m != 0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+bool decodeJet4Text(const QByteArray& raw, QString* text) {
+    const auto* b = reinterpret_cast<const unsigned char*>(raw.constData());
+    const qsizetype n = raw.size();
+    QString s;
+    if (n >= 2 && b[0] == 0xff && b[1] == 0xfe) {
+        // Compressed: single bytes (the low half of a UTF-16 unit whose high half is 0); a 0 byte where a
+        // character would begin switches to whole UTF-16 units, and the next such 0 back.
+        s.reserve(n);
+        bool compressed = true;
+        qsizetype i = 2;
+        while (i < n) {
+            if (b[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                s.append(QChar(char16_t(b[i])));
+                ++i;
+            } else {
+                if (i + 1 >= n)
+                    return false; // half a unit
+                s.append(QChar(char16_t(b[i] | (b[i + 1] << 8))));
+                i += 2;
+            }
+        }
+    } else {
+        if (n % 2 != 0)
+            return false;
+        s = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), n / 2);
+    }
+    // Half of a surrogate pair on its own is no character.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    *text = s;
+    return true;
+}
+
+QString numericToText(const unsigned char* p, int scale) {
+    // Four little-endian 32-bit words, the most significant first.
+    unsigned __int128 m = 0;
+    for (int w = 0; w < 4; ++w) {
+        const unsigned char* q = p + 1 + 4 * w;
+        const quint32 word = quint32(q[0]) | (quint32(q[1]) << 8) | (quint32(q[2]) << 16) | (quint32(q[3]) << 24);
+        m = (m << 32) | word;
+    }
+    QString digits;
+    do {
+        digits.prepend(QChar(char16_t(u'0' + int(m % 10))));
+        m /= 10;
+    } while (m != 0);
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits = digits.rightJustified(scale + 1, QLatin1Char('0'));
+        digits.insert(digits.size() - scale, QLatin1Char('.'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        if (digits.endsWith(QLatin1Char('.')))
+            digits.chop(1);
+    }
+    if ((p[0] & 0x80) && digits != QLatin1String("0"))
+        digits.prepend(QLatin1Char('-'));
+    return digits;
+}
+
+namespace {
+
+QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
+
+// Text as typed in an old column: whole and decimal numbers, with an optional sign, blanks around.
+bool parseNumber(const QString& text, double* d) {
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    *d = t.toDouble(&ok);
+    return ok && std::isfinite(*d);
+}
+
+bool parseDateText(const QString& text, QString* out) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})[-/.年](\\d{1,2})[-/.月](\\d{1,2})日?(\\s.*)?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return false;
+    *out = d.toString(QStringLiteral("yyyy-MM-dd"));
+    return true;
+}
+
+} // namespace
+
+bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why) {
+    const QVariant& v = in.value;
+    if (!v.isValid() || v.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const bool isText = in.type == Text || in.type == Memo;
+    switch (kind) {
+    case TargetKind::Text:
+        switch (in.type) {
+        case Text: case Memo: case Numeric: *out = v.toString(); return true;
+        case Bool: case Byte: case Integer: case LongInteger: *out = QString::number(v.toLongLong()); return true;
+        case Money: *out = moneyToText(v.toLongLong()); return true;
+        case Float: case Double: *out = numberText(v.toDouble()); return true;
+        case DateTime: {
+            QString t;
+            if (!jetDateToText(v.toDouble(), &t))
+                return fail(QStringLiteral("日期 %1 超出范围").arg(v.toDouble()));
+            *out = t;
+            return true;
+        }
+        }
+        break;
+    case TargetKind::Long: {
+        switch (in.type) {
+        case Bool: case Byte: case Integer: case LongInteger: *out = v.toLongLong(); return true;
+        default: break;
+        }
+        double d = 0;
+        if (in.type == Money) {
+            const qint64 m = v.toLongLong();
+            if (m % 10000 != 0)
+                return fail(QStringLiteral("%1 不是整数").arg(moneyToText(m)));
+            *out = m / 10000;
+            return true;
+        }
+        if (isText && v.toString().trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        if (isText || in.type == Numeric) {
+            if (!parseNumber(v.toString(), &d))
+                return fail(QStringLiteral("“%1”不是整数").arg(v.toString()));
+        } else if (in.type == Float || in.type == Double) {
+            d = v.toDouble();
+        } else {
+            break;
+        }
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+            return fail(QStringLiteral("%1 不是整数").arg(isText ? v.toString() : numberText(d)));
+        *out = qint64(d);
+        return true;
+    }
+    case TargetKind::Number: {
+        switch (in.type) {
+        case Bool: case Byte: case Integer: case LongInteger: *out = double(v.toLongLong()); return true;
+        // Through the exact decimal, so the double is the one nearest to what was stored.
+        case Money: *out = moneyToText(v.toLongLong()).toDouble(); return true;
+        case Float: case Double: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                return fail(QStringLiteral("不是有效的数值"));
+            // A single keeps its shortest decimal (0.1f is 0.1, not 0.100000001490116).
+            *out = in.type == Float ? QString::number(float(d), 'g', QLocale::FloatingPointShortest).toDouble() : d;
+            return true;
+        }
+        default: break;
+        }
+        if (isText && v.toString().trimmed().isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        if (isText || in.type == Numeric) {
+            double d = 0;
+            if (!parseNumber(v.toString(), &d))
+                return fail(QStringLiteral("“%1”不是数值").arg(v.toString()));
+            *out = d;
+            return true;
+        }
+        break;
+    }
+    case TargetKind::Date: {
+        QString t;
+        if (in.type == DateTime) {
+            if (!jetDateToText(v.toDouble(), &t))
+                return fail(QStringLiteral("日期 %1 超出范围").arg(v.toDouble()));
+            *out = t;
+            return true;
+        }
+        if (isText) {
+            if (v.toString().trimmed().isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            if (!parseDateText(v.toString(), &t))
+                return fail(QStringLiteral("“%1”不是日期").arg(v.toString()));
+            *out = t;
+            return true;
+        }
+        break;
+    }
+    case TargetKind::YesNo:
+        switch (in.type) {
+        case Bool: case Byte: case Integer: case LongInteger: *out = qint64(v.toLongLong() != 0 ? 1 : 0); return true;
+        default: break;
+        }
+        if (isText) {
+            const QString t = v.toString().trimmed().toLower();
+            if (t.isEmpty()) {
+                *out = QVariant();
+                return true;
+            }
+            if (t == QLatin1String("1") || t == QLatin1String("-1") || t == QLatin1String("true") || t == QStringLiteral("是")) {
+                *out = qint64(1);
+                return true;
+            }
+            if (t == QLatin1String("0") || t == QLatin1String("false") || t == QStringLiteral("否")) {
+                *out = qint64(0);
+                return true;
+            }
+            return fail(QStringLiteral("“%1”不是“是/否”").arg(v.toString()));
+        }
+        break;
+    }
+    return fail(QStringLiteral("%1 类型的值不能存入此列").arg(sourceTypeName(in.type)));
+}
+
+} // namespace LegacyValues
