@@ -21,6 +21,11 @@ int main(int argc, char* argv[]) {
 
     const QString folder = ProgramFolder::path();
     Prompt prompt;
+    // An installed program fills the user's folder from what it delivers, the first time only.
+    if (const auto first = ProgramFolder::prepare(folder, ProgramFolder::deliveredPath()); !first.ok) {
+        prompt.information(first.error);
+        return 1;
+    }
     // One program at a time on the database; a restarted program waits for the one that started it.
     const auto programLock = AcquireProgramLock(folder, QCoreApplication::arguments(), prompt);
     if (!programLock)

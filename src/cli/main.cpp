@@ -28,6 +28,9 @@
 
 namespace {
 
+// What this run's first use of an installed program folder made, so that init can say it made the database.
+QStringList g_firstUseMade;
+
 void err(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 void out(const QString& text) { std::fprintf(stdout, "%s\n", qPrintable(text)); }
 
@@ -42,6 +45,10 @@ int init(const QStringList& args) {
 
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
+    if (g_firstUseMade.contains(path)) {
+        out(QStringLiteral("Created %1").arg(QDir::toNativeSeparators(path)));
+        return 0;
+    }
     if (QFileInfo::exists(path)) {
         if (parser.isSet(ifMissing))
             return 0;
@@ -425,6 +432,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString command = args.takeAt(1);
+    // An installed program fills the user's folder from what it delivers, whichever of the two runs first.
+    if (const auto first = ProgramFolder::prepare(ProgramFolder::path(), ProgramFolder::deliveredPath()); !first.ok) {
+        err(first.error);
+        return 1;
+    } else {
+        g_firstUseMade = first.made;
+    }
     if (command == QLatin1String("init"))
         return init(args);
     if (command == QLatin1String("render"))
