@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,9 @@ private slots:
     void restoreGoodAndBad();
     void compactShrinks();
     void checkReports();
+    void backupOntoLiveDatabaseRefused_data();
+    void backupOntoLiveDatabaseRefused();
+    void folderSyncedAfterRename();
 
 private:
     struct Result {
@@ -174,6 +178,62 @@ void TestAdminCli::replacingCommandsRefusedWhileHeld() {
     QVERIFY(entries(m_env->folder() + QStringLiteral("/Backup")).isEmpty());
     // A backup only reads: it goes on while the program runs.
     QCOMPARE(run({QStringLiteral("backup")}).code, 0);
+}
+
+void TestAdminCli::backupOntoLiveDatabaseRefused_data() {
+    QTest::addColumn<QString>("out"); // below the program folder
+    QTest::newRow("Data/Data.mdb") << "Data/Data.mdb";
+    QTest::newRow("another spelling") << "Backup/../Data//Data.mdb";
+    QTest::newRow("the engine's journal") << "Data/Data.mdb-journal";
+}
+
+// backup --out pointed at the live database is refused and leaves it as it was.
+void TestAdminCli::backupOntoLiveDatabaseRefused() {
+    QFETCH(QString, out);
+    addLetters(20);
+    m_env->db().close();
+    QDir().mkpath(m_env->folder() + QStringLiteral("/Backup"));
+    const QByteArray before = readFile(m_env->databasePath());
+    const Result r = run({QStringLiteral("backup"), QStringLiteral("--out"), m_env->folder() + QLatin1Char('/') + out});
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(QStringLiteral("正在使用的数据库")), qPrintable(r.err));
+    QCOMPARE(readFile(m_env->databasePath()), before);
+    QCOMPARE(entries(m_env->folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("Data.mdb")});
+}
+
+// After the checked copy takes its name, the folder holding that name is forced to the disk.
+void TestAdminCli::folderSyncedAfterRename() {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (scripts/setup installs it)");
+    addLetters(20);
+    const QString folder = m_env->folder() + QStringLiteral("/usb");
+    QDir().mkpath(folder);
+    const QString log = m_env->folder() + QStringLiteral("/trace.log");
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("INTRO_LETTERS_HOME"), m_env->folder());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    p.setProcessEnvironment(e);
+    p.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                     QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"), QStringLiteral(CLI_PATH),
+                     QStringLiteral("backup"), QStringLiteral("--out"), folder + QStringLiteral("/copy.bak")});
+    QVERIFY(p.waitForFinished(120000));
+    if (p.exitCode() != 0 && readFile(log).isEmpty())
+        QSKIP("strace cannot trace here");
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(readFile(log)).split(QLatin1Char('\n'));
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(QStringLiteral("rename")) && lines.at(i).contains(QStringLiteral("copy.bak")))
+            renamed = i;
+    QVERIFY2(renamed >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+    bool synced = false;
+    const QString nativeFolder = QString::fromLocal8Bit(QFile::encodeName(folder));
+    for (qsizetype i = renamed + 1; i < lines.size() && !synced; ++i)
+        synced = lines.at(i).contains(QStringLiteral("fsync(")) && lines.at(i).contains(QLatin1Char('<') + nativeFolder + QLatin1Char('>'));
+    QVERIFY2(synced, qPrintable(lines.mid(renamed).join(QLatin1Char('\n'))));
 }
 
 void TestAdminCli::backupDefaultAndOut() {
