@@ -2,6 +2,7 @@
 
 #include "GzipCodec.h"
 #include "PropDataStream.h"
+#include "TemplateFolder.h"
 #include "TemplateInheritance.h"
 #include "TextCodec.h"
 #include "TextExcerpt.h"
@@ -57,11 +58,6 @@ Utf16 utf16Kind(const QByteArray& d) {
     if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<'))
         return Utf16::Big;
     return Utf16::No;
-}
-
-bool isAbsoluteName(const QString& name) {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    return name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name) || drive.match(name).hasMatch();
 }
 
 bool isSpace(char c) {
@@ -284,25 +280,16 @@ bool Fr3Reader::readData(const QByteArray& raw, ReportTemplate* out, const QStri
 // elsewhere must not make the program read whatever the machine holds. Messages name the parent as the
 // template writes it, never a path of this machine.
 bool Fr3Reader::resolveParent(const QString& parentName, const QString& baseDir, QString* path) {
-    const QString name = QString(parentName).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
-    const QString cleaned = QDir::cleanPath(name);
-    const auto outside = [&]() {
-        return fail(
-            QStringLiteral("模板继承自“%1”，该文件不在本模板所在的文件夹内，不予读取。").arg(parentName));
-    };
-    if (isAbsoluteName(name) || cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
-        return outside();
-    const QFileInfo info(QDir(baseDir).absoluteFilePath(cleaned));
-    if (!info.exists())
+    switch (TemplateFolder::resolve(parentName, baseDir, m_rootDir, path)) {
+    case TemplateFolder::Verdict::Inside:
+        return true;
+    case TemplateFolder::Verdict::Missing:
         return fail(QStringLiteral("模板继承自“%1”，但在它所在的文件夹中找不到该文件。").arg(parentName));
-    const QString root = QFileInfo(m_rootDir.isEmpty() ? baseDir : m_rootDir).canonicalFilePath();
-    const QString real = info.canonicalFilePath();
-    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
-        return outside(); // a link that leads out of the folder
-    if (!info.isFile())
+    case TemplateFolder::Verdict::NotFile:
         return fail(QStringLiteral("模板继承自“%1”，但它不是普通文件。").arg(parentName));
-    *path = real;
-    return true;
+    default: // absolute, a way up, a link that leads out of the folder
+        return fail(QStringLiteral("模板继承自“%1”，该文件不在本模板所在的文件夹内，不予读取。").arg(parentName));
+    }
 }
 
 // Moves the dataset and variable lists out of the element tree, from either form.

@@ -9,6 +9,7 @@
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
 #include "ScriptRunner.h"
+#include "TemplateFolder.h"
 #include "TemplateStyle.h"
 #include "TextExcerpt.h"
 #include "ValueFormatter.h"
@@ -938,21 +939,39 @@ QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
                        .arg(named.size()));
         return {};
     }
-    QString path = QString(named).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(path).isRelative() && !m_template.filePath().isEmpty())
-        path = QFileInfo(m_template.filePath()).dir().filePath(path);
-    auto it = m_linkedPictures.constFind(path);
+    // The same rule as for the template it inherits from, whatever produced the name: a FileLink of the
+    // template, an expression, or a script.
+    const QString folder =
+        m_template.filePath().isEmpty() ? QString() : QFileInfo(m_template.filePath()).absolutePath();
+    auto it = m_linkedPictures.constFind(named);
     if (it == m_linkedPictures.constEnd()) {
-        // Only ordinary files: a device or a pipe named by a template would never finish loading.
-        const QImage image = QFileInfo(path).isFile() ? QImage(path) : QImage();
-        // Named as the template names it: the folder it was looked for in means nothing to whoever fixes it.
-        if (image.isNull() && !QFileInfo::exists(path))
-            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。")
+        QString path;
+        QImage image;
+        switch (TemplateFolder::resolve(named, folder, folder, &path)) {
+        case TemplateFolder::Verdict::Inside:
+            image = QImage(path);
+            if (image.isNull())
+                addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。")
+                               .arg(o.name, excerpt(named)));
+            break;
+        case TemplateFolder::Verdict::Missing:
+            // Named as the template names it: the folder it was looked for in means nothing to whoever fixes it.
+            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。").arg(o.name, excerpt(named)));
+            break;
+        case TemplateFolder::Verdict::NotFile:
+            // Only ordinary files: a device or a pipe named by a template would never finish loading.
+            addWarning(QStringLiteral("图片 %1 不打印：“%2”不是普通文件（属性 FileLink）。").arg(o.name, excerpt(named)));
+            break;
+        case TemplateFolder::Verdict::NoFolder:
+            addWarning(QStringLiteral("图片 %1 不打印：模板不是从文件夹中读取的，不能使用图片文件“%2”（属性 FileLink）。")
                            .arg(o.name, excerpt(named)));
-        else if (image.isNull())
-            addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。")
+            break;
+        default:
+            addWarning(QStringLiteral("图片 %1 不打印：文件“%2”不在模板所在的文件夹内，不予读取（属性 FileLink）。")
                            .arg(o.name, excerpt(named)));
-        it = m_linkedPictures.insert(path, image);
+            break;
+        }
+        it = m_linkedPictures.insert(named, image);
     }
     return it.value();
 }

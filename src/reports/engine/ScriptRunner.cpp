@@ -2,10 +2,12 @@
 
 #include "MemoTextScanner.h"
 #include "ScriptParser.h"
+#include "TemplateFolder.h"
 #include "TemplateStyle.h"
 #include "TextExcerpt.h"
 #include "ValueFormatter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 
@@ -202,26 +204,29 @@ bool ScriptRunner::linkPicture(Target& t, const QVariant& value, QString* error)
         t.object->fileLink.clear();
         return true;
     }
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString why;
     QString canonical;
-    const bool absolute = QDir::isAbsolutePath(path) || path.startsWith(QLatin1Char('/')) ||
-                          (path.size() > 1 && path.at(1) == QLatin1Char(':'));
-    if (m_folder.isEmpty())
+    switch (TemplateFolder::resolve(path, m_folder, m_folder, &canonical)) {
+    case TemplateFolder::Verdict::Inside:
+        break;
+    case TemplateFolder::Verdict::NoFolder:
         why = QStringLiteral("模板不在文件夹中，不能使用图片文件");
-    else if (absolute)
+        break;
+    case TemplateFolder::Verdict::Absolute:
         why = QStringLiteral("只能使用模板文件夹中的文件，不能用绝对路径");
-    else if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        break;
+    case TemplateFolder::Verdict::ParentStep:
         why = QStringLiteral("只能使用模板文件夹中的文件，不能用“..”");
-    else {
-        const QFileInfo info(QDir(m_folder).filePath(path));
-        canonical = info.canonicalFilePath();
-        if (!info.exists() || canonical.isEmpty())
-            why = QStringLiteral("文件不存在");
-        else if (!canonical.startsWith(m_folder + QLatin1Char('/')))
-            why = QStringLiteral("文件链接指向模板文件夹之外");
-        else if (!QFileInfo(canonical).isFile())
-            why = QStringLiteral("不是普通文件");
+        break;
+    case TemplateFolder::Verdict::Missing:
+        why = QStringLiteral("文件不存在");
+        break;
+    case TemplateFolder::Verdict::Outside:
+        why = QStringLiteral("文件链接指向模板文件夹之外");
+        break;
+    case TemplateFolder::Verdict::NotFile:
+        why = QStringLiteral("不是普通文件");
+        break;
     }
     if (!why.isEmpty()) {
         // Without a picture rather than with the previous record's; the report goes on.
@@ -230,7 +235,8 @@ bool ScriptRunner::linkPicture(Target& t, const QVariant& value, QString* error)
         *error = QString();
         return true;
     }
-    t.object->fileLink = {MemoSegment{false, canonical, QChar(), QString()}};
+    // Handed on as a name inside the folder: printing checks it by the same rule as a FileLink of the template.
+    t.object->fileLink = {MemoSegment{false, QDir(m_folder).relativeFilePath(canonical), QChar(), QString()}};
     return true;
 }
 

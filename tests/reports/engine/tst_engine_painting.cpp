@@ -123,6 +123,8 @@ private slots:
     void pictures_data();
     void pictures();
     void linkedPictureFiles();
+    void linkedPictureConfined_data();
+    void linkedPictureConfined();
     void linesAndShapes();
     void unknownObjectsDrawNothing();
     void boldWithoutABoldFace_data();
@@ -517,6 +519,66 @@ void TestPainting::linkedPictureFiles() {
     QVERIFY(engine.prepare()); // a missing picture is worth a warning, not a failed report
     QCOMPARE(engine.warnings().size(), 1);
     QVERIFY(engine.warnings().first().contains(QStringLiteral("nowhere.png")));
+}
+
+void TestPainting::linkedPictureConfined_data() {
+    QTest::addColumn<QString>("link"); // @OUT@ stands for the picture outside the template's folder
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("inside, through a computed name") << "[&#39;pics/se&#39; + &#39;al&#39;].png" << true;
+    QTest::newRow("inside, Windows separators") << "pics\\seal.png" << true;
+    QTest::newRow("absolute") << "@OUT@" << false;
+    QTest::newRow("up a folder") << "../outside.png" << false;
+    QTest::newRow("up a folder, Windows separators") << "..\\outside.png" << false;
+    QTest::newRow("up, hidden in the middle") << "pics/../../outside.png" << false;
+    QTest::newRow("a link that leads out") << "escape.png" << false;
+    QTest::newRow("a linked folder that leads out") << "elsewhere/outside.png" << false;
+    QTest::newRow("computed up a folder") << "[&#39;..&#39; + &#39;/outside&#39;].png" << false;
+    QTest::newRow("computed absolute") << "[&#39;@OUT@&#39;]" << false;
+}
+
+// A picture's FileLink written in the template is held to the template's folder by the same rule as the
+// template it inherits from, whether written out or computed: what lies outside is not read, and said so.
+void TestPainting::linkedPictureConfined() {
+    QFETCH(QString, link);
+    QFETCH(bool, printed);
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("tpl"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/pics")));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("other"))));
+    QImage seal(40, 40, QImage::Format_RGB32);
+    seal.fill(Qt::red);
+    QVERIFY(seal.save(folder + QStringLiteral("/pics/seal.png")));
+    QVERIFY(seal.save(root.filePath(QStringLiteral("outside.png"))));
+    QVERIFY(seal.save(root.filePath(QStringLiteral("other/outside.png"))));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("outside.png")), folder + QStringLiteral("/escape.png")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("other")), folder + QStringLiteral("/elsewhere")));
+#else
+    if (link.contains(QLatin1String("escape")) || link.contains(QLatin1String("elsewhere")))
+        QSKIP("symbolic links");
+#endif
+    link.replace(QStringLiteral("@OUT@"), root.filePath(QStringLiteral("outside.png")));
+    const QString picture = QStringLiteral(
+        "<TfrxPictureView Name=\"Seal\" Left=\"0\" Top=\"0\" Width=\"%1\" Height=\"%1\" FileLink=\"%2\"/>");
+    const QString path = folder + QStringLiteral("/letter.fr3");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(report(band("TfrxReportTitle", "T", 0, 40, "", picture.arg(px(30), link))));
+    }
+    ReportEngine engine;
+    QVERIFY(engine.loadFromFile(path));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    const QImage image = ReportExporter::renderPage(engine.pages().first(), Dpi);
+    QCOMPARE(QColor(image.pixel(at(25, 25))) == QColor(Qt::red), printed);
+    if (printed) {
+        QVERIFY2(engine.warnings().isEmpty(), qPrintable(engine.warnings().join('\n')));
+    } else {
+        QCOMPARE(engine.warnings().size(), 1);
+        QVERIFY2(engine.warnings().first().contains(QStringLiteral("不在模板所在的文件夹内")) &&
+                     engine.warnings().first().contains(QStringLiteral("Seal")),
+                 qPrintable(engine.warnings().first()));
+    }
 }
 
 void TestPainting::linesAndShapes() {
