@@ -135,7 +135,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(Database::quoteIdentifier(t.name), columns.join(QLatin1Char(',')),
                                                marks.join(QLatin1Char(','))),
-                                      {}, &why);
+                                      QVariantList(wanted.size()), &why);
         if (!insert)
             return fail(db.describe(why));
         // The figures the check compares: letters and the sum of CountCost per account set, as read.
