@@ -8,6 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Splash.h"
 #include "core/Startup.h"
+#include "legacy/LegacyStartup.h"
 #include "reports/ReportSettings.h"
 #include "shell/Main.h"
 #include "ui/Prompt.h"
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
     AppSettings settings(folder);
     if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
         prompt.information(problem);
+    // An office's old Access database in Data/: offered for conversion before anything opens it.
+    if (LegacyStartup::offerConversion(folder, settings, prompt) == LegacyStartup::Outcome::Declined)
+        return 0;
     TDataFrmCon dataModule;
     if (!Startup::openDatabaseAfterSplash(std::make_unique<TFrmSplash>(), dataModule, folder, settings, prompt))
         return 1;

@@ -27,8 +27,8 @@ struct Result {
 
 // work runs in the child and returns its exit code (0 for success). onLine runs in the parent for each line;
 // returning false stops the child. idle runs in the parent about ten times a second (a progress dialog
-// keeps its events going there). silenceMs: how long the child may say nothing before it is killed.
+// keeps its events going there); returning false stops the child too. silenceMs: how long the child may say nothing before it is killed.
 Result run(const std::function<int(Channel&)>& work, const std::function<bool(const QString&)>& onLine,
-           const std::function<void()>& idle, int silenceMs);
+           const std::function<bool()>& idle, int silenceMs);
 
 } // namespace Isolation

@@ -42,7 +42,7 @@ QString Result::describe() const {
 }
 
 Result run(const std::function<int(Channel&)>& work, const std::function<bool(const QString&)>& onLine,
-           const std::function<void()>& idle, int silenceMs) {
+           const std::function<bool()>& idle, int silenceMs) {
     Result result;
     int fds[2];
     if (::pipe(fds) != 0)
@@ -100,8 +100,10 @@ Result run(const std::function<int(Channel&)>& work, const std::function<bool(co
             if (stopped)
                 break;
         }
-        if (idle)
-            idle();
+        if (idle && !idle()) {
+            stopped = true;
+            break;
+        }
         if (quiet.elapsed() > silenceMs) {
             stalled = true;
             break;

@@ -84,6 +84,8 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
     db.setDescriber(&DbMessages::describe);
     if (!db.open(building, key, &error))
         return fail(QStringLiteral("无法打开正在生成的新数据库：") + error);
+    // Pages stay in memory while the rows go in (each page is encrypted once, when written out).
+    db.exec(QStringLiteral("PRAGMA cache_size=-65536"), {}, nullptr);
     if (!db.begin(&error))
         return fail(error);
     for (const TargetTable& t : targets) {
@@ -124,7 +126,26 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         out.send(QStringLiteral("TABLE\t%1\t%2").arg(t.name).arg(def.declaredRows));
         if (!db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quoteIdentifier(t.name)), {}, &error))
             return fail(error);
+        // The table's indexes are made again once its rows are in: one sort instead of a search per row.
+        QStringList indexes;
+        {
+            DbError why;
+            Statement list = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL"),
+                                        {t.name}, &why);
+            QStringList names;
+            while (list && list.step() == Statement::Row) {
+                names << list.value(0).toString();
+                indexes << list.value(1).toString();
+            }
+            list = Statement();
+            for (const QString& name : std::as_const(names))
+                if (!db.exec(QStringLiteral("DROP INDEX %1").arg(Database::quoteIdentifier(name)), {}, &error))
+                    return fail(error);
+        }
         if (wanted.isEmpty()) {
+            for (const QString& sql : std::as_const(indexes))
+                if (!db.exec(sql, {}, &error))
+                    return fail(error);
             out.send(QStringLiteral("DONE\t%1\t0").arg(t.name));
             continue;
         }
@@ -135,7 +156,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(Database::quoteIdentifier(t.name), columns.join(QLatin1Char(',')),
                                                marks.join(QLatin1Char(','))),
-                                      {}, &why);
+                                      QVariantList(wanted.size()), &why);
         if (!insert)
             return fail(db.describe(why));
         // The figures the check compares: letters and the sum of CountCost per account set, as read.
@@ -178,6 +199,9 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         }, &error);
         if (!ok)
             return fail(error);
+        for (const QString& sql : std::as_const(indexes))
+            if (!db.exec(sql, {}, &error))
+                return fail(error);
         for (auto it = perSet.cbegin(); it != perSet.cend(); ++it)
             out.send(QStringLiteral("SET\t%1\t%2\t%3").arg(it.key()).arg(it.value().first).arg(sumText(it.value().second)));
         out.send(QStringLiteral("DONE\t%1\t%2").arg(t.name).arg(rows));
@@ -234,6 +258,8 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
         return false;
     }
     for (auto it = old.rows.cbegin(); it != old.rows.cend(); ++it) {
+        if (it.key() == QLatin1String("R_RefList"))
+            continue; // counted set by set below
         const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quoteIdentifier(it.key())), {}, error, &ok).toLongLong();
         if (!ok)
             return false;

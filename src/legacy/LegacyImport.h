@@ -34,7 +34,7 @@ struct Options {
 struct Progress {
     // A table begins (done 0) or moves on; return false to cancel.
     std::function<bool(const QString& table, qint64 done, qint64 total)> onRows;
-    std::function<void()> idle; // about ten times a second while the old file is read
+    std::function<bool()> idle; // about ten times a second while the old file is read; false cancels
 };
 
 struct Summary {
