@@ -11,6 +11,7 @@
 #include "legacy/LegacyStartup.h"
 #include "reports/ReportSettings.h"
 #include "shell/Main.h"
+#include "ui/Manual.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
         prompt.information(first.error);
         return 1;
     }
+    Manual::install(ProgramFolder::manualPath(folder));
     // One program at a time on the database; a restarted program waits for the one that started it.
     const auto programLock = AcquireProgramLock(folder, QCoreApplication::arguments(), prompt);
     if (!programLock)

@@ -77,6 +77,7 @@ bool TFrmLogin::FormCloseQuery() {
                                        QString(), this, Prompt::Critical, &why))
             qWarning("Could not replace an old stored password: %s", qPrintable(why));
     }
+    m_usedDeliveredPassword = typed == m_ctx.settings.defaultPassword();
     m_ctx.SetOperator(listed, rs.fieldByName(QStringLiteral("Pur")).asString());
     m_query.reset();
     return true;
@@ -96,5 +97,11 @@ void TFrmLogin::BtnCancelClick() {
 bool ShowLogin(AppContext& ctx) {
     TFrmLogin login(ctx);
     login.exec();
-    return !login.exitRequested();
+    if (login.exitRequested())
+        return false;
+    // A password everyone can read in the login hint: asked to change it at every login until it is changed.
+    if (login.usedDeliveredPassword())
+        ctx.prompt.information(QStringLiteral("您的密码仍是系统默认密码，任何人都可以用它登录。\r\r"
+                                              "为了资料安全，请在“系统”页点击“修改密码”修改您的密码。"));
+    return true;
 }

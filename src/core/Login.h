@@ -19,6 +19,8 @@ public:
 
     // True when the operator chose 退出: the program is to end.
     bool exitRequested() const { return m_exitRequested; }
+    // The user logged in with the delivered password (the setting [Login] DefaultPassword), still unchanged.
+    bool usedDeliveredPassword() const { return m_usedDeliveredPassword; }
 
     // The close check; true lets the dialog close.
     bool FormCloseQuery();
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<Ui::TFrmLogin> ui;
     std::unique_ptr<TADOClass> m_query;
     bool m_exitRequested = false;
+    bool m_usedDeliveredPassword = false;
 };
 
 // Shows the login modally. False when the operator chose 退出.

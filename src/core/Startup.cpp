@@ -6,11 +6,15 @@
 #include "ui/Skin.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace Startup {
 
 void setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("栎川介绍信管理系统"));
+    // The icon of every window, and the desktop entry the desktop shows for them.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/data/icons/intro-letters.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("intro-letters"));
     Skin::apply(app);
     Localisation::install(app);
 }

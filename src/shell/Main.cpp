@@ -17,6 +17,7 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/Login.h"
+#include "core/ProgramFolder.h"
 #include "core/PubModule.h"
 #include "letters/AddEditRef.h"
 #include "letters/BlankOutRule.h"
@@ -32,6 +33,7 @@
 #include "reports/VarConst.h"
 #include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
+#include "ui/Manual.h"
 #include "ui/Prompt.h"
 #include "ui/Ribbon.h"
 #include "ui/RibbonGroup.h"
@@ -472,6 +474,14 @@ void TFrmMain::bsSkinBtnVarConstClick() { ShowVarConst(m_ctx, this); }
 void TFrmMain::bsSkinBtnWebClick() { m_ctx.prompt.openUrl(QUrl(m_ctx.settings.homePage())); }
 
 void TFrmMain::bsSkinBtnHelpClick() {
+    // The manual delivered with the program; an old folder that has only its Help.chm keeps that.
+    Manual* manual = Manual::instance();
+    if (!manual)
+        manual = Manual::install(ProgramFolder::manualPath(m_ctx.programFolder));
+    if (manual) {
+        manual->open(QStringLiteral("index.html"), this);
+        return;
+    }
     const QString path = QDir(m_ctx.programFolder).filePath(QStringLiteral("Help.chm"));
     if (QFileInfo::exists(path))
         m_ctx.prompt.openFile(path);

@@ -3,6 +3,7 @@
 
 #include "core/EncPass.h"
 #include "core/Login.h"
+#include "support/Modal.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +25,7 @@ private slots:
     void legacyPasswordIsReplacedByHash();
     void nameWithDoubleQuote();
     void exitLeavesWithoutCheck();
+    void deliveredPasswordIsRemindedUntilChanged();
 
 private:
     static void type(TFrmLogin& login, const QString& text) {
@@ -204,6 +206,32 @@ void TestLogin::exitLeavesWithoutCheck() {
     QVERIFY(login.exitRequested());
     QVERIFY(env.script.shown.isEmpty());
     QVERIFY(env.ctx().CurrentOperator.isEmpty());
+}
+
+void TestLogin::deliveredPasswordIsRemindedUntilChanged() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    auto logInWith = [&](const QString& password) {
+        whenModal([password](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("TxtPass"))->setText(password);
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("BtnOK")), Qt::LeftButton);
+        });
+        return ShowLogin(env.ctx());
+    };
+    const QString reminder = QStringLiteral("您的密码仍是系统默认密码");
+    for (int login = 0; login < 2; ++login) {
+        env.script.shown.clear();
+        QVERIFY(logInWith(env.settings.defaultPassword()));
+        QCOMPARE(env.script.shown.size(), 1);
+        QVERIFY2(env.script.shown.first().text.startsWith(reminder), qPrintable(env.script.shown.first().text));
+        QVERIFY(env.script.shown.first().text.contains(QStringLiteral("修改密码")));
+    }
+    // Changed: no more reminder.
+    env.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Name = '系统管理员'"), {HashPassword(QStringLiteral("x7#Kq"))});
+    env.script.shown.clear();
+    QVERIFY(logInWith(QStringLiteral("x7#Kq")));
+    QVERIFY(env.script.shown.isEmpty());
+    QCOMPARE(env.ctx().CurrentOperator, QStringLiteral("系统管理员"));
 }
 
 QTEST_MAIN(TestLogin)
