@@ -5,6 +5,7 @@
 #include "core/DialogChrome.h"
 #include "core/PubModule.h"
 #include "core/RowWrites.h"
+#include "core/TextLimits.h"
 #include "ui_AddClient.h"
 
 TFrmAddClient::TFrmAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, QWidget* parent)
@@ -14,6 +15,11 @@ TFrmAddClient::TFrmAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, 
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddClient::BtnOKClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
+    LimitTextFields(m_clientQuery.Query(), QStringLiteral("E_Client"),
+                    {{ui->TxtAtrPerson, QStringLiteral("Name")},  {ui->CBXA_Sex, QStringLiteral("Sex")},
+                     {ui->TxtA_age, QStringLiteral("Age")},       {ui->TxtA_Bumen, QStringLiteral("Branch")},
+                     {ui->TxtA_ZhiWu, QStringLiteral("Duty")},    {ui->TxtA_DW, QStringLiteral("Company")},
+                     {ui->TxtCardCode, QStringLiteral("CardID")}});
 }
 
 TFrmAddClient::~TFrmAddClient() = default;

@@ -2,6 +2,7 @@
 
 #include "CliSession.h"
 #include "core/ADOClass.h"
+#include "core/GridExport.h"
 #include "db/RecordSet.h"
 #include "letters/RefListLayout.h"
 #include "ui/XlsxExport.h"
@@ -54,7 +55,7 @@ int exportCommand(const QStringList& args) {
         if (!c.hidden)
             shown << c;
     QString error;
-    if (!XlsxExport::write(letters.Query(), shown, QStringLiteral("介绍信"), target, &error)) {
+    if (!XlsxExport::write(letters.Query(), shown, QStringLiteral("介绍信"), target, &error, VoidedLetters())) {
         err(error);
         return 1;
     }

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+XlsxExport::MarkedRows VoidedLetters() {
+    return {QStringLiteral("BlankOut"), QStringLiteral("作废"), QStringLiteral("，其中作废 %1 张")};
+}
+
 void ExportGridToExcel(AppContext& ctx, const RecordSet& rows, const DataGrid& grid, const QString& name,
                        QWidget* parent) {
     QString path = ctx.prompt.getSaveFileName(parent, QStringLiteral("导出到Excel"),
@@ -21,7 +25,7 @@ void ExportGridToExcel(AppContext& ctx, const RecordSet& rows, const DataGrid& g
     bool written = false;
     {
         const BusyCursor busy;
-        written = XlsxExport::write(rows, XlsxExport::visibleColumns(grid), name, path, &error);
+        written = XlsxExport::write(rows, XlsxExport::visibleColumns(grid), name, path, &error, VoidedLetters());
     }
     if (!written)
         ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,

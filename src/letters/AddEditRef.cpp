@@ -7,6 +7,7 @@
 #include "core/PubModule.h"
 #include "core/RowWrites.h"
 #include "core/StaffRoles.h"
+#include "core/TextLimits.h"
 #include "db/Database.h"
 #include "db/FieldValue.h"
 #include "ui/DateTyping.h"
@@ -92,6 +93,14 @@ struct PlainAmount {
 
     bool belowLimit() const { return whole.size() <= LimitDigits; }
 
+    // Money is kept to the fen: a third decimal that is not 0 names an amount no one can pay.
+    bool wholeFen() const {
+        for (qsizetype i = 2; i < fraction.size(); ++i)
+            if (fraction.at(i) != QLatin1Char('0'))
+                return false;
+        return true;
+    }
+
     // Exact: the whole parts add up with the carry of the fractions.
     static bool sumBelowLimit(const PlainAmount& a, const PlainAmount& b) {
         if (!a.belowLimit() || !b.belowLimit())
@@ -109,6 +118,23 @@ struct PlainAmount {
 };
 
 const QString LimitText = QStringLiteral("10000000000000（十万亿）");
+
+// A letter or power of attorney is valid from its date of issue for 0 days (that day only) up to ten years.
+constexpr int MaxValidityDays = 3650;
+
+// Why the period cannot be saved, or nothing: the end never lies before the start, and the days are the
+// distance between the two dates as the paper prints them.
+QString periodProblem(const QDate& start, const QDate& end, int days) {
+    const QString bounds = QStringLiteral("有效期(天)必须在 0 到 %1 天（十年）之间").arg(MaxValidityDays);
+    if (days < 0 || days > MaxValidityDays)
+        return QStringLiteral("“有效期(天)”为 %1 天，%2，请改正后再保存。").arg(days).arg(bounds);
+    if (!start.isValid() || !end.isValid() || end < start || start.daysTo(end) != days)
+        return QStringLiteral("作废日期（%1）与开具日期（%2）加有效期 %3 天不符，%4，请重新输入有效期后再保存。")
+            .arg(end.toString(QStringLiteral("yyyy年MM月dd日")), start.toString(QStringLiteral("yyyy年MM月dd日")))
+            .arg(days)
+            .arg(bounds);
+    return {};
+}
 
 // A stored memo back into lines: the line break that ends the last line is not an empty line of its own.
 QString memoLines(const QString& stored) {
@@ -147,6 +173,23 @@ TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMod
 
     FormCreate();
     FormShow();
+    // Every text field takes what its column holds, no more: a letter too long to store whole is not stored.
+    LimitTextFields(m_refListQuery.Query(), RefListTable,
+                    {{ui->TxtNumber, QStringLiteral("RefNumber")},        {ui->TxtName, QStringLiteral("ProjectName")},
+                     {ui->TxtUnit, QStringLiteral("BuildUnits")},         {ui->TxtMan, QStringLiteral("Introducer")},
+                     {ui->CBXManCount, QStringLiteral("IntUserCount")},   {ui->TxtManTel, QStringLiteral("IntContact")},
+                     {ui->CBXAuditing, QStringLiteral("Auditing")},       {ui->TxtAppUnit, QStringLiteral("AppUnit")},
+                     {ui->TxtSupply, QStringLiteral("Supply")},           {ui->TxtSignUpAddres, QStringLiteral("SignUpAddres")},
+                     {ui->CBXType, QStringLiteral("BuildType")},          {ui->CBXXMJL, QStringLiteral("XMJL")},
+                     {ui->CBXAffiche, QStringLiteral("Affiche")},         {ui->ComBoxStatus, QStringLiteral("Status")},
+                     {ui->CBXISZhongbiao, QStringLiteral("ISZhongbiao")}, {ui->CBXTransactor, QStringLiteral("Transactor")},
+                     {ui->TxtTraTel, QStringLiteral("TraTel")},           {ui->CBXJSFZR, QStringLiteral("JSFZR")},
+                     {ui->CBXSGR, QStringLiteral("SGR")},                 {ui->CBXZJR, QStringLiteral("ZJR")},
+                     {ui->CBXAQR, QStringLiteral("AQR")},                 {ui->TxtAtrPerson, QStringLiteral("ArtName")},
+                     {ui->CBXA_Sex, QStringLiteral("A_Sex")},             {ui->TxtA_age, QStringLiteral("A_age")},
+                     {ui->TxtA_Bumen, QStringLiteral("A_Bumen")},         {ui->TxtA_ZhiWu, QStringLiteral("A_ZhiWu")},
+                     {ui->TxtA_DW, QStringLiteral("A_DW")},               {ui->TxtCardCode, QStringLiteral("A_CardCode")},
+                     {ui->TxtA_Memo, QStringLiteral("A_Memo")}});
 }
 
 TFrmAddEditRef::~TFrmAddEditRef() = default;
@@ -383,6 +426,10 @@ bool TFrmAddEditRef::amountsAreValid() {
         if (!amount->belowLimit())
             return refuseAmount(edit, QStringLiteral("“%1”中的“%2”太大，金额必须小于%3元，请改正后再保存。")
                                           .arg(caption, text.trimmed(), LimitText));
+        if (!amount->wholeFen())
+            return refuseAmount(edit, QStringLiteral("“%1”中的“%2”超过两位小数，金额只能精确到分（如 12.50），"
+                                                     "请改正后再保存。")
+                                          .arg(caption, text.trimmed()));
     }
     // The total is the fees' own sum, whatever the total field last showed.
     const PlainAmount signUp = *PlainAmount::read(ui->TxtSignUpCost->text());
@@ -492,6 +539,14 @@ void TFrmAddEditRef::BtnOKClick() {
     }
     if (!amountsAreValid())
         return;
+    const QString period =
+        periodProblem(ui->DateRefStart->date(), ui->DateRefEnd->date(), ui->cxSpinDateDay->value());
+    if (!period.isEmpty()) {
+        m_ctx.prompt.information(period, Title, this);
+        ui->cxSpinDateDay->setFocus();
+        ui->cxSpinDateDay->selectAll();
+        return;
+    }
     if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
     if (!writeLetter())

@@ -10,13 +10,16 @@ namespace {
 // A stored date is yyyy-MM-dd text; anything else names no month.
 const char* const kMonthOf = "CAST(substr(DateStart,6,2) AS INTEGER)";
 const char* const kHasDate = "DateStart GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
+// A voided letter was never issued: it is neither counted nor paid. NULL is a letter never voided.
+const char* const kIssued = "ifnull(BlankOut,0)<>1";
 // Only stored numbers add up; a text that never became a number counts 0.
 const char* const kAmount = "CASE WHEN typeof(CountCost) IN ('integer','real') THEN CountCost ELSE 0 END";
 
 bool byMonth(TADOClass& query, int itemId, const QString& measure, QList<ChartPoint>* points) {
     QList<double> months(12, 0.0);
-    const QString sql = QStringLiteral("Select %1 AS M, %2 AS V From R_RefList Where ItemID=? and %3 Group By M")
-                            .arg(QLatin1String(kMonthOf), measure, QLatin1String(kHasDate));
+    const QString sql =
+        QStringLiteral("Select %1 AS M, %2 AS V From R_RefList Where ItemID=? and %3 and %4 Group By M")
+            .arg(QLatin1String(kMonthOf), measure, QLatin1String(kHasDate), QLatin1String(kIssued));
     if (!query.Search(sql, {itemId}))
         return false;
     RecordSet& rows = query.Query();
@@ -32,9 +35,9 @@ bool byMonth(TADOClass& query, int itemId, const QString& measure, QList<ChartPo
 
 bool byTransactor(TADOClass& query, int itemId, QList<ChartPoint>* points) {
     // Grouped as stored first, so that only the few names meet the Chinese collation.
-    const QString sql = QStringLiteral("Select Transactor AS T, total(%1) AS V From R_RefList Where ItemID=? "
+    const QString sql = QStringLiteral("Select Transactor AS T, total(%1) AS V From R_RefList Where ItemID=? and %2 "
                                        "Group By Transactor Order BY Transactor COLLATE PINYIN")
-                            .arg(QLatin1String(kAmount));
+                            .arg(QLatin1String(kAmount), QLatin1String(kIssued));
     if (!query.Search(sql, {itemId}))
         return false;
     RecordSet& rows = query.Query();

@@ -5,6 +5,7 @@
 #include "core/DialogChrome.h"
 #include "core/PubModule.h"
 #include "core/RowWrites.h"
+#include "core/TextLimits.h"
 #include "ui_CorpInfo.h"
 
 #include <QHelpEvent>
@@ -48,6 +49,10 @@ TFrmCorpInfo::TFrmCorpInfo(AppContext& ctx, QWidget* parent)
     connect(ui->BtnCancel, &QPushButton::clicked, this, &TFrmCorpInfo::BtnCancelClick);
     FormCreate();
     FormShow();
+    QList<TextField> limited;
+    for (const CorpField& f : CorpFields)
+        limited.append({ui.get()->*f.edit, QString::fromLatin1(f.column)});
+    LimitTextFields(m_query->Query(), QStringLiteral("R_Corp"), limited);
 }
 
 TFrmCorpInfo::~TFrmCorpInfo() = default;

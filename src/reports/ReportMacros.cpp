@@ -93,6 +93,21 @@ bool toDate(const QString& text, const QString& macro, QDate* date, QString* err
     return false;
 }
 
+// A letter's period as it prints: its end must not lie before its start, or the paper says both
+// "valid for 30 days" and an end a month before the issue. Only letters stored before the editor checked
+// this can hold such a period; they are refused until the clerk mends them.
+bool periodOf(const RecordSet* letter, const QString& macro, QDate* start, QDate* end, QString* error) {
+    if (!toDate(fieldText(letter, "DateStart"), macro, start, error) ||
+        !toDate(fieldText(letter, "DateEnd"), macro, end, error))
+        return false;
+    if (*end >= *start)
+        return true;
+    if (error)
+        *error = QStringLiteral("作废日期（%1）早于开具日期（%2），有效期不能为负数，请在介绍信中改正有效期后再打印。")
+                     .arg(end->toString(QStringLiteral("yyyy-MM-dd")), start->toString(QStringLiteral("yyyy-MM-dd")));
+    return false;
+}
+
 } // namespace
 
 QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, const RecordSet* letter,
@@ -114,13 +129,17 @@ QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, con
         QDate date;
         if (!toDate(text, name, &date, error))
             return {};
+        // The end date is printed only for a period that runs forward.
+        QDate start, end;
+        if (qstrcmp(m.field, "DateEnd") == 0 && !periodOf(letter, name, &start, &end, error))
+            return {};
         return m.kind == Kind::DateCapitals ? DateToCapitals(date) : date.toString(QStringLiteral("yyyy年MM月dd日"));
     }
     case Kind::Validity: {
         QDate start, end;
-        if (!toDate(text, name, &start, error) || !toDate(fieldText(letter, "DateEnd"), name, &end, error))
+        if (!periodOf(letter, name, &start, &end, error))
             return {};
-        return QString::number(qAbs(start.daysTo(end)));
+        return QString::number(start.daysTo(end));
     }
     case Kind::AmountDigits:
     case Kind::AmountCapitals: {

@@ -70,12 +70,62 @@ void ReportRunner::setLayoutProof(bool on) {
 
 void ReportRunner::startRun() {
     m_engine.clear();
+    m_noLetter = false;
     m_proofWarnings.clear();
     m_letterErrors.clear();
     m_letterErrorCauses.clear();
 }
 
+namespace {
+
+const QString NoLetterText = QStringLiteral("当前帐套中还没有介绍信，没有可以打印的介绍信。请先新增一张介绍信，再预览或打印。");
+
+} // namespace
+
+QStringList ReportRunner::errors() const {
+    return m_noLetter ? QStringList{NoLetterText} : m_engine.errors();
+}
+
+bool ReportRunner::printsCurrentLetter() const {
+    const QStringList walked = reports::engine::PageStamp::iteratedDatasets(m_engine.reportTemplate());
+    for (const char* letters : {"frxDBDatasetRef", "frxDBDatasetGroup", "frxDBDatasetZB"})
+        if (walked.contains(QLatin1String(letters), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool ReportRunner::refuseWithoutLetter() {
+    // A list over no letters is an empty list and prints as one; a letter over none would only fail on
+    // every date it prints. A layout proof has no account set on purpose.
+    if (m_layoutProof || m_engine.reportTemplate().isEmpty() || !printsCurrentLetter())
+        return false;
+    const RecordSet& letters = m_refList.Query();
+    if (letters.isOpen() && letters.recordCount() > 0 && letters.currentRow() >= 0)
+        return false;
+    m_noLetter = true;
+    return true;
+}
+
+void ReportRunner::showNoLetter(QWidget* parent) const {
+    m_ctx.prompt.information(NoLetterText, QStringLiteral("提示"), parent);
+}
+
+QStringList ReportRunner::previewNotes() const {
+    QStringList notes;
+    if (!printsCurrentLetter())
+        return notes;
+    const int designed = int(m_engine.reportTemplate().pages().size());
+    const int printed = m_engine.pageCount();
+    if (designed > 0 && printed > designed)
+        notes << QStringLiteral("这份介绍信的内容较长，一页印不下，已接着印在第 %1 页（共 %2 页），打印时请备足纸张。")
+                     .arg(designed + 1)
+                     .arg(printed);
+    return notes;
+}
+
 bool ReportRunner::prepareLoaded() {
+    if (refuseWithoutLetter())
+        return false;
     ReportMacros::RegisterReportVariables(m_engine.reportTemplate());
     bool ok = false;
     {
@@ -93,6 +143,7 @@ void ReportRunner::showPreview(QWidget* parent) {
         return;
     }
     reports::engine::ReportPreviewWindow preview(m_engine, this, parent);
+    preview.setNotes(previewNotes());
     preview.exec();
 }
 
@@ -110,7 +161,10 @@ bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report
     startRun();
     m_engine.setTemplate(report);
     if (!prepareLoaded()) {
-        showErrors(parent);
+        if (m_noLetter)
+            showNoLetter(parent);
+        else
+            showErrors(parent);
         return false;
     }
     showPreview(parent);
@@ -147,7 +201,10 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     const QString path =
         templatePath(m_ctx.programFolder, templates.fieldByName(QStringLiteral("ReportPath")).asString());
     if (!prepareTemplate(path)) {
-        showErrors(parent);
+        if (m_noLetter)
+            showNoLetter(parent);
+        else
+            showErrors(parent);
         return false;
     }
     if (mode == Mode::Print)
@@ -158,6 +215,8 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
 
 bool ReportRunner::printPrepared(QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
+    // The dialog opens on the template's paper; each page takes its own again when it is printed.
+    reports::engine::ReportPrinter::prepareLayout(m_engine, printer);
     if (!m_ctx.prompt.choosePrinter(printer, parent))
         return false;
     QString error;

@@ -51,7 +51,13 @@ public:
     QStringList proofWarnings() const { return m_proofWarnings; }
 
     reports::engine::ReportEngine& engine() { return m_engine; }
-    QStringList errors() const { return m_engine.errors(); }
+    // Why the last preparation failed: the engine's list, or the one line that there is no letter to print.
+    QStringList errors() const;
+
+    // The template of the last run prints the current letter alone (it walks none of the letter datasets).
+    bool printsCurrentLetter() const;
+    // What the preview tells above the pages: a letter that ran over onto more pages than its template has.
+    QStringList previewNotes() const;
 
     // A stand-in for the preview window, for tests and the command line; by default the window is shown
     // modally.
@@ -71,6 +77,9 @@ private:
     void showPreview(QWidget* parent);
     bool printPrepared(QWidget* parent);
     bool printsVoidedLetter() const;
+    // A letter template over an account set without letters: nothing to print, said once and calmly.
+    bool refuseWithoutLetter();
+    void showNoLetter(QWidget* parent) const;
     void showErrors(QWidget* parent) const;
 
     AppContext& m_ctx;
@@ -86,6 +95,7 @@ private:
     std::function<void(reports::engine::ReportEngine&)> m_previewHandler;
     QWidget* m_parent = nullptr;
     bool m_layoutProof = false;
+    bool m_noLetter = false; // the last run stopped: the letter template had no letter to print
     QStringList m_proofWarnings;
     QStringList m_letterErrors;      // a letter's values that cannot be printed, naming the letter
     QStringList m_letterErrorCauses; // the same causes as the macros gave them

@@ -55,7 +55,7 @@ QList<GridColumn> visibleColumns(const DataGrid& grid) {
 }
 
 bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QString& sheetName, const QString& path,
-           QString* error) {
+           QString* error, const MarkedRows& marked) {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -94,6 +94,35 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
     format_set_bold(totalAmount);
     format_set_num_format(totalAmount, "0.00");
 
+    // The marked rows, when the list has any.
+    const int count = rows.recordCount();
+    const int markField = marked.field.isEmpty() ? -1 : rows.fieldIndex(marked.field);
+    QList<bool> isMarked(count, false);
+    int markedCount = 0;
+    for (int r = 0; markField >= 0 && r < count; ++r) {
+        bool ok = false;
+        const QVariant& v = rows.value(r, markField);
+        isMarked[r] = !v.isNull() && v.toLongLong(&ok) == 1 && ok;
+        markedCount += isMarked[r] ? 1 : 0;
+    }
+    const bool markColumn = markedCount > 0;
+    const lxw_col_t markCol = lxw_col_t(columns.size());
+    auto struck = [book](const char* numberFormat) {
+        lxw_format* f = workbook_add_format(book);
+        if (numberFormat)
+            format_set_num_format(f, numberFormat);
+        format_set_font_strikeout(f);
+        format_set_font_color(f, 0x808080);
+        return f;
+    };
+    lxw_format* markedText = struck(nullptr);
+    lxw_format* markedAmount = struck("0.00");
+    lxw_format* markedWhole = struck("0");
+    lxw_format* markedDate = struck("yyyy-mm-dd");
+    lxw_format* markLabel = workbook_add_format(book);
+    format_set_font_color(markLabel, 0xC00000);
+    format_set_bold(markLabel);
+
     QList<int> fields;
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& col = columns.at(c);
@@ -101,12 +130,18 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(col.width), nullptr);
         worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(col.caption).constData(), header);
     }
+    if (markColumn) {
+        worksheet_set_column(sheet, markCol, markCol, widthInCharacters(int(marked.label.size()) * 14 + 20), nullptr);
+        worksheet_write_string(sheet, 0, markCol, cellText(marked.label).constData(), header);
+    }
     worksheet_freeze_panes(sheet, 1, 0);
 
-    const int count = rows.recordCount();
     QList<double> sums(columns.size(), 0.0);
     for (int r = 0; r < count; ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
+        const bool off = isMarked.at(r);
+        if (off)
+            worksheet_write_string(sheet, row, markCol, cellText(marked.label).constData(), markLabel);
         for (int c = 0; c < columns.size(); ++c) {
             const int f = fields.at(c);
             if (f < 0)
@@ -121,19 +156,21 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
                 const double number = v.toDouble(&ok);
                 if (ok) {
                     const bool money = kind == FieldKind::Number;
-                    worksheet_write_number(sheet, row, col, number, money ? amount : whole);
-                    sums[c] += number;
+                    worksheet_write_number(sheet, row, col, number,
+                                           money ? (off ? markedAmount : amount) : (off ? markedWhole : whole));
+                    if (!off)
+                        sums[c] += number;
                     continue;
                 }
             } else if (kind == FieldKind::Date) {
                 const QDate d = FieldValue::parseDate(v.toString());
                 if (d.isValid()) {
                     lxw_datetime when = {d.year(), d.month(), d.day(), 0, 0, 0};
-                    worksheet_write_datetime(sheet, row, col, &when, date);
+                    worksheet_write_datetime(sheet, row, col, &when, off ? markedDate : date);
                     continue;
                 }
             }
-            worksheet_write_string(sheet, row, col, cellText(rows.text(r, f)).constData(), nullptr);
+            worksheet_write_string(sheet, row, col, cellText(rows.text(r, f)).constData(), off ? markedText : nullptr);
         }
     }
 
@@ -142,12 +179,20 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& col = columns.at(c);
         if (col.summary == SummaryKind::Count) {
-            worksheet_write_string(sheet, totalRow, lxw_col_t(c),
-                                   cellText(FloatFormat::format(col.summaryFormat, count)).constData(), totalText);
+            QString text = FloatFormat::format(col.summaryFormat, count);
+            if (markColumn)
+                text += marked.countNote.arg(markedCount);
+            worksheet_write_string(sheet, totalRow, lxw_col_t(c), cellText(text).constData(), totalText);
         } else if (col.summary == SummaryKind::Sum) {
             const QString letter = columnName(c);
-            const QString formula = count > 0 ? QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(2).arg(count + 1)
-                                              : QStringLiteral("=0");
+            // The marked rows stay out of the total, also after an edit in the sheet.
+            const QString formula =
+                count == 0 ? QStringLiteral("=0")
+                : markColumn
+                    ? QStringLiteral("=SUMIF(%1%2:%1%3,\"<>%4\",%5%2:%5%3)")
+                          .arg(columnName(int(markCol)), QStringLiteral("2"), QString::number(count + 1),
+                               marked.label, letter)
+                    : QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(2).arg(count + 1);
             worksheet_write_formula_num(sheet, totalRow, lxw_col_t(c), formula.toUtf8().constData(), totalAmount,
                                         sums.at(c));
         }

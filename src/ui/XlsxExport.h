@@ -14,11 +14,20 @@ class RecordSet;
 // written beside the target and renamed onto it, so a failed export never leaves half a file under the name.
 namespace XlsxExport {
 
+// Rows that stay in the list but do not count, such as voided letters: a row whose `field` holds 1. They are
+// written in grey and struck through with `label` in a last column of that caption, left out of the sums,
+// and the count says how many of them it includes (`countNote`, with %1 for the number, after the count).
+struct MarkedRows {
+    QString field;
+    QString label;
+    QString countNote;
+};
+
 // The grid's shown columns in its order, with the captions and widths it shows now.
 QList<GridColumn> visibleColumns(const DataGrid& grid);
 
 // False with a reason (in Chinese) when the file could not be written; the target is then untouched.
 bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QString& sheetName, const QString& path,
-           QString* error);
+           QString* error, const MarkedRows& marked = {});
 
 } // namespace XlsxExport

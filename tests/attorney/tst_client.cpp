@@ -115,6 +115,7 @@ private slots:
     void deleteAnswer_data();
     void deleteAnswer();
     void deleteOnEmptyListChangesNothing();
+    void fieldsTakeTheirColumnsSize();
 };
 
 void TestClient::cleanup() {
@@ -318,6 +319,19 @@ void TestClient::editorLayout() {
     for (const char* name : Editors)
         QVERIFY2(QRect(QPoint(0, 0), panel.size()).contains(editor.findChild<QWidget*>(name)->geometry()), name);
     QVERIFY(editor.rect().contains(child<QPushButton>(&editor, "BtnCancel")->geometry()));
+}
+
+// Each field takes what its E_Client column holds (the sex, the age and the card less than a Text column).
+void TestClient::fieldsTakeTheirColumnsSize() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmClient list(env.ctx(), ClientMode::Manage);
+    TFrmAddClient editor(env.ctx(), list.ClientQuery(), 1);
+    const int sizes[] = {255, 10, 10, 255, 255, 255, 30};
+    for (int i = 0; i < 7; ++i) {
+        setEditorText(&editor, Editors[i], QString(400, QChar(u'代')));
+        QCOMPARE(editorText(&editor, Editors[i]).size(), sizes[i]);
+    }
 }
 
 void TestClient::addStoresAsTyped() {

@@ -5,6 +5,7 @@
 
 #include "letters/AddEditRef.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -94,6 +95,7 @@ private slots:
     void clearedStartNumberRefused();
     void validity_data();
     void validity();
+    void olderLetterEndingBeforeItStarts();
     void validityFollowsStartDate();
     void typedStartDate_data();
     void typedStartDate();
@@ -116,6 +118,9 @@ private slots:
     void pastedAmountRefused();
     void amountRules_data();
     void amountRules();
+    void textFieldsTakeTheirColumnsSize_data();
+    void textFieldsTakeTheirColumnsSize();
+    void olderLongerTextKeptWhole();
     void failedPostKeepsDialog();
     void cancelWritesNothing();
     void pickAgent_data();
@@ -366,15 +371,22 @@ void TestAddEditRef::clearedStartNumberRefused() {
 void TestAddEditRef::validity_data() {
     QTest::addColumn<int>("days");
     QTest::addColumn<QDate>("end");
-    QTest::newRow("30 days") << 30 << QDate(2010, 3, 31);
-    QTest::newRow("0 days") << 0 << QDate(2010, 3, 1);
-    QTest::newRow("negative") << -1 << QDate(2010, 2, 28);
-    QTest::newRow("a year back") << -365 << QDate(2009, 3, 1);
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("30 days") << 30 << QDate(2010, 3, 31) << true;
+    QTest::newRow("0 days") << 0 << QDate(2010, 3, 1) << true;
+    QTest::newRow("ten years") << 3650 << QDate(2020, 2, 27) << true;
+    QTest::newRow("negative") << -1 << QDate(2010, 2, 28) << false;
+    QTest::newRow("a year back") << -365 << QDate(2009, 3, 1) << false;
+    QTest::newRow("far back") << -99999 << QDate(2010, 3, 1).addDays(-99999) << false;
+    QTest::newRow("past ten years") << 3651 << QDate(2020, 2, 28) << false;
 }
 
+// The end follows the start and the days; a period that would put the end before the start, or past ten
+// years, is refused on save with the bounds in the message, and nothing is written.
 void TestAddEditRef::validity() {
     QFETCH(int, days);
     QFETCH(QDate, end);
+    QFETCH(bool, accepted);
     World w;
     auto e = w.editor(1);
     child<QDateEdit>(e.get(), "DateRefStart")->setDate(QDate(2010, 3, 1));
@@ -384,9 +396,36 @@ void TestAddEditRef::validity() {
     QCOMPARE(endEdit->text(), end.toString(QStringLiteral("yyyy年MM月dd日")));
     nameIt(e.get());
     e->BtnOKClick();
-    QVERIFY(saved(e.get()));
+    if (!accepted) {
+        QVERIFY(!saved(e.get()));
+        QCOMPARE(w.letters(), 0);
+        QCOMPARE(w.env.script.shown.size(), 1);
+        QVERIFY2(w.env.script.lastText().contains(QStringLiteral("有效期(天)")) &&
+                     w.env.script.lastText().contains(QStringLiteral("0 到 3650 天")),
+                 qPrintable(w.env.script.lastText()));
+        return;
+    }
+    QVERIFY2(saved(e.get()), qPrintable(w.env.script.lastText()));
     QCOMPARE(w.column("DateStart", "2010001").toString(), QStringLiteral("2010-03-01"));
     QCOMPARE(w.column("DateEnd", "2010001").toString(), end.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TestAddEditRef::olderLetterEndingBeforeItStarts() {
+    // Stored before the rule: modifying it cannot save the contradiction again; a new period can.
+    World w;
+    w.env.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd) "
+                              "Values (1, '2010001', '一号楼', '建设局', '2026-12-13', '2026-11-13')"));
+    w.reload();
+    auto m = w.editor(2);
+    QCOMPARE(child<QSpinBox>(m.get(), "cxSpinDateDay")->value(), -30);
+    m->BtnOKClick();
+    QVERIFY(!saved(m.get()));
+    QVERIFY2(w.env.script.lastText().contains(QStringLiteral("有效期")), qPrintable(w.env.script.lastText()));
+    QCOMPARE(w.column("DateEnd", "2010001").toString(), QStringLiteral("2026-11-13"));
+    child<QSpinBox>(m.get(), "cxSpinDateDay")->setValue(30);
+    m->BtnOKClick();
+    QVERIFY2(saved(m.get()), qPrintable(w.env.script.lastText()));
+    QCOMPARE(w.column("DateEnd", "2010001").toString(), QStringLiteral("2027-01-12"));
 }
 
 void TestAddEditRef::validityFollowsStartDate() {
@@ -836,6 +875,10 @@ void TestAddEditRef::amountRules_data() {
     QTest::newRow("just below the limit") << "9999999999999.98" << "0.01" << "0009999999999999.9" << ""
                                           << "";
     QTest::newRow("plain amounts") << "12." << ".5" << " 300 " << "" << "";
+    QTest::newRow("half a fen") << "0.005" << "" << "" << signUp << QStringLiteral("两位小数");
+    QTest::newRow("a tenth of a fen on the bid") << "" << "" << "100.001" << bid << QStringLiteral("两位小数");
+    QTest::newRow("three decimals of other fees") << "" << "1.234" << "" << other << QStringLiteral("两位小数");
+    QTest::newRow("zeros after the fen") << "12.500" << "0.10" << "7.0000" << "" << "";
 }
 
 // Amounts pasted past the key filter are checked on save: a refusal names the field, keeps the dialog open
@@ -867,6 +910,68 @@ void TestAddEditRef::amountRules() {
     QVERIFY2(w.env.script.lastText().contains(QStringLiteral("“") + named + QStringLiteral("”")),
              qPrintable(w.env.script.lastText()));
     QVERIFY2(w.env.script.lastText().contains(reason), qPrintable(w.env.script.lastText()));
+}
+
+void TestAddEditRef::textFieldsTakeTheirColumnsSize_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("size");
+    QTest::newRow("project") << "TxtName" << "ProjectName" << 255;
+    QTest::newRow("builder") << "TxtUnit" << "BuildUnits" << 255;
+    QTest::newRow("introducer") << "TxtMan" << "Introducer" << 255;
+    QTest::newRow("address") << "TxtSignUpAddres" << "SignUpAddres" << 255;
+    QTest::newRow("transactor, typed in its list") << "CBXTransactor" << "Transactor" << 255;
+    QTest::newRow("agent") << "TxtAtrPerson" << "ArtName" << 255;
+    QTest::newRow("agent's sex") << "CBXA_Sex" << "A_Sex" << 10;
+    QTest::newRow("agent's card") << "TxtCardCode" << "A_CardCode" << 30;
+    QTest::newRow("attorney remark") << "TxtA_Memo" << "A_Memo" << 255;
+}
+
+// A 2,000-character paste stops at the column's size, and what is stored is what the field shows.
+void TestAddEditRef::textFieldsTakeTheirColumnsSize() {
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(int, size);
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    QLineEdit* edit = e->findChild<QLineEdit*>(field);
+    if (!edit)
+        edit = child<QComboBox>(e.get(), qPrintable(field))->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    QApplication::clipboard()->setText(QString(2000, QChar(u'楼')));
+    edit->selectAll();
+    edit->paste();
+    QCOMPARE(edit->text().size(), size);
+    e->BtnOKClick();
+    QVERIFY2(saved(e.get()), qPrintable(w.env.script.lastText()));
+    QCOMPARE(w.column(column, "2010001").toString(), QString(size, QChar(u'楼')));
+    // No text field of the editor is left without its limit.
+    auto again = w.editor(1);
+    for (QLineEdit* any : again->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QAbstractSpinBox*>(any->parentWidget()) ||
+            QStringList{"TxtSignUpCost", "TxtElseCost", "TxtCountCost", "TxtZBCost"}.contains(any->objectName()))
+            continue; // the dates and the days; amounts are numbers, checked as amounts
+        QVERIFY2(any->maxLength() <= 255, qPrintable(any->objectName() + QLatin1Char('/') + any->parentWidget()->objectName()));
+    }
+}
+
+// A letter stored before the limits, with a longer name, opens and saves again without losing a character.
+void TestAddEditRef::olderLongerTextKeptWhole() {
+    World w;
+    const QString longName = QString(300, QChar(u'长'));
+    w.env.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd) "
+                              "Values (1, '2010001', ?, '建设局', '2010-03-01', '2010-03-31')"),
+               {longName});
+    w.reload();
+    auto m = w.editor(2);
+    QCOMPARE(child<QLineEdit>(m.get(), "TxtName")->text(), longName);
+    child<QLineEdit>(m.get(), "TxtMan")->setText(QStringLiteral("李四"));
+    m->BtnOKClick();
+    QVERIFY2(saved(m.get()), qPrintable(w.env.script.lastText()));
+    QCOMPARE(w.column("ProjectName", "2010001").toString(), longName);
+    QCOMPARE(w.column("Introducer", "2010001").toString(), QStringLiteral("李四"));
 }
 
 void TestAddEditRef::failedPostKeepsDialog() {

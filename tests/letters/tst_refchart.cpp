@@ -37,9 +37,11 @@ void accountSets(TestEnv& env, std::initializer_list<int> ids) {
                  {id});
 }
 
-void letter(TestEnv& env, int set, const QVariant& date, const QVariant& transactor, const QVariant& total) {
-    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, DateStart, Transactor, CountCost) VALUES (?, ?, ?, ?)"),
-             {set, date, transactor, total});
+void letter(TestEnv& env, int set, const QVariant& date, const QVariant& transactor, const QVariant& total,
+            const QVariant& blankOut = QVariant()) {
+    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, DateStart, Transactor, CountCost, BlankOut) "
+                            "VALUES (?, ?, ?, ?, ?)"),
+             {set, date, transactor, total, blankOut});
 }
 
 } // namespace
@@ -59,9 +61,9 @@ private slots:
 void TestRefChart::statistics_data() {
     QTest::addColumn<int>("statistic");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("count, March only") << 0 << months({{3, 2}});
-    QTest::newRow("fees per month") << 1 << months({{3, 150.5}});
-    QTest::newRow("fees per transactor") << 2 << QStringList{QStringLiteral("=7"), QStringLiteral("王五=150.5")};
+    QTest::newRow("count, March only") << 0 << months({{3, 3}});
+    QTest::newRow("fees per month") << 1 << months({{3, 160.5}});
+    QTest::newRow("fees per transactor") << 2 << QStringList{QStringLiteral("=7"), QStringLiteral("王五=160.5")};
 }
 
 void TestRefChart::statistics() {
@@ -75,6 +77,10 @@ void TestRefChart::statistics() {
     // No date: counts for its transactor, in no month. Not a number: counts 0.
     letter(env, 1, QVariant(), QVariant(), 7.0);
     letter(env, 1, QStringLiteral("2010-13-01"), QString(), QStringLiteral("甲"));
+    // A voided letter was never issued: it counts nowhere. One voided and restored again counts.
+    letter(env, 1, QStringLiteral("2010-03-09"), QStringLiteral("王五"), 1000.0, 1);
+    letter(env, 1, QStringLiteral("2010-03-10"), QStringLiteral("赵六"), 3.0, 1);
+    letter(env, 1, QStringLiteral("2010-03-11"), QStringLiteral("王五"), 10.0, 0);
     letter(env, 2, QStringLiteral("2010-03-01"), QStringLiteral("王五"), 999.0); // another account set
     TADOClass query(env.db(), env.prompt);
     QList<ChartPoint> points;

@@ -61,6 +61,7 @@ private slots:
     void closeButtonClosesWhenFilled();
     void closeBoxClosesWithoutChecks();
     void failedPostKeepsDialog();
+    void fieldsTakeTheirColumnsSize();
 };
 
 void TestCorpInfo::looksAsDescribed() {
@@ -140,6 +141,23 @@ void TestCorpInfo::firstRowLoadedAndUpdated() {
     expected[2] = QString();
     QCOMPARE(rows[0], expected);
     QCOMPARE(rows[1][0], QStringLiteral("乙公司"));
+}
+
+// Every field takes at most the 255 characters of its column; what is stored is what the field shows.
+void TestCorpInfo::fieldsTakeTheirColumnsSize() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmCorpInfo dialog(env.ctx());
+    const QString tooLong(600, QChar(u'公'));
+    for (const char* name : EditNames) {
+        edit(dialog, name)->setText(tooLong);
+        QCOMPARE(edit(dialog, name)->text().size(), 255);
+    }
+    dialog.BtnOKClick();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<QStringList> rows = corpRows(env);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0], QStringList(6, QString(255, QChar(u'公'))));
 }
 
 void TestCorpInfo::checksRefuse_data() {

@@ -2,6 +2,7 @@
 // values of a real account set where an office expects them.
 #include "support/TestEnv.h"
 
+#include "db/ColumnSizes.h"
 #include "reports/ReportRunner.h"
 #include "reports/engine/ReportEngine.h"
 
@@ -37,6 +38,10 @@ private slots:
     void transactorReportGroupsWithSums();
     void wonBidReportListsOnlyWonLetters();
     void letterEndToEndThroughPdf();
+    void everyFieldAtItsMaximumPrintsWhole_data();
+    void everyFieldAtItsMaximumPrintsWhole();
+    void printKeepsTheTemplatesPage_data();
+    void printKeepsTheTemplatesPage();
 };
 
 namespace {
@@ -71,7 +76,11 @@ struct Letter {
     double other;
     QString result;
     double wonPrice;
+    QVariant blankOut; // 1 voided, 0 voided and restored, null never voided
+    bool voided() const { return blankOut.isValid() && blankOut.toInt() == 1; }
     double total() const { return signUp + other; }
+    // What a list adds up: a voided letter was never issued.
+    double counted() const { return voided() ? 0 : total(); }
 };
 
 // An account set of forty letters, enough for the lists to run over pages, with three named transactors,
@@ -101,6 +110,10 @@ struct Fixture {
             l.other = (i % 5) * 12.5;
             l.result = results.at(i % 5);
             l.wonPrice = l.result == QStringLiteral("中标") ? 1000000 + i * 1234.5 : 0;
+            if (i == 6 || i == 12 || i == 29)
+                l.blankOut = 1;
+            else if (i == 9)
+                l.blankOut = 0;
             letters << l;
         }
         // The letter the tests print: a long project name and a total with jiao and fen.
@@ -115,12 +128,12 @@ struct Fixture {
                          "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, "
                          "IntContact, Status, Auditing, DateStart, DateEnd, Transactor, TraTel, SignUpCost, ElseCost, "
                          "CountCost, ISZhongbiao, ZBCost, ArtName, A_Sex, A_age, A_Bumen, A_ZhiWu, A_DW, A_CardCode, "
-                         "A_Memo) VALUES (1, ?, ?, ?, '张三', '贰', '13800000000', '开具', '钱审批', ?, ?, ?, '139', ?, "
+                         "A_Memo, BlankOut) VALUES (1, ?, ?, ?, '张三', '贰', '13800000000', '开具', '钱审批', ?, ?, ?, '139', ?, "
                          "?, ?, ?, ?, '孙立平', '男', '42', '经营部', '副经理', '湖南甲建设集团有限公司', "
-                         "'430102196803154512', '仅限本工程报名')"),
+                         "'430102196803154512', '仅限本工程报名', ?)"),
                      {l.number, l.project, l.builder, l.date, QDate::fromString(l.date, Qt::ISODate).addDays(30).toString(Qt::ISODate),
                       l.transactor, l.signUp, l.other, l.total(), l.result,
-                      l.wonPrice > 0 ? QVariant(l.wonPrice) : QVariant()});
+                      l.wonPrice > 0 ? QVariant(l.wonPrice) : QVariant(), l.blankOut});
         // A letter of another account set must appear nowhere.
         env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, DateStart, DateEnd, "
                                 "Transactor, CountCost, ISZhongbiao, ZBCost) VALUES (2, '2011001', '别的帐套工程', '别人', "
@@ -322,9 +335,13 @@ void TestDeliveredTemplates::registerListsEveryLetterWithTotals() {
     double signUp = 0, other = 0, total = 0;
     for (int i = 0; i < rows.size(); ++i) {
         const Letter& l = fx.letters.at(i);
+        // A voided letter keeps its place in the numbering, marked 作废 where its result would stand.
         const QStringList expected = {QString::number(i + 1), l.number, l.project, l.builder, l.date,
-                                      l.transactor, money(l.signUp), money(l.other), money(l.total()), l.result};
+                                      l.transactor, money(l.signUp), money(l.other), money(l.total()),
+                                      l.voided() ? QStringLiteral("作废") : l.result};
         QCOMPARE(rows.at(i), expected);
+        if (l.voided())
+            continue;
         signUp += l.signUp;
         other += l.other;
         total += l.total();
@@ -341,8 +358,8 @@ void TestDeliveredTemplates::registerListsEveryLetterWithTotals() {
     }
     const QList<QStringList> summary = fx.rows(QStringLiteral("ReportSummary1"));
     QCOMPARE(summary.size(), 1);
-    QCOMPARE(summary.first(), (QStringList{QStringLiteral("合　计：共 40 份介绍信"), money(signUp), money(other),
-                                           money(total), QString()}));
+    QCOMPARE(summary.first(), (QStringList{QStringLiteral("合　计：共 40 份，其中作废 3 份"), money(signUp),
+                                           money(other), money(total), QString()}));
     QVERIFY(!containsText(fx.texts(), QStringLiteral("别的帐套工程")));
     // The list ran over the letters; the letter chosen before is current again.
     QCOMPARE(fx.refList.Query().fieldByName(QStringLiteral("RefNumber")).asString(), fx.letters.at(1).number);
@@ -390,20 +407,26 @@ void TestDeliveredTemplates::transactorReportGroupsWithSums() {
         std::stable_sort(ordered.begin(), ordered.end(), [](const Letter& a, const Letter& b) { return a.date < b.date; });
         QStringList expectedNumbers;
         double sum = 0;
+        int voided = 0;
         for (const Letter& l : ordered) {
             expectedNumbers << l.number;
-            sum += l.total();
+            sum += l.counted();
+            voided += l.voided() ? 1 : 0;
         }
         QCOMPARE(numbers.value(shown), expectedNumbers);
         QCOMPARE(footers.value(shown),
-                 (QStringList{QStringLiteral("%1 小计：%2 份").arg(it.key()).arg(it.value().size()).trimmed(),
+                 (QStringList{QStringLiteral("%1 小计：%2 份，其中作废 %3 份")
+                                  .arg(it.key())
+                                  .arg(it.value().size())
+                                  .arg(voided)
+                                  .trimmed(),
                               money(sum)}));
     }
     double all = 0;
     for (const Letter& l : fx.letters)
-        all += l.total();
+        all += l.counted();
     QCOMPARE(fx.rows(QStringLiteral("ReportSummary1")),
-             (QList<QStringList>{{QStringLiteral("总　计：共 40 份介绍信"), money(all), QString()}}));
+             (QList<QStringList>{{QStringLiteral("总　计：共 40 份，其中作废 3 份"), money(all), QString()}}));
 }
 
 void TestDeliveredTemplates::wonBidReportListsOnlyWonLetters() {
@@ -448,6 +471,171 @@ void TestDeliveredTemplates::letterEndToEndThroughPdf() {
                                 QStringLiteral("二○一○年三月二十五日"), QStringLiteral("壹仟贰佰叁拾肆元伍角陆分")})
         QVERIFY2(QString(text).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).contains(part),
                  qPrintable(part + QStringLiteral(" not in:\n") + text));
+}
+
+void TestDeliveredTemplates::everyFieldAtItsMaximumPrintsWhole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("closing"); // what must print after the long fields, in this order
+    QTest::newRow("介绍信") << QStringLiteral("介绍信")
+                         << QStringList{QStringLiteral("此致"), QStringLiteral("敬礼！"), QStringLiteral("（盖章）"),
+                                        QStringLiteral("二○一○年三月二十五日"), QStringLiteral("联系人：")};
+    QTest::newRow("法人委托书") << QStringLiteral("法人委托书")
+                           << QStringList{QStringLiteral("委托单位（盖章）："), QStringLiteral("法定代表人（签字）："),
+                                          QStringLiteral("委托日期："), QStringLiteral("二○一○年三月二十五日")};
+}
+
+// Every text of the letter and of the company as long as its column allows: nothing is cut, every line prints
+// (the body, the seal, the date and the footer, on a further page when they must), and the preview says so.
+void TestDeliveredTemplates::everyFieldAtItsMaximumPrintsWhole() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, closing);
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    const Letter& l = fx.letters.at(1);
+    QHash<QString, QString> full; // column -> the text stored, the widest characters at the full size
+    for (const char* column : {"ProjectName", "BuildUnits", "Introducer", "IntUserCount", "IntContact", "Auditing",
+                               "Status", "BuildType", "XMJL", "JSFZR", "SGR", "ZJR", "AQR", "Affiche", "Supply", "AppUnit",
+                               "Transactor", "TraTel", "SignUpAddres", "ISZhongbiao", "ArtName", "A_Sex", "A_age",
+                               "A_Bumen", "A_ZhiWu", "A_DW", "A_CardCode", "A_Memo"}) {
+        const QString c = QString::fromLatin1(column);
+        const int size = ColumnSizes::maxChars(QStringLiteral("R_RefList"), c, FieldKind::Text);
+        const QString text = (c + QStringLiteral("满")).repeated(size).left(size - 1) + QStringLiteral("尾");
+        full.insert(c, text);
+        QVERIFY(fx.env.exec(QStringLiteral("UPDATE R_RefList SET %1=? WHERE RefNumber=?").arg(c), {text, l.number}));
+    }
+    for (const char* column : {"CorpName", "CorpTel", "CorpFax", "CorpAddress", "LicenceName", "RefCodeShort"}) {
+        const QString c = QString::fromLatin1(column);
+        const QString text = (c + QStringLiteral("宽")).repeated(ColumnSizes::AccessText).left(ColumnSizes::AccessText - 1) +
+                             QStringLiteral("末");
+        QVERIFY(fx.env.exec(QStringLiteral("UPDATE R_Corp SET %1=?").arg(c), {text}));
+    }
+    fx.refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {1});
+    QVERIFY(fx.refList.Query().locate(QStringLiteral("RefNumber"), l.number));
+    fx.runner.PrepareReportData();
+    QVERIFY(fx.prepare(name));
+    const ReportEngine& engine = fx.runner.engine();
+    QVERIFY2(engine.warnings().filter(QStringLiteral("文本超出框")).isEmpty(),
+             qPrintable(engine.warnings().join(QLatin1Char('\n'))));
+    // Every printed box lies whole on its page, inside the margins, uncut.
+    QString printed;
+    for (int p = 0; p < engine.pageCount(); ++p) {
+        const PreparedPage& page = engine.pages().at(p);
+        const QRectF printable = QRectF(QPointF(0, 0), page.size).marginsRemoved(page.margins).adjusted(-0.1, -0.1, 0.1, 0.1);
+        for (const DrawItem& item : page.items) {
+            if (item.kind != DrawItem::Kind::Text || item.plainText().trimmed().isEmpty())
+                continue;
+            QVERIFY2(item.pageClip.isNull(),
+                     qPrintable(QStringLiteral("page %1: %2 cut by the page").arg(p + 1).arg(item.objectName)));
+            QVERIFY2(printable.contains(item.rect),
+                     qPrintable(QStringLiteral("page %1: %2 outside the margins").arg(p + 1).arg(item.objectName)));
+            printed += item.plainText();
+        }
+    }
+    printed.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    // The long values print to their last character, and what closes the paper comes after them.
+    qsizetype from = 0;
+    for (const QString& part : closing) {
+        const qsizetype at = printed.indexOf(part, from);
+        QVERIFY2(at >= 0, qPrintable(part + QStringLiteral(" missing or out of order")));
+        from = at + part.size();
+    }
+    const QString project = full.value(QStringLiteral("ProjectName"));
+    QVERIFY2(printed.contains(project.right(40)), "the project name prints to its end");
+    if (engine.pageCount() > 1) {
+        const QStringList notes = fx.runner.previewNotes();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QStringLiteral("共 %1 页").arg(engine.pageCount())), qPrintable(notes.first()));
+    }
+}
+
+namespace {
+
+// What poppler reads of a PDF: each page's size in points, and each word's box (points, from the top left).
+struct PdfPage {
+    QSizeF size;
+    QList<QPair<QString, QRectF>> words;
+};
+
+QList<PdfPage> readPdf(const QString& pdf) {
+    QList<PdfPage> pages;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("999"), pdf});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0)
+        return pages;
+    static const QRegularExpression sizeLine(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression rotLine(QStringLiteral("^Page\\s+\\d+ rot:\\s+(\\d+)"),
+                                            QRegularExpression::MultilineOption);
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    auto rot = rotLine.globalMatch(out);
+    for (const auto& m : sizeLine.globalMatch(out)) {
+        PdfPage page;
+        page.size = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        // A page turned by its rotation shows across what its box gives upright.
+        if (rot.hasNext() && rot.next().captured(1).toInt() % 180 == 90)
+            page.size.transpose();
+        pages << page;
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QStringList pageTexts = QString::fromUtf8(text.readAllStandardOutput()).split(QStringLiteral("<page "));
+    for (int i = 1; i < pageTexts.size() && i - 1 < pages.size(); ++i)
+        for (const auto& m : word.globalMatch(pageTexts.at(i)))
+            pages[i - 1].words << qMakePair(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    return pages;
+}
+
+} // namespace
+
+void TestDeliveredTemplates::printKeepsTheTemplatesPage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<double>("sideMargin"); // millimetres
+    QTest::addColumn<QStringList>("mustPrint");
+    QTest::newRow("登记表横向") << QStringLiteral("介绍信登记表") << true << 10.0
+                           << QStringList{QStringLiteral("其它费用"), QStringLiteral("金额合计"), QStringLiteral("是否中标")};
+    QTest::newRow("介绍信纵向") << QStringLiteral("介绍信") << false << 15.0
+                           << QStringList{QStringLiteral("介绍信存根"), QStringLiteral("（盖章）")};
+}
+
+void TestDeliveredTemplates::printKeepsTheTemplatesPage() {
+    // Through 打印 itself: the run, the print dialog (answered with the PDF printer) and a real QPrinter.
+    QFETCH(QString, name);
+    QFETCH(bool, landscape);
+    QFETCH(double, sideMargin);
+    QFETCH(QStringList, mustPrint);
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    QVERIFY(fx.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (31, ?, ?)"),
+                        {name, templatePath(name)}));
+    QTemporaryDir dir;
+    fx.env.script.printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QVERIFY(fx.runner.run(ReportRunner::Register::Letters, 31, ReportRunner::Mode::Print, nullptr));
+    QCOMPARE(fx.env.script.printDialogs, 1);
+    const QList<PdfPage> pages = readPdf(fx.env.script.printToPdf);
+    QCOMPARE(pages.size(), fx.runner.engine().pageCount());
+    const double mm = 72 / 25.4;
+    QString printed;
+    for (const PdfPage& page : pages) {
+        const QSizeF expected = landscape ? QSizeF(297 * mm, 210 * mm) : QSizeF(210 * mm, 297 * mm);
+        QVERIFY2(qAbs(page.size.width() - expected.width()) < 1 && qAbs(page.size.height() - expected.height()) < 1,
+                 qPrintable(QStringLiteral("page %1 x %2 pts").arg(page.size.width()).arg(page.size.height())));
+        QVERIFY(!page.words.isEmpty());
+        // Text at the template's place: inside its side margins, not shifted by a printer's own.
+        for (const auto& [text, box] : page.words) {
+            QVERIFY2(box.left() >= sideMargin * mm - 1 && box.right() <= page.size.width() - sideMargin * mm + 1,
+                     qPrintable(text + QStringLiteral(" at %1..%2").arg(box.left()).arg(box.right())));
+            printed += text;
+        }
+    }
+    for (const QString& part : mustPrint)
+        QVERIFY2(printed.contains(part), qPrintable(part));
 }
 
 QTEST_MAIN(TestDeliveredTemplates)

@@ -16,6 +16,8 @@ private slots:
     void notMacros();
     void conversionErrors_data();
     void conversionErrors();
+    void reversedPeriodRefused_data();
+    void reversedPeriodRefused();
     void amountBothWays_data();
     void amountBothWays();
     void emptyListAndCompany();
@@ -116,7 +118,6 @@ void TestReportMacros::conversionErrors_data() {
     QTest::newRow("empty date, digits") << QString() << QVariant(1.0) << "{开具日期小写}" << QString();
     QTest::newRow("empty date, validity") << QString() << QVariant(1.0) << "{有效期}" << QString();
     QTest::newRow("unreadable date") << QStringLiteral("明天") << QVariant(1.0) << "{开具日期小写}" << QString();
-    QTest::newRow("reversed dates") << QStringLiteral("2011-05-24") << QVariant(1.0) << "{有效期}" << QStringLiteral("30");
     QTest::newRow("empty amount, digits") << QStringLiteral("2011-03-25") << QVariant() << "{金额小写}" << QStringLiteral("0.00");
     QTest::newRow("empty amount, capitals") << QStringLiteral("2011-03-25") << QVariant() << "{金额大写}" << QString("");
     QTest::newRow("negative amount") << QStringLiteral("2011-03-25") << QVariant(-5.0) << "{金额大写}" << QString();
@@ -141,6 +142,29 @@ void TestReportMacros::conversionErrors() {
         QCOMPARE(v.toString(), answer);
         QVERIFY(v.isValid());
     }
+}
+
+void TestReportMacros::reversedPeriodRefused_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"{有效期}", "{作废日期大写}", "{作废日期小写}"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// A letter stored with its end a month before its start: the paper would read "有效期30天，自…起至…止" with the
+// end first. Every macro of the end refuses it with one message that says what is wrong; the start still prints.
+void TestReportMacros::reversedPeriodRefused() {
+    QFETCH(QString, name);
+    Fixture f(QStringLiteral("2011-05-24"), QStringLiteral("2011-04-24"));
+    QVERIFY(f.env.ok());
+    QString error;
+    QVERIFY(!f.ask(name, &error).isValid());
+    QCOMPARE(error, QStringLiteral("作废日期（2011-04-24）早于开具日期（2011-05-24），有效期不能为负数，"
+                                   "请在介绍信中改正有效期后再打印。"));
+    QCOMPARE(f.ask(QStringLiteral("{开具日期小写}"), &error).toString(), QStringLiteral("2011年05月24日"));
+    // The same day at both ends is a period of 0 days.
+    Fixture same(QStringLiteral("2011-05-24"), QStringLiteral("2011-05-24"));
+    QCOMPARE(same.ask(QStringLiteral("{有效期}"), &error).toString(), QStringLiteral("0"));
+    QVERIFY(error.isEmpty());
 }
 
 void TestReportMacros::amountBothWays_data() {

@@ -35,6 +35,8 @@ private slots:
     void voidedLetterIsMarked();
     void backslashPath_data();
     void backslashPath();
+    void emptyAccountSetPreviewsCalmly();
+    void reversedPeriodToldOnce();
 
 private:
     struct World {
@@ -346,6 +348,66 @@ void TestReportRun::backslashPath() {
     QVERIFY(w.main->reportRunner().run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr));
     QCOMPARE(w.previews.size(), 1);
     QCOMPARE(w.previews.first(), (QStringList{"一号工程|2012001|2012", "二号工程|2012002|2012", "三号工程|2012003|2012"}));
+}
+
+// A letter template over an account set without letters: one calm message, no preview, no print dialog and
+// none of the date macros' errors; a list over the same set still shows, empty.
+void TestReportRun::emptyAccountSetPreviewsCalmly() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (5, 2013, '2013年', '甲')"));
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (10, '单封', 'Report/letter.fr3')"));
+    w.writeLetterTemplate(QStringLiteral("letter.fr3"), QStringLiteral("[{开具日期大写}]|[{作废日期大写}]|[{有效期}]"));
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {5});
+    w.env.ctx().CurrentItemID = 5;
+    w.env.ctx().CurrentItemYear = 2013;
+    ReportRunner& runner = w.main->reportRunner();
+    for (const auto mode : {ReportRunner::Mode::Preview, ReportRunner::Mode::Print}) {
+        const qsizetype before = w.env.script.shown.size();
+        QVERIFY(!runner.run(ReportRunner::Register::Letters, 10, mode, nullptr));
+        QCOMPARE(w.env.script.shown.size(), before + 1);
+        const QString told = w.env.script.lastText();
+        QVERIFY2(told.contains(QStringLiteral("没有可以打印的介绍信")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("宏变量")) && !told.contains(QStringLiteral("不能生成")), qPrintable(told));
+        QCOMPARE(w.env.script.shown.last().icon, Prompt::Information);
+    }
+    QCOMPARE(w.env.script.printDialogs, 0);
+    QVERIFY(w.previews.isEmpty());
+    QVERIFY(runner.errors().join(QString()).contains(QStringLiteral("没有可以打印的介绍信")));
+    // The register over the same set is an empty list, and shows.
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 5, ReportRunner::Mode::Preview, nullptr));
+    QCOMPARE(w.previews.size(), 1);
+    // With a letter, the letter template previews again.
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    w.env.ctx().CurrentItemID = 4;
+    QVERIFY2(runner.run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr),
+             qPrintable(w.env.script.lastText()));
+    QCOMPARE(w.previews.size(), 2);
+}
+
+// A letter stored with its end before its start is refused once, by the letter, in words a clerk can act on;
+// not once for every date the template prints.
+void TestReportRun::reversedPeriodToldOnce() {
+    World w;
+    QVERIFY(w.env.ok());
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd='2011-12-05' WHERE RefNumber='2012002'"));
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (10, '单封', 'Report/letter.fr3')"));
+    w.writeLetterTemplate(QStringLiteral("letter.fr3"),
+                          QStringLiteral("有效期[{有效期}]天，自[{开具日期小写}]起至[{作废日期小写}]止，[{作废日期大写}]"));
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    QVERIFY(w.main->RefListQuery().Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2012002")));
+    QVERIFY(!w.main->reportRunner().run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr));
+    QVERIFY(w.previews.isEmpty());
+    QCOMPARE(w.env.script.shown.size(), 1);
+    const QString told = w.env.script.lastText();
+    QVERIFY2(told.contains(QStringLiteral("介绍信 2012002（二号工程）的作废日期（2011-12-05）早于开具日期（2012-01-05）")),
+             qPrintable(told));
+    QCOMPARE(told.count(QStringLiteral("早于")), 1);
+    // The other letters of the set print as before.
+    QVERIFY(w.main->RefListQuery().Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2012001")));
+    QVERIFY(w.main->reportRunner().run(ReportRunner::Register::Letters, 10, ReportRunner::Mode::Preview, nullptr));
+    QVERIFY2(w.previews.value(0).join(QString()).contains(QStringLiteral("自2012年03月01日起至2012年12月31日止")),
+             qPrintable(w.previews.value(0).join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestReportRun)

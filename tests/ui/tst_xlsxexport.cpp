@@ -2,6 +2,7 @@
 // widths, the frozen header; and a failed export that leaves nothing behind.
 #include "support/TestEnv.h"
 
+#include "core/GridExport.h"
 #include "db/RecordSet.h"
 #include "letters/RefListColumns.h"
 #include "ui/DataGrid.h"
@@ -64,6 +65,7 @@ class TestXlsxExport : public QObject {
 private slots:
     void gridReadsBack();
     void failedExportLeavesNothing();
+    void voidedLettersMarkedAndLeftOut();
 };
 
 void TestXlsxExport::gridReadsBack() {
@@ -143,6 +145,65 @@ void TestXlsxExport::failedExportLeavesNothing() {
     old.close();
     QVERIFY(XlsxExport::write(q.Query(), refListColumns(), QStringLiteral("介绍信"), path, &error));
     QVERIFY(QFileInfo(path).size() > 1000);
+}
+
+// A voided letter stays in the sheet, so the numbers stay whole, but it is struck through and marked 作废,
+// the totals leave it out (also when the sheet is recalculated) and the count says how many are voided.
+void TestXlsxExport::voidedLettersMarkedAndLeftOut() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2010)"));
+    env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, DateStart, SignUpCost, CountCost, BlankOut) "
+                            "VALUES (1, '2010001', '甲', '2010-03-05', 100, 100, NULL), "
+                            "(1, '2010002', '乙', '2010-03-06', 500, 500.5, 1), "
+                            "(1, '2010003', '丙', '2010-03-07', 20, 20.25, 0)"));
+    TADOClass q(env.db(), env.prompt);
+    QVERIFY(q.Search(QStringLiteral("Select * From R_RefList")));
+    DataGrid grid;
+    grid.bind(q.Query(), refListColumns());
+    const QList<GridColumn> columns = XlsxExport::visibleColumns(grid);
+    const QString path = QDir(env.folder()).filePath(QStringLiteral("作废.xlsx"));
+    QString error;
+    QVERIFY2(XlsxExport::write(q.Query(), columns, QStringLiteral("介绍信"), path, &error, VoidedLetters()),
+             qPrintable(error));
+    const QMap<QString, Cell> cells = readSheet(path);
+    // Column letters as a sheet names them: A … Z, AA, AB …
+    auto letters = [](int i) {
+        QString name;
+        for (int n = i + 1; n > 0; n = (n - 1) / 26)
+            name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+        return name;
+    };
+    auto column = [&](const QString& field) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i).field == field)
+                return letters(i);
+        return QString();
+    };
+    const QString mark = letters(int(columns.size()));
+    QCOMPARE(cells.value(mark + QStringLiteral("1")).value, QStringLiteral("作废"));
+    QCOMPARE(cells.value(mark + QStringLiteral("3")).value, QStringLiteral("作废"));
+    QVERIFY(!cells.contains(mark + QStringLiteral("2")));
+    QVERIFY(!cells.contains(mark + QStringLiteral("4")));
+    // The voided row is there in full, in a look of its own.
+    QCOMPARE(cells.value(QStringLiteral("A3")).value, QStringLiteral("2010002"));
+    QVERIFY(cells.value(QStringLiteral("A3")).style != cells.value(QStringLiteral("A2")).style);
+    const QString cost = column(QStringLiteral("CountCost"));
+    QCOMPARE(cells.value(cost + QStringLiteral("3")).value.toDouble(), 500.5);
+    QVERIFY(cells.value(cost + QStringLiteral("3")).style != cells.value(cost + QStringLiteral("2")).style);
+    // Totals of the issued letters only.
+    QCOMPARE(cells.value(cost + QStringLiteral("5")).value.toDouble(), 120.25);
+    QCOMPARE(cells.value(cost + QStringLiteral("5")).formula,
+             QStringLiteral("SUMIF(%1:%2,\"<>作废\",%3:%4)").arg(mark + "2", mark + "4", cost + "2", cost + "4"));
+    QCOMPARE(cells.value(column(QStringLiteral("SignUpCost")) + QStringLiteral("5")).value.toDouble(), 120.0);
+    QCOMPARE(cells.value(QStringLiteral("A5")).value, QStringLiteral("共：3张，其中作废 1 张"));
+    const QString styles = QString::fromUtf8(entry(path, QStringLiteral("xl/styles.xml")));
+    QVERIFY(styles.contains(QLatin1String("<strike/>")));
+
+    // A list with nothing voided gets no such column.
+    QVERIFY(q.Search(QStringLiteral("Select * From R_RefList Where ifnull(BlankOut,0)<>1")));
+    QVERIFY(XlsxExport::write(q.Query(), columns, QStringLiteral("介绍信"), path, &error, VoidedLetters()));
+    QVERIFY(!readSheet(path).contains(mark + QStringLiteral("1")));
 }
 
 QTEST_MAIN(TestXlsxExport)

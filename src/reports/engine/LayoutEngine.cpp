@@ -520,6 +520,7 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
     PagePlan& p = *m_page;
     PreparedPage page;
     page.size = p.paper;
+    page.margins = QMarginsF(p.leftMargin, p.topMargin, p.rightMargin, p.bottomMargin);
     if (!p.background.isNull()) {
         // First, so that everything else draws over it.
         DrawItem back;
@@ -568,8 +569,13 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
         m_currentBand = saved;
     }
 
-    if (firstOfTemplate && p.title && p.titleBeforeHeader)
-        showBand(p.title, false);
+    if (firstOfTemplate && p.title && p.titleBeforeHeader) {
+        // With nothing to repeat at the top of a page, a title and the bands chained to it run on over the
+        // next pages like any band when they are longer than the first, rather than being cut at its end;
+        // under a page header the title keeps to the first page.
+        const bool runsOn = !p.pageHeader && !p.columnHeader && m_reprint.isEmpty();
+        showBand(p.title, runsOn);
+    }
     if (p.pageHeader && (!firstOfTemplate || p.pageHeader->printOnFirstPage))
         showBand(p.pageHeader, false);
     if (p.columnHeader)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -48,6 +49,8 @@ private slots:
     void printAndExportGoToTheHost();
     void printerGetsTheChosenPages();
     void emptyReport();
+    void printerTakesEachPagesPaper();
+    void cutTextListedAboveThePages();
 
 private:
     ReportEngine* m_engine = nullptr;
@@ -226,6 +229,89 @@ void TestPreview::emptyReport() {
     QVERIFY(!window.findChild<QAction*>("ActNextPage")->isEnabled());
     window.setZoom(ReportPreviewWindow::ZoomMode::PageWidth);
     window.zoomBy(1);
+}
+
+// Two template pages, upright A5 with wide margins and A4 across, printed through a real QPrinter whose
+// own paper was left at A4 upright: each page of the file comes out on its template's paper and turn.
+void TestPreview::printerTakesEachPagesPaper() {
+    const QString page = QStringLiteral(
+        "<TfrxReportPage Name=\"%1\" PaperWidth=\"%2\" PaperHeight=\"%3\" %4 LeftMargin=\"%5\" RightMargin=\"%5\" "
+        "TopMargin=\"12\" BottomMargin=\"12\">%6</TfrxReportPage>");
+    const QByteArray data =
+        (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport Version=\"6.0\">") +
+         page.arg(QStringLiteral("Upright"), QStringLiteral("148"), QStringLiteral("210"), QStringLiteral("PaperSize=\"11\""),
+                  QStringLiteral("25"), band("TfrxReportTitle", "T1", 0, 20, QString(), memo("A", 0, 0, 90, 10, "upright text"))) +
+         page.arg(QStringLiteral("Across"), QStringLiteral("297"), QStringLiteral("210"),
+                  QStringLiteral("PaperSize=\"9\" Orientation=\"poLandscape\""), QStringLiteral("10"),
+                  band("TfrxReportTitle", "T2", 0, 20, QString(), memo("B", 0, 0, 270, 10, "across text"))) +
+         QStringLiteral("</TfrxReport>"))
+            .toUtf8();
+    ReportEngine engine;
+    QVERIFY2(engine.loadFromData(data), qPrintable(engine.errors().join('\n')));
+    QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
+    QCOMPARE(engine.pageCount(), 2);
+    QCOMPARE(engine.pages().at(0).margins, QMarginsF(25, 12, 25, 12));
+
+    const QPageLayout across = ReportPrinter::pageLayout(engine.pages().at(1));
+    QCOMPARE(across.pageSize().id(), QPageSize::A4);
+    QCOMPARE(across.orientation(), QPageLayout::Landscape);
+    QCOMPARE(across.margins(QPageLayout::Millimeter), QMarginsF(10, 12, 10, 12));
+    const QPageLayout upright = ReportPrinter::pageLayout(engine.pages().at(0));
+    QCOMPARE(upright.pageSize().id(), QPageSize::A5);
+    QCOMPARE(upright.orientation(), QPageLayout::Portrait);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("both.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QString error;
+    QVERIFY2(ReportPrinter::print(engine, printer, &error), qPrintable(error));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("2"), dir.filePath(QStringLiteral("both.pdf"))});
+    QVERIFY(info.waitForFinished(20000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    static const QRegularExpression size(QStringLiteral("Page\\s+(\\d) size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    static const QRegularExpression rot(QStringLiteral("Page\\s+(\\d) rot:\\s+(\\d+)"));
+    QList<QSizeF> sizes;
+    for (const auto& m : size.globalMatch(out))
+        sizes << QSizeF(m.captured(2).toDouble(), m.captured(3).toDouble());
+    for (const auto& m : rot.globalMatch(out))
+        QCOMPARE(m.captured(2), QStringLiteral("0"));
+    QCOMPARE(sizes.size(), 2);
+    const double mm = 72 / 25.4;
+    QVERIFY2(qAbs(sizes[0].width() - 148 * mm) < 1 && qAbs(sizes[0].height() - 210 * mm) < 1, qPrintable(out));
+    QVERIFY2(qAbs(sizes[1].width() - 297 * mm) < 1 && qAbs(sizes[1].height() - 210 * mm) < 1, qPrintable(out));
+}
+
+// The boxes a page cannot hold the text of are named above the pages, with their page and the start of the
+// text, before anyone prints; a report where everything fits shows no such line.
+void TestPreview::cutTextListedAboveThePages() {
+    ReportEngine engine;
+    const QString longText = QStringLiteral("长沙市岳麓区梅溪湖国际新城二期住宅楼及地下车库工程").repeated(6);
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 40, QString(),
+                                            memo("Fits", 0, 0, 150, 8, "short") +
+                                                memo("Squeezed", 0, 10, 40, 6, longText, "StretchMode=\"smDontStretch\"")))));
+    QVERIFY(engine.prepare());
+    QVERIFY(engine.warnings().contains(QStringLiteral("文本超出框：Squeezed")));
+    ReportPreviewWindow window(engine, nullptr);
+    window.setNotes({QStringLiteral("主机的提示")});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* notes = window.findChild<QLabel*>("LblNotes");
+    QVERIFY(notes && notes->isVisible());
+    QVERIFY2(notes->text().contains(QStringLiteral("Squeezed（第 1 页，“长沙市岳麓区梅溪湖国际新城二期住…”）")),
+             qPrintable(notes->text()));
+    QVERIFY(notes->text().contains(QStringLiteral("1 个文本框")));
+    QVERIFY(notes->text().contains(QStringLiteral("主机的提示")));
+    QVERIFY(!notes->text().contains(QStringLiteral("Fits")));
+
+    ReportPreviewWindow tidy(*m_engine, nullptr);
+    tidy.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tidy));
+    QVERIFY(!tidy.findChild<QLabel*>("LblNotes")->isVisible());
 }
 
 QTEST_MAIN(TestPreview)

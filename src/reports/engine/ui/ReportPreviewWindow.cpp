@@ -102,6 +102,15 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_status);
+    // What the clerk must know before printing stands above the pages, not in a box to click away.
+    m_notes = new QLabel(this);
+    m_notes->setObjectName(QStringLiteral("LblNotes"));
+    m_notes->setWordWrap(true);
+    m_notes->setTextFormat(Qt::PlainText);
+    m_notes->setStyleSheet(QStringLiteral("QLabel { background: #fff4ce; color: #8a2a00; padding: 4px 8px; "
+                                          "border-bottom: 1px solid #e0c060; }"));
+    layout->insertWidget(1, m_notes);
+    updateNotes();
 
     connect(m_print, &QAction::triggered, this, [this] {
         if (m_actions)
@@ -152,7 +161,48 @@ double ReportPreviewWindow::screenPixelsPerMm() const {
     return logicalDpiX() / 25.4;
 }
 
+void ReportPreviewWindow::setNotes(const QStringList& notes) {
+    m_hostNotes = notes;
+    updateNotes();
+}
+
+QStringList ReportPreviewWindow::cutBoxes(const ReportEngine& report) {
+    static const QString prefix = QStringLiteral("文本超出框：");
+    QStringList boxes;
+    for (const QString& w : report.warnings()) {
+        if (!w.startsWith(prefix))
+            continue;
+        const QString name = w.mid(prefix.size());
+        QString where = name;
+        for (int p = 0; p < report.pageCount() && where == name; ++p)
+            for (const DrawItem& item : report.pages().at(p).items)
+                if (item.objectName == name && !item.plainText().trimmed().isEmpty()) {
+                    QString text = item.plainText().simplified();
+                    if (text.size() > 16)
+                        text = text.left(16) + QStringLiteral("…");
+                    where = QStringLiteral("%1（第 %2 页，“%3”）").arg(name).arg(p + 1).arg(text);
+                    break;
+                }
+        boxes << where;
+    }
+    return boxes;
+}
+
+void ReportPreviewWindow::updateNotes() {
+    if (!m_notes)
+        return;
+    QStringList lines = m_hostNotes;
+    const QStringList cut = cutBoxes(m_report);
+    if (!cut.isEmpty())
+        lines << QStringLiteral("以下 %1 个文本框的文字超出框外，打印出来会缺字，请改短文字或在报表设计中放大文本框：%2")
+                     .arg(cut.size())
+                     .arg(cut.join(QStringLiteral("；")));
+    m_notes->setText(lines.join(QLatin1Char('\n')));
+    m_notes->setVisible(!lines.isEmpty());
+}
+
 void ReportPreviewWindow::reload() {
+    updateNotes();
     m_foundPage = m_foundItem = -1;
     m_view->setHighlight(-1, QRectF());
     m_currentPage = 0;

@@ -36,6 +36,12 @@ public:
     bool findNext(const QString& text);
     // Call after the report was prepared again.
     void reload();
+    // Lines the host wants read before printing (a letter that ran onto a second page); shown above the
+    // pages together with the boxes whose text is cut.
+    void setNotes(const QStringList& notes);
+    // The boxes whose text does not fit and would be cut on paper, each with its first page and the start of
+    // its text, as the preview lists them.
+    static QStringList cutBoxes(const ReportEngine& report);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +50,7 @@ private:
     void applyZoom();
     void updateControls();
     void scrolled(int value);
+    void updateNotes();
     double screenPixelsPerMm() const;
 
     const ReportEngine& m_report;
@@ -55,6 +62,8 @@ private:
     QLabel* m_pageCount;
     QLineEdit* m_findText;
     QLabel* m_status;
+    QLabel* m_notes = nullptr;
+    QStringList m_hostNotes;
     QAction* m_print;
     QAction* m_exportPdf;
     QAction* m_first;
