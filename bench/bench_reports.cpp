@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -200,6 +201,52 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The same register with no bold anywhere (every Font.Style without its bold bit), in the same rounds'
+    // manner: what bold text costs in PDF size and painting.
+    QString plainPath;
+    {
+        QFile source(registerPath);
+        if (!source.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(registerPath));
+            return 1;
+        }
+        QString text = QString::fromUtf8(source.readAll());
+        const QRegularExpression style(QStringLiteral("Font\\.Style=\"(\\d+)\""));
+        QString stripped;
+        qsizetype from = 0;
+        for (auto it = style.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            stripped += text.mid(from, m.capturedStart() - from);
+            stripped += QStringLiteral("Font.Style=\"%1\"").arg(m.captured(1).toInt() & ~1);
+            from = m.capturedEnd();
+        }
+        stripped += text.mid(from);
+        plainPath = QDir(env.folder()).filePath(QStringLiteral("登记表无粗体.fr3"));
+        QFile plain(plainPath);
+        if (!plain.open(QIODevice::WriteOnly) || plain.write(stripped.toUtf8()) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(plainPath));
+            return 1;
+        }
+    }
+    std::vector<double> plainTimes;
+    qint64 plainBytes = 0;
+    const QString plainPdf = QDir(env.folder()).filePath(QStringLiteral("register-plain.pdf"));
+    for (int round = 0; round < rounds; ++round) {
+        if (!runner.prepareTemplate(plainPath)) {
+            fail("the register without bold did not prepare", runner.errors());
+            return 1;
+        }
+        t.start();
+        if (!engine.exportPdf(plainPdf, &error)) {
+            std::fprintf(stderr, "PDF export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        plainTimes.push_back(ms(t));
+        plainBytes = QFileInfo(plainPdf).size();
+        std::printf("register without bold, round %d: %d pages, PDF %.0f ms\n", round + 1, engine.pageCount(),
+                    plainTimes.back());
+    }
+
     const double letter = median(letterTimes);
     const double screen = median(screenTimes);
     const double print = median(printTimes);
@@ -227,6 +274,13 @@ int main(int argc, char** argv) {
     row(QStringLiteral("  export to PDF (paint)"), timed(exported));
     row(QStringLiteral("  prepare + export"), timed(prepare + exported));
     row(QStringLiteral("  (prepare + paint) / paint"), QStringLiteral("%1 (goal <= 1.3)").arg(ratio, 0, 'f', 2));
+    const double plainExport = median(plainTimes);
+    row(QStringLiteral("  the same without bold: PDF size, export"),
+        QStringLiteral("%1 MB, %2").arg(plainBytes / 1e6, 0, 'f', 1).arg(timed(plainExport)));
+    row(QStringLiteral("  bold / without bold: PDF size"),
+        QStringLiteral("%1 (goal <= 1.5)").arg(double(pdfBytes) / double(std::max<qint64>(1, plainBytes)), 0, 'f', 2));
+    row(QStringLiteral("  bold / without bold: export (paint)"),
+        QStringLiteral("%1 (goal <= 1.3)").arg(exported / std::max(1.0, plainExport), 0, 'f', 2));
     if (argc > 3)
         letterImage.save(QString::fromLocal8Bit(argv[3]));
     return letter < 100 && ratio <= 1.3 ? 0 : 2;

@@ -24,9 +24,9 @@ DesignCatalog ReportDesignHost::catalog(AppContext& ctx) {
     const QStringList fields = ctx.connection().columns(QStringLiteral("R_RefList"));
     for (const char* name : {"frxDBDatasetRef", "frxDBDatasetGroup", "frxDBDatasetZB"})
         c.datasets.append({QLatin1String(name), fields});
-    c.categories = {{QStringLiteral("公司信息变量"), ReportMacros::companyMacros()},
-                    {QStringLiteral("介络信报表变量"), ReportMacros::letterMacros()},
-                    {QStringLiteral("委托书报表变量"), ReportMacros::attorneyMacros()}};
+    // Every macro that prints, the unregistered ones included.
+    for (const auto& [title, names] : ReportMacros::designerCategories())
+        c.categories.append({title, names});
     return c;
 }
 

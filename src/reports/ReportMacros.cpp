@@ -202,4 +202,21 @@ void RegisterReportVariables(reports::engine::ReportTemplate& report) {
     category(QStringLiteral("委托书报表变量"), attorneyMacros());
 }
 
+QStringList allMacros() {
+    QStringList names = macroTable().keys();
+    names << QStringLiteral("{软件名称}") << QStringLiteral("{帐套年度}");
+    return names;
+}
+
+QList<QPair<QString, QStringList>> designerCategories() {
+    // Answered for every letter, though not registered in the template's variable list.
+    const QStringList letterExtras = {QStringLiteral("{技术负责人}"), QStringLiteral("{施工员}"),
+                                      QStringLiteral("{质检员}"),     QStringLiteral("{安全员}"),
+                                      QStringLiteral("{是否中标}"),   QStringLiteral("{中标造价}")};
+    return {{QStringLiteral("公司信息变量"), companyMacros()},
+            {QStringLiteral("介络信报表变量"), letterMacros() + letterExtras},
+            {QStringLiteral("委托书报表变量"), attorneyMacros()},
+            {QStringLiteral("程序变量"), {QStringLiteral("{软件名称}"), QStringLiteral("{帐套年度}")}}};
+}
+
 } // namespace ReportMacros

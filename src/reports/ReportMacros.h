@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class RecordSet;
@@ -25,5 +28,12 @@ void RegisterReportVariables(reports::engine::ReportTemplate& report);
 QStringList companyMacros();
 QStringList letterMacros();
 QStringList attorneyMacros();
+
+// Every name frxReportRefGetValue answers.
+QStringList allMacros();
+// What the designer's tree offers: every macro that prints, by category. The three registered categories
+// with the letter macros that are answered but not registered (技术负责人 … 中标造价) after the letter's
+// own, and the program's values (软件名称, 帐套年度) in a category of their own.
+QList<QPair<QString, QStringList>> designerCategories();
 
 } // namespace ReportMacros

@@ -5,6 +5,8 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "reports/engine/PageStamp.h"
+#include "reports/engine/ReportExporter.h"
+#include "reports/engine/ui/PageSetupDialog.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
 #include "ui/BusyCursor.h"
@@ -240,6 +242,40 @@ void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
     QString error;
     if (!report.exportPdf(path, &error))
         m_ctx.prompt.information(QStringLiteral("导出 PDF 失败：") + error, QStringLiteral("提示"), m_parent);
+}
+
+void ReportRunner::exportExcel(const reports::engine::ReportEngine& report) {
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.xlsx"));
+    const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 Excel"), proposed,
+                                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!reports::engine::ReportExporter::exportXlsx(report.pages(), path, &error))
+        m_ctx.prompt.information(QStringLiteral("导出 Excel 失败：") + error, QStringLiteral("提示"), m_parent);
+}
+
+void ReportRunner::exportRtf(const reports::engine::ReportEngine& report) {
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.rtf"));
+    const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 RTF"), proposed,
+                                                      QStringLiteral("RTF 文档 (*.rtf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!reports::engine::ReportExporter::exportRtf(report.pages(), path, &error))
+        m_ctx.prompt.information(QStringLiteral("导出 RTF 失败：") + error, QStringLiteral("提示"), m_parent);
+}
+
+bool ReportRunner::pageSetup(const reports::engine::ReportEngine& report, QWidget* parent) {
+    // The preview shows this runner's own pages; another report's setup is not ours to change.
+    if (&report != &m_engine)
+        return false;
+    reports::engine::PageSetupDialog dialog(m_engine.reportTemplate(), parent);
+    if (dialog.exec() != QDialog::Accepted || !dialog.apply(&m_engine.reportTemplate()))
+        return false;
+    if (!prepareLoaded())
+        showErrors(parent);
+    return true;
 }
 
 void ReportRunner::showErrors(QWidget* parent) const {

@@ -68,6 +68,11 @@ public:
     // PreviewActions: the preview's print and PDF buttons.
     void print(const reports::engine::ReportEngine& report) override;
     void exportPdf(const reports::engine::ReportEngine& report) override;
+    bool offersQuickExports() const override { return true; }
+    void exportExcel(const reports::engine::ReportEngine& report) override;
+    void exportRtf(const reports::engine::ReportEngine& report) override;
+    bool offersPageSetup() const override { return true; }
+    bool pageSetup(const reports::engine::ReportEngine& report, QWidget* parent) override;
 
 private:
     // A new run: no template, pages, warnings or letter errors of the last one.

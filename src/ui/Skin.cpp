@@ -1,7 +1,7 @@
 #include "Skin.h"
 
 #include "Resources.h"
-#include "reports/engine/FontFaces.h"
+#include "fonts/FontFaces.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +11,7 @@ namespace Skin {
 
 void installFontSubstitutions() {
     // One table for the screens and the reports, so that a name never means two faces.
-    reports::engine::FontFaces::install();
+    FontFaces::install();
 }
 
 void apply(QApplication& app) {

@@ -11,7 +11,7 @@ namespace Skin {
 
 // The Windows faces the screens and templates name, each to its installed face by name (宋体/SimSun ->
 // AR PL UMing CN, 黑体/SimHei -> WenQuanYi Micro Hei, Tahoma -> DejaVu Sans, Arial -> Liberation Sans ...);
-// the table is the report engine's FontFaces.
+// the table is fonts/FontFaces, which the report engine prints with as well.
 void installFontSubstitutions();
 // Fusion style, the style sheet and the application font; safe to call once per QApplication.
 void apply(QApplication& app);

@@ -11,7 +11,8 @@ namespace {
 
 const QString kRoot = QStringLiteral(SOURCE_ROOT "/src");
 
-// The floor of a folder of src/, lowest first; 0 for the engine, which stands beside the house.
+// The floor of a folder of src/, lowest first; 0 for the engine, which stands beside the house, and for the
+// table of font faces under both.
 int floorOf(const QString& folder) {
     static const QHash<QString, int> floors = {
         {QStringLiteral("db"), 1},       {QStringLiteral("ui"), 2},      {QStringLiteral("core"), 3},
@@ -19,6 +20,7 @@ int floorOf(const QString& folder) {
         {QStringLiteral("reports"), 4},  {QStringLiteral("admin"), 4},   {QStringLiteral("legacy"), 4},
         {QStringLiteral("shell"), 5},
         {QStringLiteral("app"), 6},      {QStringLiteral("cli"), 6},     {QStringLiteral("engine"), 0},
+        {QStringLiteral("fonts"), 0},
     };
     return floors.value(folder, -1);
 }
@@ -91,14 +93,16 @@ QString verdict(const Include& inc) {
         return QStringLiteral("a folder that has no floor");
     if (fromFolder == toFolder)
         return {};
+    // The table of font faces lies under everything, the engine included, and knows nothing above it.
+    if (fromFolder == QLatin1String("fonts"))
+        return QStringLiteral("the table of font faces includes nothing outside itself");
+    if (toFolder == QLatin1String("fonts"))
+        return {};
     if (fromFolder == QLatin1String("engine"))
         return QStringLiteral("the engine includes nothing outside itself");
-    // The engine is hosted by the reports subsystem and what stands above it. Its table of font faces is
-    // the one table of the whole program, so that the screens and the reports never print a name in two
-    // different faces; the skin reads it without hosting the engine.
+    // The engine is hosted by the reports subsystem and what stands above it.
     if (toFolder == QLatin1String("engine"))
-        return (from >= 4 && (fromFolder == QLatin1String("reports") || from > 4)) ||
-                       inc.target == QLatin1String("reports/engine/FontFaces.h")
+        return from >= 4 && (fromFolder == QLatin1String("reports") || from > 4)
                    ? QString()
                    : QStringLiteral("only the reports subsystem and the floors above it host the engine");
     if (to < from)
@@ -140,8 +144,14 @@ void TestFloors::verdicts_data() {
         {"cli/main.cpp", "reports/ReportRunner.h", true},
         {"reports/ReportRunner.cpp", "reports/engine/ReportEngine.h", true},
         {"core/DataCon.cpp", "reports/engine/ReportEngine.h", false},
-        {"ui/Skin.cpp", "reports/engine/FontFaces.h", true},
+        {"ui/Skin.cpp", "reports/engine/FontFaces.h", false},
         {"ui/Skin.cpp", "reports/engine/ReportEngine.h", false},
+        {"ui/Skin.cpp", "fonts/FontFaces.h", true},
+        {"reports/engine/TemplateStyle.cpp", "fonts/FontFaces.h", true},
+        {"db/Database.cpp", "fonts/FontFaces.h", true},
+        {"fonts/FontFaces.cpp", "fonts/FontFaces.h", true},
+        {"fonts/FontFaces.cpp", "reports/engine/ReportEngine.h", false},
+        {"fonts/FontFaces.cpp", "ui/Skin.h", false},
         {"reports/engine/LayoutEngine.cpp", "ui/Prompt.h", false},
         {"reports/engine/ui/ReportPreviewWindow.cpp", "reports/engine/ReportEngine.h", true},
         {"shell/Main.cpp", "?/nowhere.h", false},

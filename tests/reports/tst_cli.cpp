@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void refusals_data();
     void refusals();
     void templateOutlineAndSave();
+    void savingAnInheritedTemplateWhereItsParentIsMissing();
     void warningsAndStrict_data();
     void warningsAndStrict();
     void templateListsTheProofWarnings();
@@ -134,6 +136,39 @@ void TestCli::templateOutlineAndSave() {
     const Result broken = run({QStringLiteral("template"), QStringLiteral(SOURCE_ROOT "/README.md")});
     QCOMPARE(broken.code, 1);
     QVERIFY(broken.err.contains(QStringLiteral("error:")));
+}
+
+// An inherited template saved into a folder without its parent could not be opened there: the tool says so,
+// names the parent, writes nothing and fails; beside its parent it saves as before.
+void TestCli::savingAnInheritedTemplateWhereItsParentIsMissing() {
+    QTemporaryDir from, elsewhere;
+    const auto put = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    put(from.filePath(QStringLiteral("基础.fr3")),
+        header + "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                 "<TfrxMemoView Name=\"A\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"甲\"/>"
+                 "</TfrxReportPage></TfrxReport>");
+    const QString child = from.filePath(QStringLiteral("分公司.fr3"));
+    put(child, header + "<inherited ParentReport=\"基础.fr3\"><TfrxReportPage Name=\"Page1\">"
+                        "<TfrxMemoView Name=\"A\" Text=\"乙\"/></TfrxReportPage></inherited>");
+
+    const QString target = elsewhere.filePath(QStringLiteral("分公司.fr3"));
+    const Result refused = run({QStringLiteral("template"), child, QStringLiteral("--save"), target});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("基础.fr3")) && refused.err.contains(QStringLiteral("没有该模板")),
+             qPrintable(refused.err));
+    QVERIFY(!QFileInfo::exists(target));
+
+    const QString beside = from.filePath(QStringLiteral("分公司2.fr3"));
+    const Result saved = run({QStringLiteral("template"), child, QStringLiteral("--save"), beside});
+    QVERIFY2(saved.code == 0, qPrintable(saved.err));
+    QFile f(beside);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("ParentReport=\"" + QStringLiteral("基础.fr3").toUtf8() + "\""));
 }
 
 void TestCli::warningsAndStrict_data() {

@@ -8,6 +8,8 @@
 #include "reports/ReportDesign.h"
 #include "reports/ReportRegister.h"
 #include "reports/ReportDesignHost.h"
+#include "reports/ReportMacros.h"
+#include "db/RecordSet.h"
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/designer/ReportDesigner.h"
@@ -733,14 +735,37 @@ void TestReportDesign::hostOffersLettersAndMacros() {
         QVERIFY(d.fields.contains(QStringLiteral("A_CardCode")));
     }
     QCOMPARE(datasets, (QStringList{"frxDBDatasetRef", "frxDBDatasetGroup", "frxDBDatasetZB"}));
-    QCOMPARE(c.categories.size(), 3);
+    QCOMPARE(c.categories.size(), 4);
     QCOMPARE(c.categories.at(0).title, QStringLiteral("公司信息变量"));
     QCOMPARE(c.categories.at(1).title, QStringLiteral("介络信报表变量"));
     QCOMPARE(c.categories.at(2).title, QStringLiteral("委托书报表变量"));
-    QCOMPARE(c.categories.at(1).variables.size(), 26);
-    QVERIFY(c.categories.at(1).variables.contains(QStringLiteral("{工程名称}")));
-    QVERIFY(!c.categories.at(1).variables.contains(QStringLiteral("{技术负责人}")));
-    QCOMPARE(c.categories.at(2).variables.size(), 8);
+    QCOMPARE(c.categories.at(3).title, QStringLiteral("程序变量"));
+    // The registered letter macros first, in their order, then those answered but not registered.
+    QCOMPARE(c.categories.at(1).variables.mid(0, 26), ReportMacros::letterMacros());
+    QCOMPARE(c.categories.at(1).variables.mid(26),
+             (QStringList{"{技术负责人}", "{施工员}", "{质检员}", "{安全员}", "{是否中标}", "{中标造价}"}));
+    QCOMPARE(c.categories.at(2).variables, ReportMacros::attorneyMacros());
+
+    // Every macro the letters print is offered once, and everything offered prints: each name is asked of
+    // the macro handler itself over a letter row.
+    env.exec(QStringLiteral("INSERT INTO R_Corp (CorpName) VALUES ('甲公司')"));
+    env.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (1, 2026, '2026年', '甲')"));
+    QVERIFY(env.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, DateStart, DateEnd, CountCost) "
+                                    "VALUES (1, '001', '2026-01-01', '2026-01-31', 100)")));
+    RecordSet company(env.db()), letter(env.db());
+    QVERIFY(company.open(QStringLiteral("SELECT * FROM R_Corp"), {}, nullptr));
+    QVERIFY(letter.open(QStringLiteral("SELECT * FROM R_RefList"), {}, nullptr));
+    QStringList offered;
+    for (const auto& cat : c.categories)
+        offered += cat.variables;
+    QCOMPARE(QSet<QString>(offered.begin(), offered.end()).size(), offered.size());
+    for (const QString& name : offered) {
+        QString error;
+        QVERIFY2(ReportMacros::frxReportRefGetValue(name, &company, &letter, 2026, &error).isValid(), qPrintable(name));
+    }
+    const QStringList all = ReportMacros::allMacros();
+    QCOMPARE(QSet<QString>(offered.begin(), offered.end()), QSet<QString>(all.begin(), all.end()));
+    QVERIFY(!ReportMacros::frxReportRefGetValue(QStringLiteral("{没有的宏}"), &company, &letter, 2026, nullptr).isValid());
 }
 
 void TestReportDesign::hostPreviewsUnsavedTemplate() {

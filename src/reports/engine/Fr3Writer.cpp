@@ -4,6 +4,8 @@
 #include "TemplateInheritance.h"
 #include "TextCodec.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace reports::engine {
@@ -115,7 +117,27 @@ QByteArray Fr3Writer::write(const ReportTemplate& report) {
     return out;
 }
 
+QString Fr3Writer::missingParent(const ReportTemplate& report, const QString& path) {
+    if (report.parentReport().isEmpty() || !report.parent())
+        return {};
+    // The reader looks for the parent beside the child, by the name the child gives it.
+    const QString name = QDir::cleanPath(QString(report.parentReport()).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed());
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (QFileInfo(folder.absoluteFilePath(name)).isFile())
+        return {};
+    return QStringLiteral("模板继承自“%1”，但保存的文件夹“%2”中没有该模板，保存后的模板将无法打开。"
+                          "请先把“%1”复制到该文件夹，或保存到原模板所在的文件夹。")
+        .arg(report.parentReport(), QDir::toNativeSeparators(folder.absolutePath()));
+}
+
 bool Fr3Writer::writeFile(const ReportTemplate& report, const QString& path, QString* error) {
+    // An inherited template holds only what differs from its parent: saved where the parent is not, it could
+    // not be read back. Nothing is written then.
+    if (const QString missing = missingParent(report, path); !missing.isEmpty()) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

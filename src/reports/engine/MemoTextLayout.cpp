@@ -444,8 +444,10 @@ bool MemoTextLayout::overflows(const QRectF& box) const {
     return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) { return l.naturalWidth > room; });
 }
 
-// Bold text whose face has no bold weight gets its glyph outlines stroked over the regular glyphs, as a
-// printer's driver would embolden them. The stroke is a path, not text: a PDF's text still extracts once.
+// Bold text whose face has no bold weight is struck a second time a little to the right, as a printer's
+// driver emboldens a face without a bold: the strokes grow by a twenty-fourth of the em (what FreeType's
+// emboldening adds). The second strike is text like the first, so a PDF stays small and quick to paint; a
+// PDF reader takes a character struck twice within a tenth of its size as one, so its text extracts once.
 void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, const QPointF& origin) const {
     QList<QPair<QGlyphRun, QColor>> runs;
     if (m_font.bold()) {
@@ -461,22 +463,17 @@ void MemoTextLayout::drawSyntheticBold(QPainter& painter, const Block& block, co
                     runs.append({run, color});
             }
     }
+    if (runs.isEmpty())
+        return;
+    const QPen pen = painter.pen();
     for (const auto& [run, color] : std::as_const(runs)) {
         const QRawFont raw = run.rawFont();
         if (run.glyphIndexes().isEmpty() || hasBoldFace(raw.familyName()))
             continue;
-        QPainterPath outline;
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            outline.addPath(raw.pathForGlyph(glyphs.at(i)).translated(positions.at(i) + origin));
-        // About what FreeType's emboldening adds: a twenty-fourth of the em, half on each side of the
-        // outline.
-        QPen pen(color);
-        pen.setWidthF(raw.pixelSize() / 24.0);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.strokePath(outline, pen);
+        painter.setPen(color);
+        painter.drawGlyphRun(origin + QPointF(raw.pixelSize() / 24.0, 0), run);
     }
+    painter.setPen(pen);
 }
 
 void MemoTextLayout::drawUnderlines(QPainter& painter) const {

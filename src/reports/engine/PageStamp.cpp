@@ -1,6 +1,6 @@
 #include "PageStamp.h"
 
-#include "FontFaces.h"
+#include "fonts/FontFaces.h"
 
 #include <QtMath>
 

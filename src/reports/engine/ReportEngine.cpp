@@ -1,6 +1,6 @@
 #include "ReportEngine.h"
 
-#include "FontFaces.h"
+#include "fonts/FontFaces.h"
 #include "Fr3Reader.h"
 #include "Fr3Writer.h"
 #include "LayoutEngine.h"

@@ -19,6 +19,11 @@ public:
     static bool exportPng(const QList<PreparedPage>& pages, const QString& path, double dpi,
                           QStringList* written, QString* error);
     static QString pngPath(const QString& path, int index, int count);
+    // The pages as one Excel sheet: each text box in a cell (a merged range for a large one) at its place on
+    // its page, pages one below the other with a page break between; plain numbers as numbers.
+    static bool exportXlsx(const QList<PreparedPage>& pages, const QString& path, QString* error);
+    // The pages as an RTF document: a section per page of its size, each text box a frame at its place.
+    static bool exportRtf(const QList<PreparedPage>& pages, const QString& path, QString* error);
     static QImage renderPage(const PreparedPage& page, double dpi);
 };
 

@@ -1,6 +1,6 @@
 #include "TemplateStyle.h"
 
-#include "FontFaces.h"
+#include "fonts/FontFaces.h"
 
 namespace reports::engine {
 

@@ -2,6 +2,7 @@
 // steps that come back exactly, and a short session of a clerk's edits ends in the file expected.
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/Fr3Writer.h"
+#include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ui/designer/DesignEdits.h"
 #include "reports/engine/ui/designer/FieldTree.h"
@@ -13,6 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QDir>
 #include <QTemporaryDir>
@@ -130,6 +135,11 @@ private slots:
     void unknownContentSurvivesEdits();
     void pictureFromFile();
     void propertyPanelEdits();
+    void enterInAFieldAppliesAndCtrlSSaves();
+    void droppedTextGetsABoxItsTextFits_data();
+    void droppedTextGetsABoxItsTextFits();
+    void objectPastTheMarginIsMarked();
+    void panelNamesKindsInChinese();
 };
 
 void TestDesigner::everyTemplateOpensAndSavesUnchanged_data() {
@@ -862,6 +872,215 @@ void TestDesigner::propertyPanelEdits() {
     while (doc.undoStack().canUndo())
         doc.undoStack().undo();
     QCOMPARE(doc.report(), t);
+}
+
+namespace {
+
+// A page of A4 with 10 mm margins, one data band across it and two memos; the page prints in `face` at
+// `height` pixels.
+ReportTemplate smallReport(const QString& face = QStringLiteral("宋体"), int height = -13) {
+    ReportTemplate t;
+    TemplateNode page(QStringLiteral("TfrxReportPage"));
+    page.setValue(QStringLiteral("Name"), QStringLiteral("Page1"));
+    page.setValue(QStringLiteral("PaperWidth"), QStringLiteral("210"));
+    page.setValue(QStringLiteral("PaperHeight"), QStringLiteral("297"));
+    for (const char* m : {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"})
+        page.setValue(QLatin1String(m), QStringLiteral("10"));
+    page.setValue(QStringLiteral("Font.Name"), face);
+    page.setValue(QStringLiteral("Font.Height"), QString::number(height));
+    TemplateNode band(QStringLiteral("TfrxMasterData"));
+    band.setValue(QStringLiteral("Name"), QStringLiteral("MasterData1"));
+    DesignEdits::setRectMm(band, QRectF(0, 5, 190, 30));
+    band.children() << DesignEdits::makeMemo(t, QRectF(10, 1, 40, 6), QStringLiteral("甲"));
+    band.children().last().setValue(QStringLiteral("Name"), QStringLiteral("M1"));
+    band.children() << DesignEdits::makeLine(t, QRectF(10, 20, 60, 0));
+    band.children().last().setValue(QStringLiteral("Name"), QStringLiteral("L1"));
+    page.children() << band;
+    t.root().children() << page;
+    return t;
+}
+
+} // namespace
+
+// Enter in a property field applies the value and opens nothing (the fill colour's menu was the dialog's
+// default button); the next Ctrl+S writes the file with the value.
+void TestDesigner::enterInAFieldAppliesAndCtrlSSaves() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.fr3"));
+    QString error;
+    QVERIFY2(Fr3Writer::writeFile(smallReport(), file, &error), qPrintable(error));
+    FakeHost host;
+    ReportDesigner designer(host, catalog());
+    QVERIFY(designer.open(file));
+    designer.show();
+    designer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    DesignDocument& doc = designer.document();
+    doc.setSelection({{0, 0}});
+    // Whatever pops up is recorded and closed, so that a fault fails the test instead of hanging it.
+    QStringList popped;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &designer, [&] {
+        if (QWidget* w = QApplication::activePopupWidget()) {
+            popped << w->metaObject()->className();
+            w->close();
+        }
+        if (QWidget* w = QApplication::activeModalWidget(); w && w != &designer) {
+            popped << w->metaObject()->className();
+            w->close();
+        }
+    });
+    watch.start(50);
+
+    struct Field {
+        const char* name;
+        const char* typed;
+        std::function<bool()> applied;
+    };
+    const QList<Field> fields = {
+        {"PropText", "新的文字", [&] { return doc.node({0, 0})->value(QStringLiteral("Text")) == QStringLiteral("新的文字"); }},
+        {"PropName", "MemoTitle", [&] { return doc.node({0, 0})->name() == QStringLiteral("MemoTitle"); }},
+        {"PropLeft", "25", [&] { return qAbs(DesignEdits::rectMm(*doc.node({0, 0})).left() - 25) < 1e-3; }},
+        {"PropFontSize", "14", [&] { return doc.node({0, 0})->value(QStringLiteral("Font.Height")) == QStringLiteral("-19"); }},
+    };
+    for (const Field& f : fields) {
+        QWidget* field = designer.properties()->findChild<QWidget*>(QLatin1String(f.name));
+        QVERIFY2(field && field->isVisible(), f.name);
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        if (!edit)
+            edit = field->findChild<QLineEdit*>();
+        QVERIFY2(edit, f.name);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        edit->insert(QString::fromUtf8(f.typed)); // typed over the selection
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(150);
+        QVERIFY2(popped.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(f.name), popped.join(','))));
+        QVERIFY2(f.applied(), f.name);
+        QVERIFY2(designer.isVisible(), f.name);
+    }
+    QVERIFY(doc.isModified());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(popped.isEmpty());
+    QVERIFY(!doc.isModified());
+    const ReportTemplate saved = readBack(file);
+    const TemplateNode* memo = saved.root().findByName(QStringLiteral("MemoTitle"));
+    QVERIFY(memo);
+    QCOMPARE(memo->value(QStringLiteral("Text")), QStringLiteral("新的文字"));
+    QCOMPARE(memo->value(QStringLiteral("Font.Height")), QStringLiteral("-19"));
+    watch.stop();
+    designer.close();
+}
+
+void TestDesigner::droppedTextGetsABoxItsTextFits_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("song 9pt field") << "宋体" << -12 << "[frxDBDatasetRef.\"ProjectName\"]";
+    QTest::newRow("song 16pt macro") << "宋体" << -21 << "[{工程名称}]";
+    QTest::newRow("hei 22pt macro") << "黑体" << -29 << "[{代理人身份证号}]";
+    QTest::newRow("arial 10pt short") << "Arial" << -13 << "[{性别}]";
+    QTest::newRow("times 12pt long field") << "Times New Roman" << -16 << "[frxDBDatasetRef.\"SignUpAddres\"]";
+}
+
+// A field or macro dropped on the page gets a box its text fits on one line in the font it prints in, not
+// much wider; dropped near the right margin it is moved in so that it stays inside.
+void TestDesigner::droppedTextGetsABoxItsTextFits() {
+    QFETCH(QString, face);
+    QFETCH(int, height);
+    QFETCH(QString, text);
+    FakeHost host;
+    ReportDesigner designer(host, catalog());
+    designer.setReport(smallReport(face, height), QString(), QStringLiteral("x"));
+    DesignDocument& doc = designer.document();
+    const QRectF band = DesignEdits::pageRectMm(*doc.page(), {0});
+    for (const double x : {20.0, 185.0}) {
+        QVERIFY(designer.view()->dropText(text, band.topLeft() + QPointF(x, 10)));
+        const NodePath dropped = doc.selection().first();
+        const TemplateNode* memo = doc.node(dropped);
+        QFont font;
+        QColor color;
+        DesignEdits::effectiveFont(*doc.page(), dropped, &font, &color);
+        QCOMPARE(font.family(), face);
+        DrawItem item;
+        item.rect = DesignEdits::rectMm(*memo);
+        item.text = text;
+        item.font = font;
+        item.wordWrap = false;
+        const MemoTextLayout oneLine(item);
+        QVERIFY2(!oneLine.overflows(item.rect), qPrintable(QStringLiteral("%1 mm wide").arg(item.rect.width())));
+        item.wordWrap = true;
+        const MemoTextLayout wrapped(item);
+        QVERIFY2(wrapped.requiredHeight() <= item.rect.height() + 1e-6, qPrintable(QString::number(wrapped.requiredHeight())));
+        // Not much wider than it needs: 4 mm narrower and the text no longer fits.
+        item.wordWrap = false;
+        item.rect.setWidth(item.rect.width() - 4);
+        QVERIFY(MemoTextLayout(item).overflows(item.rect) || item.rect.width() < 2);
+        QVERIFY(!designer.view()->pastMargin(dropped));
+        const QRectF onPage = DesignEdits::pageRectMm(*doc.page(), dropped);
+        QVERIFY2(onPage.right() <= 200 + 1e-6, qPrintable(QString::number(onPage.right())));
+    }
+}
+
+// Moved past the page's margin, a box is marked in red on the page; moved back, it is not.
+void TestDesigner::objectPastTheMarginIsMarked() {
+    FakeHost host;
+    ReportDesigner designer(host, catalog());
+    designer.resize(1000, 800);
+    designer.setReport(smallReport(), QString(), QStringLiteral("x"));
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    DesignDocument& doc = designer.document();
+    DesignView* view = designer.view();
+    view->setZoom(40); // the whole width of the page in sight
+    const auto redNear = [&](const NodePath& path) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRectF mm = DesignEdits::pageRectMm(*doc.page(), path);
+        const QRect r = QRectF(view->toViewport(mm.topLeft()), view->toViewport(mm.bottomRight())).toRect().adjusted(-2, -2, 2, 2);
+        int red = 0;
+        for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
+            for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.red() - c.green() > 60 && c.red() - c.blue() > 60;
+            }
+        return red;
+    };
+    doc.setSelection({{0, 0}});
+    QVERIFY(!view->pastMargin({0, 0}));
+    QCOMPARE(redNear({0, 0}), 0);
+    QVERIFY(view->moveSelection(QPointF(150, 0))); // from 10..50 to 160..200 mm of the printable width 190
+    QVERIFY(view->pastMargin({0, 0}));
+    QVERIFY(!view->pastMargin({0, 1}));
+    view->viewport()->repaint();
+    QVERIFY(redNear({0, 0}) > 20);
+    QVERIFY(view->moveSelection(QPointF(-180, 0))); // now left of the left margin
+    QVERIFY(view->pastMargin({0, 0}));
+    QVERIFY(view->moveSelection(QPointF(40, 0)));
+    QVERIFY(!view->pastMargin({0, 0}));
+    view->viewport()->repaint();
+    QCOMPARE(redNear({0, 0}), 0);
+    designer.close();
+}
+
+void TestDesigner::panelNamesKindsInChinese() {
+    FakeHost host;
+    ReportDesigner designer(host, catalog());
+    designer.setReport(smallReport(), QString(), QStringLiteral("x"));
+    DesignDocument& doc = designer.document();
+    auto* what = designer.properties()->findChild<QLabel*>(QStringLiteral("PropWhat"));
+    QVERIFY(what);
+    const QList<std::pair<NodePath, QString>> cases = {{{0, 0}, "M1（文本框）"}, {{0, 1}, "L1（线条）"}};
+    for (const auto& [path, shown] : cases) {
+        doc.setSelection({path});
+        designer.properties()->refresh();
+        QCOMPARE(what->text(), shown);
+        QVERIFY(!what->text().contains(QLatin1String("Tfrx")));
+    }
+    QCOMPARE(DesignEdits::objectCaption(QStringLiteral("TfrxPictureView")), QStringLiteral("图片"));
+    QCOMPARE(DesignEdits::objectCaption(QStringLiteral("TfrxShapeView")), QStringLiteral("形状"));
+    QCOMPARE(DesignEdits::objectCaption(QStringLiteral("TfrxBarCodeView")), QStringLiteral("条形码"));
+    QCOMPARE(DesignEdits::objectCaption(QStringLiteral("TfrxSomethingNew")), QStringLiteral("其他对象"));
 }
 
 QTEST_MAIN(TestDesigner)

@@ -1,7 +1,7 @@
 // The faces a report prints in are chosen by name, whatever else the system has installed: the Windows
 // faces templates name map to our installed stand-ins, an unknown face to one default.
 #include "TemplateText.h"
-#include "reports/engine/FontFaces.h"
+#include "fonts/FontFaces.h"
 #include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/TemplateStyle.h"

@@ -448,6 +448,20 @@ void TestFr3::inheritedTemplateSavedInherited() {
     QCOMPARE(third.variable(QStringLiteral("地址"))->value(QStringLiteral("Value")),
              QStringLiteral("'长沙'"));
     QVERIFY(third == reread);
+
+    // Saved into a folder without its parent it could not be read back: refused, with the parent named,
+    // and nothing written. Made whole (no parent) it saves anywhere.
+    QTemporaryDir other;
+    const QString away = other.filePath(QStringLiteral("child.fr3"));
+    QVERIFY(!Fr3Writer::missingParent(third, away).isEmpty());
+    error.clear();
+    QVERIFY(!Fr3Writer::writeFile(third, away, &error));
+    QVERIFY2(error.contains(QStringLiteral("base.fr3")), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(away));
+    QVERIFY(Fr3Writer::missingParent(third, again).isEmpty());
+    ReportTemplate whole = third;
+    whole.setParent(QString(), nullptr);
+    QVERIFY2(Fr3Writer::writeFile(whole, away, &error), qPrintable(error));
 }
 
 void TestFr3::inheritanceChains_data() {

@@ -1,5 +1,5 @@
 #include "TemplateText.h"
-#include "reports/engine/FontFaces.h"
+#include "fonts/FontFaces.h"
 #include "reports/engine/Fr3Reader.h"
 #include "reports/engine/LayoutEngine.h"
 #include "reports/engine/MemoTextLayout.h"

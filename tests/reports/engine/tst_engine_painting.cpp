@@ -130,6 +130,7 @@ private slots:
     void boldWithoutABoldFace_data();
     void boldWithoutABoldFace();
     void syntheticBoldExtractsOnce();
+    void syntheticBoldStaysText();
     void turnedTextFillsItsTurnedBox_data();
     void turnedTextFillsItsTurnedBox();
     void slantedTextKeepsItsWords_data();
@@ -678,6 +679,41 @@ void TestPainting::syntheticBoldExtractsOnce() {
     const QString text = runTool(QStringLiteral("pdftotext"), {pdf, "-"});
     QCOMPARE(text.count(QStringLiteral("加粗的介绍信")), 1);
     QCOMPARE(text.count(QStringLiteral("介")), 1);
+}
+
+// A page full of bold Song is about the size of the same page in regular Song: the emboldening is text, not
+// glyph outlines (which made a register's PDF ten times its size and slow to paint); it still reads once.
+void TestPainting::syntheticBoldStaysText() {
+    const auto pdfOf = [](bool bold, QString* text) -> qint64 {
+        const QString attrs = QStringLiteral("ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-12\"") +
+                              (bold ? QStringLiteral(" Font.Style=\"1\"") : QString());
+        QString memos;
+        for (int row = 0; row < 60; ++row)
+            memos += memo(QStringLiteral("M%1").arg(row), 0, row * 4.5, 190, 4.5,
+                          QStringLiteral("第%1行 长沙市岳麓区建设工程施工项目投标报名介绍信登记表 No.%2").arg(row + 1).arg(1000 + row),
+                          attrs);
+        ReportEngine engine;
+        if (!engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 275, "", memos))) || !engine.prepare())
+            return -1;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QString error;
+        if (!engine.exportPdf(pdf, &error))
+            return -1;
+        if (text && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            *text = runTool(QStringLiteral("pdftotext"), {pdf, "-"});
+        return QFileInfo(pdf).size();
+    };
+    QString boldText;
+    const qint64 regular = pdfOf(false, nullptr);
+    const qint64 bold = pdfOf(true, &boldText);
+    QVERIFY(regular > 0 && bold > 0);
+    QVERIFY2(bold <= regular * 3 / 2, qPrintable(QStringLiteral("regular %1 bytes, bold %2 bytes").arg(regular).arg(bold)));
+    if (!boldText.isEmpty()) {
+        QCOMPARE(boldText.count(QStringLiteral("长沙市岳麓区建设工程施工项目投标报名介绍信登记表")), 60);
+        QCOMPARE(boldText.count(QStringLiteral("第17行")), 1);
+        QCOMPARE(boldText.count(QStringLiteral("No.1016")), 1);
+    }
 }
 
 void TestPainting::turnedTextFillsItsTurnedBox_data() {

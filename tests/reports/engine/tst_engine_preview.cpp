@@ -1,6 +1,7 @@
 #include "TemplateText.h"
 #include "reports/engine/MemoryDataset.h"
 #include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportExporter.h"
 #include "reports/engine/ui/PreviewActions.h"
 #include "reports/engine/ui/PreviewPagesView.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
@@ -16,6 +17,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +38,36 @@ public:
     }
 };
 
+class QuickActions : public RecordingActions {
+public:
+    bool offersQuickExports() const override { return true; }
+    void exportExcel(const ReportEngine& report) override { calls << QStringLiteral("excel %1").arg(report.pageCount()); }
+    void exportRtf(const ReportEngine& report) override { calls << QStringLiteral("rtf %1").arg(report.pageCount()); }
+};
+
+QByteArray unzipped(const QString& zip, const QString& name) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, name});
+    unzip.waitForFinished(10000);
+    return unzip.readAllStandardOutput();
+}
+
+// A small form and a list: a title across the page, labels and values side by side, amounts, a number that
+// is no number (a leading zero), an ID number; two pages.
+QByteArray sheetReport() {
+    const QString rows =
+        memo("Title", 0, 0, 190, 10, "介绍信登记表",
+             "HAlign=\"haCenter\" ParentFont=\"False\" Font.Name=\"宋体\" Font.Height=\"-16\" Font.Style=\"1\"") +
+        memo("L1", 0, 12, 30, 6, "工程名称") + memo("V1", 30, 12, 100, 6, "一号楼工程") +
+        memo("L2", 0, 18, 30, 6, "金额") + memo("V2", 30, 18, 40, 6, "1200.50") + memo("W2", 70, 18, 60, 6, "1,234.00") +
+        memo("L3", 0, 24, 30, 6, "编号") + memo("V3", 30, 24, 40, 6, "007") +
+        memo("V4", 70, 24, 60, 6, "430102199001011234");
+    // Each row of the list after the first starts a new page.
+    return report(band("TfrxReportTitle", "T", 0, 40, "", rows) +
+                  band("TfrxMasterData", "M", 50, 10, "DataSetName=\"D\" StartNewPage=\"True\"",
+                       memo("N", 30, 0, 40, 6, "[D.\"N\"]")));
+}
+
 } // namespace
 
 class TestPreview : public QObject {
@@ -51,6 +84,9 @@ private slots:
     void emptyReport();
     void printerTakesEachPagesPaper();
     void cutTextListedAboveThePages();
+    void quickExportsOutlineAndClose();
+    void excelHasEachBoxInItsCell();
+    void rtfHasEachPagesTextInPlace();
 
 private:
     ReportEngine* m_engine = nullptr;
@@ -312,6 +348,200 @@ void TestPreview::cutTextListedAboveThePages() {
     tidy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tidy));
     QVERIFY(!tidy.findChild<QLabel*>("LblNotes")->isVisible());
+}
+
+// The toolbar offers the quick exports beside PDF, an outline of the pages and page setup; 关闭 stays in
+// sight at the window's default size.
+void TestPreview::quickExportsOutlineAndClose() {
+    QuickActions actions;
+    ReportPreviewWindow window(*m_engine, &actions);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(900, 700));
+    for (const char* name : {"ActExportExcel", "ActExportRtf"}) {
+        QAction* a = window.findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(a && a->isEnabled(), name);
+        a->trigger();
+    }
+    QCOMPARE(actions.calls, (QStringList{"excel 3", "rtf 3"}));
+    // Without a host that offers them, there are no such buttons.
+    ReportPreviewWindow bare(*m_engine, nullptr);
+    QVERIFY(!bare.findChild<QAction*>(QStringLiteral("ActExportExcel")));
+
+    // Every button of the toolbars is on screen, 关闭 among them, none in an overflow menu.
+    for (const char* name : {"ActClose", "ActPrint", "ActExportPdf", "ActExportExcel", "ActExportRtf", "ActOutline",
+                             "ActPageSetup", "ActFindNext", "ActLastPage"}) {
+        QAction* a = window.findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(a, name);
+        QWidget* button = nullptr;
+        for (QObject* o : a->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(o))
+                button = b;
+        QVERIFY2(button && button->isVisible(), name);
+        const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+        QVERIFY2(window.rect().contains(inWindow), name);
+    }
+
+    // The outline lists the pages; choosing one goes there, and turning pages moves its choice.
+    auto* outline = window.findChild<QTreeWidget*>(QStringLiteral("PreviewOutline"));
+    QVERIFY(outline && !outline->isVisible());
+    window.findChild<QAction*>(QStringLiteral("ActOutline"))->trigger();
+    QVERIFY(outline->isVisible());
+    QCOMPARE(outline->topLevelItemCount(), 3);
+    QCOMPARE(outline->topLevelItem(2)->text(0), QStringLiteral("第 3 页"));
+    outline->setCurrentItem(outline->topLevelItem(2));
+    QCOMPARE(window.currentPage(), 2);
+    window.goToPage(1);
+    QCOMPARE(outline->currentItem(), outline->topLevelItem(1));
+    window.findChild<QAction*>(QStringLiteral("ActOutline"))->trigger();
+    QVERIFY(!outline->isVisible());
+}
+
+// The Excel export: each box in its cell at its place (a wide box merged across the columns it spans),
+// pages one below the other with a page break, plain numbers as numbers and the rest as text.
+void TestPreview::excelHasEachBoxInItsCell() {
+    MemoryDataset data({"N"});
+    data.addRow({QStringLiteral("12")});
+    data.addRow({QStringLiteral("-35.5")});
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(sheetReport()));
+    engine.setDataset(QStringLiteral("D"), &data);
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageCount(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("报表.xlsx"));
+    QString error;
+    QVERIFY2(ReportExporter::exportXlsx(engine.pages(), file, &error), qPrintable(error));
+    const QString sheet = QString::fromUtf8(unzipped(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString strings = QString::fromUtf8(unzipped(file, QStringLiteral("xl/sharedStrings.xml")));
+    QVERIFY2(!sheet.isEmpty() && !strings.isEmpty(), qPrintable(file));
+    // The shared strings in their order, and each cell's value: "s" cells name a string by its index.
+    QStringList shared;
+    QRegularExpression si(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
+    for (auto m = si.globalMatch(strings); m.hasNext();)
+        shared << m.next().captured(1);
+    QHash<QString, QString> cells, kinds;
+    QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v></c>"));
+    for (auto m = cell.globalMatch(sheet); m.hasNext();) {
+        const auto c = m.next();
+        const bool isString = c.captured(2).contains(QLatin1String("t=\"s\""));
+        cells.insert(c.captured(1), isString ? shared.value(c.captured(3).toInt()) : c.captured(3));
+        kinds.insert(c.captured(1), isString ? QStringLiteral("text") : QStringLiteral("number"));
+    }
+    const auto at = [&](const QString& text) {
+        for (auto it = cells.constBegin(); it != cells.constEnd(); ++it)
+            if (it.value() == text)
+                return it.key();
+        return QString();
+    };
+    const auto column = [](const QString& ref) { return ref.section(QRegularExpression(QStringLiteral("[0-9]")), 0, 0); };
+    const auto row = [](const QString& ref) { return ref.mid(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toInt(); };
+    for (const char* text : {"介绍信登记表", "工程名称", "一号楼工程", "金额", "编号", "007", "430102199001011234"}) {
+        QVERIFY2(!at(QString::fromUtf8(text)).isEmpty(), text);
+        QCOMPARE(kinds.value(at(QString::fromUtf8(text))), QStringLiteral("text"));
+    }
+    QCOMPARE(kinds.value(at(QStringLiteral("1200.5"))), QStringLiteral("number"));
+    QCOMPARE(kinds.value(at(QStringLiteral("1234"))), QStringLiteral("number"));
+    QCOMPARE(kinds.value(at(QStringLiteral("-35.5"))), QStringLiteral("number"));
+    // Labels in one column, values beside them in the next, in the rows of their lines.
+    const QString name = at(QStringLiteral("工程名称")), amount = at(QStringLiteral("金额")), number = at(QStringLiteral("编号"));
+    QCOMPARE(column(name), column(amount));
+    QCOMPARE(column(amount), column(number));
+    QVERIFY(row(name) < row(amount) && row(amount) < row(number));
+    QCOMPARE(row(at(QStringLiteral("一号楼工程"))), row(name));
+    QCOMPARE(column(at(QStringLiteral("一号楼工程"))), column(at(QStringLiteral("1200.5"))));
+    QCOMPARE(row(at(QStringLiteral("1234"))), row(amount));
+    QCOMPARE(column(at(QStringLiteral("1234"))), column(at(QStringLiteral("430102199001011234"))));
+    QVERIFY(column(at(QStringLiteral("1234"))) > column(at(QStringLiteral("1200.5"))));
+    // The title spans the page: a merged range from the first column; the second page lies below the
+    // first, with a break before it.
+    QCOMPARE(column(at(QStringLiteral("介绍信登记表"))), QStringLiteral("A"));
+    QVERIFY2(sheet.contains(QStringLiteral("<mergeCell ref=\"%1:").arg(at(QStringLiteral("介绍信登记表")))), qPrintable(sheet.left(3000)));
+    QVERIFY(row(at(QStringLiteral("-35.5"))) > row(number));
+    QVERIFY(sheet.contains(QLatin1String("<rowBreaks")));
+    // Amounts keep their decimals on screen.
+    const QString styles = QString::fromUtf8(unzipped(file, QStringLiteral("xl/styles.xml")));
+    QVERIFY(styles.contains(QLatin1String("formatCode=\"0.00\"")));
+    QVERIFY(styles.contains(QLatin1String("formatCode=\"#,##0.00\"")));
+    // A folder that does not exist: a message, and no file.
+    QVERIFY(!ReportExporter::exportXlsx(engine.pages(), dir.filePath(QStringLiteral("无/报表.xlsx")), &error));
+    QVERIFY(error.contains(QStringLiteral("文件夹不存在")));
+}
+
+// The RTF export: a section per page of the page's size, each box's text in a frame at its place, Chinese
+// as Unicode.
+void TestPreview::rtfHasEachPagesTextInPlace() {
+    MemoryDataset data({"N"});
+    data.addRow({QStringLiteral("第一页")});
+    data.addRow({QStringLiteral("第二页的{文字}")});
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(sheetReport()));
+    engine.setDataset(QStringLiteral("D"), &data);
+    QVERIFY(engine.prepare());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("报表.rtf"));
+    QString error;
+    QVERIFY2(ReportExporter::exportRtf(engine.pages(), file, &error), qPrintable(error));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QVERIFY(rtf.trimmed().endsWith('}'));
+    QCOMPARE(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
+    // Decode every frame: position in twips and its text.
+    struct Frame {
+        int page, x, y;
+        QString text;
+    };
+    QList<Frame> frames;
+    int page = 0;
+    const QList<QByteArray> lines = rtf.split('\n');
+    QRegularExpression pos(QStringLiteral("\\\\posx(\\d+)\\\\posy(\\d+)"));
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("\\sect\\sectd"))
+            ++page;
+        const auto m = pos.match(QString::fromLatin1(line));
+        if (!m.hasMatch())
+            continue;
+        // The text follows the last control word before it, up to \par.
+        const int par = line.lastIndexOf("\\par");
+        int start = line.indexOf(' ', line.indexOf("\\fs"));
+        QString text;
+        for (int i = start + 1; i < par; ++i) {
+            if (line.at(i) == '\\' && line.mid(i, 2) == "\\u") {
+                int j = i + 2;
+                while (j < par && (std::isdigit(uchar(line.at(j))) || line.at(j) == '-'))
+                    ++j;
+                text += QChar(ushort(line.mid(i + 2, j - i - 2).toInt()));
+                i = j; // skip the '?' stand-in
+            } else if (line.at(i) == '\\') {
+                text += QLatin1Char(line.at(++i));
+            } else {
+                text += QLatin1Char(line.at(i));
+            }
+        }
+        frames << Frame{page, m.captured(1).toInt(), m.captured(2).toInt(), text};
+    }
+    QCOMPARE(page, 1); // two pages
+    const auto find = [&](const QString& text) {
+        for (const Frame& fr : frames)
+            if (fr.text == text)
+                return fr;
+        return Frame{-1, 0, 0, {}};
+    };
+    // Each text at its place: the box's corner plus its gaps, in twips (1440 an inch).
+    for (const DrawItem& d : engine.pages().at(0).items) {
+        if (d.kind != DrawItem::Kind::Text || d.plainText().isEmpty())
+            continue;
+        const Frame fr = find(d.plainText());
+        QVERIFY2(fr.page == 0, qPrintable(d.plainText()));
+        QVERIFY(qAbs(fr.x - (d.rect.left() + d.gapX) * 1440 / 25.4) <= 1);
+        QVERIFY(qAbs(fr.y - (d.rect.top() + d.gapY) * 1440 / 25.4) <= 1);
+    }
+    QCOMPARE(find(QStringLiteral("第二页的{文字}")).page, 1);
+    QVERIFY(rtf.contains("\\pgwsxn11906\\pghsxn16838"));
+    QVERIFY(rtf.contains("\\qc"));
+    QVERIFY(rtf.contains("\\b "));
 }
 
 QTEST_MAIN(TestPreview)

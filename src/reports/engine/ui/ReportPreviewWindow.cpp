@@ -13,8 +13,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace reports::engine {
@@ -47,6 +50,16 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
         makeAction(bar, QStringLiteral("ActPrint"), QStringLiteral("打印"), QStringLiteral("document-print"));
     m_exportPdf = makeAction(bar, QStringLiteral("ActExportPdf"), QStringLiteral("导出PDF"),
                              QStringLiteral("document-export"));
+    // The quick exports beside PDF, where the host offers them.
+    QAction* exportExcel = nullptr;
+    QAction* exportRtf = nullptr;
+    if (m_actions && m_actions->offersQuickExports()) {
+        exportExcel = makeAction(bar, QStringLiteral("ActExportExcel"), QStringLiteral("导出Excel"),
+                                 QStringLiteral("x-office-spreadsheet"));
+        exportRtf = makeAction(bar, QStringLiteral("ActExportRtf"), QStringLiteral("导出RTF"),
+                               QStringLiteral("x-office-document"));
+        m_quickExports = {exportExcel, exportRtf};
+    }
     bar->addSeparator();
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("CbxZoom"));
@@ -84,9 +97,26 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     QAction* find =
         makeAction(bar, QStringLiteral("ActFindNext"), QStringLiteral("查找"), QStringLiteral("edit-find"));
     bar->addSeparator();
+    m_outlineAction =
+        makeAction(bar, QStringLiteral("ActOutline"), QStringLiteral("大纲"), QStringLiteral("view-list-tree"));
+    m_outlineAction->setCheckable(true);
+    m_pageSetup = makeAction(bar, QStringLiteral("ActPageSetup"), QStringLiteral("页面设置"),
+                             QStringLiteral("document-page-setup"));
+    // The window's own buttons sit apart at the right, so that 关闭 is never pushed into the toolbar's
+    // overflow however many buttons the toolbar carries; the arrows and zoom steps show icons only.
+    for (QAction* a : {zoomOut, zoomIn, m_first, m_prior, m_next, m_last})
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* closeBar = new QToolBar(this);
+    closeBar->setObjectName(QStringLiteral("PreviewCloseBar"));
+    closeBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QAction* close =
-        makeAction(bar, QStringLiteral("ActClose"), QStringLiteral("关闭"), QStringLiteral("window-close"));
+        makeAction(closeBar, QStringLiteral("ActClose"), QStringLiteral("关闭"), QStringLiteral("window-close"));
 
+    m_outline = new QTreeWidget(this);
+    m_outline->setObjectName(QStringLiteral("PreviewOutline"));
+    m_outline->setHeaderLabel(QStringLiteral("大纲"));
+    m_outline->setVisible(false);
     m_view = new PreviewPagesView(report);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PreviewScroll"));
@@ -99,8 +129,19 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(m_scroll, 1);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(bar, 1);
+    top->addWidget(closeBar);
+    layout->addLayout(top);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("PreviewSplit"));
+    split->addWidget(m_outline);
+    split->addWidget(m_scroll);
+    split->setStretchFactor(1, 1);
+    split->setSizes({160, 740});
+    layout->addWidget(split, 1);
     layout->addWidget(m_status);
     // What the clerk must know before printing stands above the pages, not in a box to click away.
     m_notes = new QLabel(this);
@@ -119,6 +160,23 @@ ReportPreviewWindow::ReportPreviewWindow(const ReportEngine& report, PreviewActi
     connect(m_exportPdf, &QAction::triggered, this, [this] {
         if (m_actions)
             m_actions->exportPdf(m_report);
+    });
+    if (exportExcel)
+        connect(exportExcel, &QAction::triggered, this, [this] { m_actions->exportExcel(m_report); });
+    if (exportRtf)
+        connect(exportRtf, &QAction::triggered, this, [this] { m_actions->exportRtf(m_report); });
+    connect(m_outlineAction, &QAction::toggled, this, [this](bool on) {
+        if (on)
+            fillOutline();
+        m_outline->setVisible(on);
+    });
+    connect(m_outline, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && !m_navigating)
+            goToPage(item->data(0, Qt::UserRole).toInt());
+    });
+    connect(m_pageSetup, &QAction::triggered, this, [this] {
+        if (m_actions && m_actions->pageSetup(m_report, this))
+            reload();
     });
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
         if (index == 0)
@@ -201,8 +259,30 @@ void ReportPreviewWindow::updateNotes() {
     m_notes->setVisible(!lines.isEmpty());
 }
 
+void ReportPreviewWindow::fillOutline() {
+    // The report's pages, each with the first lines of text on it, so that a page can be found by what it
+    // begins with.
+    m_outline->clear();
+    const QList<PreparedPage>& pages = m_report.pages();
+    for (int i = 0; i < pages.size(); ++i) {
+        QString first;
+        for (const DrawItem& d : pages.at(i).items)
+            if (d.kind == DrawItem::Kind::Text) {
+                first = d.plainText().simplified();
+                if (!first.isEmpty())
+                    break;
+            }
+        auto* item = new QTreeWidgetItem(m_outline, {QStringLiteral("第 %1 页").arg(i + 1)});
+        item->setData(0, Qt::UserRole, i);
+        if (!first.isEmpty())
+            item->setToolTip(0, first.left(80));
+    }
+}
+
 void ReportPreviewWindow::reload() {
     updateNotes();
+    if (m_outline->isVisible())
+        fillOutline();
     m_foundPage = m_foundItem = -1;
     m_view->setHighlight(-1, QRectF());
     m_currentPage = 0;
@@ -298,6 +378,15 @@ void ReportPreviewWindow::updateControls() {
     m_last->setEnabled(m_currentPage + 1 < count);
     m_print->setEnabled(m_actions && count > 0);
     m_exportPdf->setEnabled(m_actions && count > 0);
+    for (QAction* a : std::as_const(m_quickExports))
+        a->setEnabled(count > 0);
+    m_pageSetup->setEnabled(m_actions && m_actions->offersPageSetup());
+    m_outlineAction->setEnabled(count > 0);
+    if (m_outline->isVisible() && m_currentPage < m_outline->topLevelItemCount()) {
+        m_navigating = true;
+        m_outline->setCurrentItem(m_outline->topLevelItem(m_currentPage));
+        m_navigating = false;
+    }
 }
 
 bool ReportPreviewWindow::findNext(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class QAction;
 class QComboBox;
@@ -8,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
+class QTreeWidget;
 
 namespace reports::engine {
 
@@ -17,7 +19,7 @@ class ReportEngine;
 
 // The preview of a prepared report: pages at a chosen zoom (whole page, page width, percentages, in and
 // out, Ctrl+wheel), page navigation with a counter (buttons, PageUp/PageDown/Home/End), text search, and
-// print and PDF export through the host's actions. Works as a modal dialog (exec) or a window (show).
+// print, page setup and PDF, Excel and RTF export through the host's actions, and an outline of the pages. Works as a modal dialog (exec) or a window (show).
 class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ private:
     void scrolled(int value);
     void updateNotes();
     double screenPixelsPerMm() const;
+    void fillOutline();
 
     const ReportEngine& m_report;
     PreviewActions* m_actions;
@@ -70,6 +73,10 @@ private:
     QAction* m_prior;
     QAction* m_next;
     QAction* m_last;
+    QAction* m_outlineAction;
+    QAction* m_pageSetup;
+    QList<QAction*> m_quickExports;
+    QTreeWidget* m_outline;
 
     ZoomMode m_zoomMode = ZoomMode::WholePage;
     int m_percent = 100;

@@ -185,6 +185,21 @@ QString bandCaption(const QString& cls) {
     return cls;
 }
 
+QString objectCaption(const QString& cls) {
+    static const QList<QPair<QString, QString>> captions = {
+        {"TfrxMemoView", "文本框"},      {"TfrxSysMemoView", "系统文本框"}, {"TfrxDMPMemoView", "文本框"},
+        {"TfrxLineView", "线条"},        {"TfrxShapeView", "形状"},         {"TfrxPictureView", "图片"},
+        {"TfrxBarCodeView", "条形码"},   {"TfrxChartView", "图表"},         {"TfrxGradientView", "渐变"},
+        {"TfrxRichView", "RTF文本"},     {"TfrxCheckBoxView", "复选框"},    {"TfrxSubreport", "子报表"},
+        {"TfrxCrossView", "交叉表"},     {"TfrxDBCrossView", "交叉表"},     {"TfrxOLEView", "OLE对象"}};
+    for (const auto& c : captions)
+        if (cls.compare(c.first, Qt::CaseInsensitive) == 0)
+            return c.second;
+    if (isBand(TemplateNode(cls)))
+        return bandCaption(cls);
+    return QStringLiteral("其他对象");
+}
+
 void restackBands(TemplateNode& page) {
     double top = StripMm;
     for (int i : bandsByTop(page)) {

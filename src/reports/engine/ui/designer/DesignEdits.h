@@ -39,6 +39,9 @@ QPointF childOrigin(const TemplateNode& page, const NodePath& bandPath);
 enum class BandKind { ReportTitle, PageHeader, MasterData, GroupHeader, GroupFooter, PageFooter, ReportSummary, Child };
 QString bandClass(BandKind kind);
 QString bandCaption(const QString& className);
+// An object's kind as the designer names it to the user: 文本框, 线条, 图片 …; 其他对象 for a kind it does
+// not know.
+QString objectCaption(const QString& className);
 
 // Adds a band where its kind belongs in the designer's vertical order (which gives the report its
 // structure): titles and page headers on top, a group header directly above the data band it groups (the

@@ -3,18 +3,37 @@
 #include "DesignEdits.h"
 
 #include "reports/engine/DesignLook.h"
+#include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/PagePainter.h"
 #include "reports/engine/PictureDecoder.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
 
 namespace reports::engine {
+
+QSizeF DesignView::fittingBoxMm(const QString& text, const QFont& font) {
+    // Measured as the engine lays text out (in hundredths of a millimetre), with the memo's usual gaps of 2
+    // and 1 pixels and half a millimetre to spare, in whole millimetres as the grid places them.
+    const QFontMetricsF metrics(MemoTextLayout::unitFont(font));
+    const double width = metrics.horizontalAdvance(text) / 100.0 + 2 * DesignEdits::toMm(2) + 0.5;
+    const double height = metrics.height() / 100.0 + 2 * DesignEdits::toMm(1);
+    return {std::max(5.0, std::ceil(width)), std::max(5.0, std::ceil(height))};
+}
+
+bool DesignView::pastMargin(const NodePath& path) const {
+    for (const Drawn& o : m_objects)
+        if (o.path == path)
+            return o.pastMargin;
+    return false;
+}
 
 using namespace DesignEdits;
 
@@ -28,6 +47,8 @@ constexpr double MinZoom = 25;
 constexpr double MaxZoom = 800;
 
 const QColor SelectionColor(0, 120, 215);
+// Objects that reach past the page's margins.
+const QColor MarginColor(220, 0, 0);
 
 QColor bandTint(const QString& cls) {
     if (cls.contains(QLatin1String("Data"), Qt::CaseInsensitive))
@@ -220,7 +241,11 @@ void DesignView::rebuild() {
     QFont pageFont;
     QColor pageColor;
     effectiveFont(*page, {}, &pageFont, &pageColor);
-    auto addObject = [this](const TemplateNode& node, const NodePath& path, const QFont& font,
+    const PageFrame frame = pageFrame(*page);
+    // Across the page between the left and right margins, below the top one; the page grows downwards with
+    // its bands, so there is no bottom to pass.
+    const QRectF printable(frame.left, frame.top, frame.paper.width() - frame.left - frame.right, 1e6);
+    auto addObject = [this, printable](const TemplateNode& node, const NodePath& path, const QFont& font,
                                   const QColor& color, const QPointF& origin) {
         Drawn d;
         d.path = path;
@@ -237,6 +262,10 @@ void DesignView::rebuild() {
         d.item.rect.translate(origin);
         d.item.line.translate(origin);
         d.rect = rectMm(node).translated(origin);
+        // Past the margins the printer may not reach it; a hundredth of a millimetre is rounding.
+        const QRectF r = d.rect.normalized(); // a line has no height or no width
+        d.pastMargin = r.left() < printable.left() - 0.01 || r.right() > printable.right() + 0.01 ||
+                       r.top() < printable.top() - 0.01;
         d.caption = node.name();
         if (d.unsupported)
             d.caption = node.className().mid(4) + QLatin1Char(' ') + node.name();
@@ -369,6 +398,19 @@ void DesignView::paintEvent(QPaintEvent*) {
         }
     }
     p.restore();
+    // An object past the margins: its part outside them tinted red, and a red outline.
+    for (const Drawn& o : std::as_const(m_objects)) {
+        if (!o.pastMargin)
+            continue;
+        const QRectF r(toViewport(o.rect.normalized().topLeft()), o.rect.normalized().size() * s);
+        QPainterPath whole, inside;
+        whole.addRect(r.adjusted(-1, -1, 1, 1));
+        inside.addRect(printable);
+        p.fillPath(whole.subtracted(inside), QColor(220, 0, 0, 90));
+        p.setPen(QPen(MarginColor, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+    }
     for (const Drawn& o : std::as_const(m_objects))
         if (o.unsupported) {
             const QRectF r(toViewport(o.rect.topLeft()), o.rect.size() * s);
@@ -711,12 +753,21 @@ bool DesignView::dropText(const QString& text, const QPointF& mm) {
         return false;
     const int band = bandAt(*m_doc.page(), mm);
     NodePath added;
-    // A field's memo is as long as its text needs at the page's usual size, within reason.
-    const double width = std::clamp(text.size() * 2.6, 20.0, 80.0);
+    // The memo is as wide and high as its text needs in the font it prints in (the band's or the page's),
+    // with its gaps; it stays inside the margins where the room is there.
+    QFont font;
+    QColor color;
+    effectiveFont(*m_doc.page(), band >= 0 ? NodePath{band} : NodePath{}, &font, &color);
+    const QSizeF size = fittingBoxMm(text, font);
     const bool changed = m_doc.changeReport(QStringLiteral("插入字段"), [&](ReportTemplate& report) {
         TemplateNode& page = report.root().children()[pageChild];
-        const QPointF local = snap(mm - childOrigin(page, band >= 0 ? NodePath{band} : NodePath{}));
-        TemplateNode memo = makeMemo(report, QRectF(local, QSizeF(width, 5)), text);
+        const QPointF origin = childOrigin(page, band >= 0 ? NodePath{band} : NodePath{});
+        QPointF local = snap(mm - origin);
+        const PageFrame frame = pageFrame(page);
+        const double room = frame.paper.width() - frame.right - origin.x();
+        if (local.x() + size.width() > room)
+            local.setX(std::max(frame.left - origin.x(), std::floor(room - size.width())));
+        TemplateNode memo = makeMemo(report, QRectF(local, size), text);
         TemplateNode& parent = band >= 0 ? page.children()[band] : page;
         parent.children().append(memo);
         added = band >= 0 ? NodePath{band, int(parent.children().size()) - 1} : NodePath{int(parent.children().size()) - 1};

@@ -55,6 +55,10 @@ public:
     bool resizeSelection(const QSizeF& deltaMm);
     // A memo with text at a point on the paper, in the band there (or on the page), selected.
     bool dropText(const QString& text, const QPointF& mm);
+    // Whether the object at path reaches past the page's margins (drawn with a red outline and tint).
+    bool pastMargin(const NodePath& path) const;
+    // The box a memo needs for one line of text in a font, gaps included, in whole millimetres.
+    static QSizeF fittingBoxMm(const QString& text, const QFont& font);
     // Draws a new object of the present tool over a rectangle on the paper, as a mouse drag would.
     bool createObject(Tool tool, const QRectF& mm);
 
@@ -91,6 +95,7 @@ private:
         DrawItem item;
         bool unsupported = false;
         bool isBand = false;
+        bool pastMargin = false; // reaches outside the page's margins
         QString caption;
     };
     enum class Drag { None, Move, Resize, BandEdge, Rubber, Create };

@@ -292,7 +292,7 @@ void PropertyPanel::refresh() {
     const bool memo = first && (first->isClass(QStringLiteral("TfrxMemoView")) || first->isClass(QStringLiteral("TfrxSysMemoView")));
     m_textBox->setVisible(memo);
     if (first) {
-        m_what->setText(objects.size() == 1 ? QStringLiteral("%1（%2）").arg(first->name(), first->className())
+        m_what->setText(objects.size() == 1 ? QStringLiteral("%1（%2）").arg(first->name(), objectCaption(first->className()))
                                             : QStringLiteral("已选 %1 个对象，修改对全部生效").arg(objects.size()));
         m_name->setText(first->name());
         m_name->setEnabled(objects.size() == 1);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
@@ -112,6 +113,12 @@ ReportDesigner::ReportDesigner(DesignerHost& host, const DesignCatalog& catalog,
     connect(&m_doc.undoStack(), &QUndoStack::indexChanged, this, &ReportDesigner::updateActions);
     updateTitle();
     updateActions();
+    // Enter in a property field applies the value and nothing else: the designer has no default button, so
+    // no button of the panel (the colour swatches first of all) may become one as it would in a dialog.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 }
 
 ReportDesigner::~ReportDesigner() {
@@ -368,6 +375,13 @@ void ReportDesigner::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+    }
+    // Enter that a field has not taken (it has applied its value) goes no further: a dialog would press its
+    // default button with it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        return;
     }
     QDialog::keyPressEvent(event);
 }

@@ -9,7 +9,7 @@
 #include <QRawFont>
 #include <cmath>
 
-namespace reports::engine::FontFaces {
+namespace FontFaces {
 
 namespace {
 
@@ -152,4 +152,4 @@ void install() {
     }
 }
 
-} // namespace reports::engine::FontFaces
+} // namespace FontFaces

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace reports::engine {
-
+// The one table of font faces of the whole program, below the screens and the report engine alike, so that
+// a name never means two faces. It knows nothing else of the program (QtGui only).
+//
 // The faces templates and screens name are Windows faces. Each is printed in one installed face chosen by
 // name here, never in whatever the system's font configuration would fall back to: which faces happen to
 // be installed beside ours must not move a line of a letter.
@@ -45,5 +46,3 @@ bool hasTahomaMetrics(const QRawFont& font);
 void install();
 
 } // namespace FontFaces
-
-} // namespace reports::engine
