@@ -106,6 +106,37 @@ bool Database::create(const QString& path, const QByteArray& key, DbErrorOut err
     return true;
 }
 
+bool Database::openFile(const QString& path, const QByteArray& key, FileAccess access, int busyWaitMs,
+                        QString* error) {
+    close();
+    m_path = path;
+    int flags = SQLITE_OPEN_READWRITE;
+    if (access == FileAccess::ReadOnly)
+        flags = SQLITE_OPEN_READONLY;
+    else if (access == FileAccess::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    else if (access == FileAccess::Memory)
+        flags |= SQLITE_OPEN_MEMORY;
+    const QByteArray native =
+        access == FileAccess::Memory ? QByteArray(":memory:") : QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(m_db, key.constData(), int(key.size()));
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("文件无法打开（%1）")
+                         .arg(m_db ? engineMessage() : QString::fromUtf8(sqlite3_errstr(rc)));
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, busyWaitMs);
+    return true;
+}
+
+int Database::run(const char* sql) { return m_db ? sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE; }
+
+QString Database::engineMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+
 void Database::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);

@@ -28,6 +28,15 @@ public:
     bool open(const QString& path, const QByteArray& key, DbErrorOut error, Access access = Access::ReadWrite);
     // Creates a new, empty encrypted file; refuses when the file exists.
     bool create(const QString& path, const QByteArray& key, DbErrorOut error);
+    // Whole-file work (copies, checks, the rescue of a damaged file) opens a file as it is: with the key and
+    // nothing else, without proof that it is a database of this program and without the settings of the
+    // program's own connection. Create also makes a missing file; Memory ignores the path.
+    enum class FileAccess { ReadOnly, ReadWrite, Create, Memory };
+    bool openFile(const QString& path, const QByteArray& key, FileAccess access, int busyWaitMs, QString* error);
+    // Runs SQL without parameters as the engine takes it, for that work; the engine's result code.
+    int run(const char* sql);
+    // The engine's words for its last failure on this connection.
+    QString engineMessage() const;
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // True when the engine holds the file read-only, whether asked to or because the file could not be

@@ -1,5 +1,8 @@
 #include "OnlineBackup.h"
 
+#include "Database.h"
+#include "Statement.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QElapsedTimer>
@@ -29,57 +32,14 @@ constexpr int kBusyWaitMs = 10000;
 // each page once. Beyond this the file is checked with what fits.
 constexpr qint64 kMaxCacheKiB = 256 * 1024;
 
-QString engineError(sqlite3* db, int rc) {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+// A statement on a connection the routines below hold by its handle; an empty Statement when the engine
+// refuses the text.
+Statement prepared(sqlite3* db, const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr);
+    return Statement(raw);
 }
-
-// One connection of ours, closed however the routine ends.
-class Connection {
-public:
-    ~Connection() { close(); }
-    bool open(const QString& path, const QByteArray& key, int flags, QString* error) {
-        const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-        int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_key(m_db, key.constData(), int(key.size()));
-        if (rc != SQLITE_OK) {
-            if (error)
-                *error = QStringLiteral("文件无法打开（%1）").arg(engineError(m_db, rc));
-            close();
-            return false;
-        }
-        sqlite3_busy_timeout(m_db, kBusyWaitMs);
-        return true;
-    }
-    void close() {
-        if (m_db) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-        }
-    }
-    sqlite3* db() const { return m_db; }
-    int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) {
-        const QByteArray text = sql.toUtf8();
-        m_rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
-    sqlite3_stmt* get() const { return m_stmt; }
-    int rc() const { return m_rc; }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_OK;
-};
 
 QString columnText(sqlite3_stmt* stmt, int col) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -89,8 +49,8 @@ QString columnText(sqlite3_stmt* stmt, int col) {
 QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
 // The key decrypts page one and the schema reads: anything else is a wrong key, a foreign or a damaged file.
-bool provesReadable(Connection& c, QString* error) {
-    const int rc = c.exec("SELECT count(*) FROM sqlite_master");
+bool provesReadable(Database& c, QString* error) {
+    const int rc = c.run("SELECT count(*) FROM sqlite_master");
     if (rc == SQLITE_OK)
         return true;
     if (error) {
@@ -99,21 +59,21 @@ bool provesReadable(Connection& c, QString* error) {
         else if (rc == SQLITE_CORRUPT)
             *error = QStringLiteral("数据库文件已损坏");
         else
-            *error = QStringLiteral("文件无法读取（%1）").arg(c.message());
+            *error = QStringLiteral("文件无法读取（%1）").arg(c.engineMessage());
     }
     return false;
 }
 
 QStringList userTables(sqlite3* db, bool* ok) {
     QStringList tables;
-    Statement s(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+    Statement s = prepared(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                                    "ORDER BY rowid"));
-    *ok = s.ok();
-    if (!s.ok())
+    *ok = bool(s);
+    if (!bool(s))
         return tables;
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-        tables << columnText(s.get(), 0);
+    while ((rc = sqlite3_step(s.handle())) == SQLITE_ROW)
+        tables << columnText(s.handle(), 0);
     *ok = rc == SQLITE_DONE;
     return tables;
 }
@@ -133,11 +93,11 @@ bool isNewTarget(const QString& target, QString* error) {
 
 QStringList columnsOf(sqlite3* db, const QString& table) {
     QStringList cols;
-    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    if (!info.ok())
+    Statement info = prepared(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    if (!bool(info))
         return cols;
-    while (sqlite3_step(info.get()) == SQLITE_ROW)
-        cols << columnText(info.get(), 1);
+    while (sqlite3_step(info.handle()) == SQLITE_ROW)
+        cols << columnText(info.handle(), 1);
     return cols;
 }
 
@@ -147,10 +107,10 @@ void removeWithJournal(const QString& path) {
 }
 
 // Room in the connection's page cache for the whole file, up to kMaxCacheKiB.
-void cacheWholeFile(Connection& c, const QString& path) {
+void cacheWholeFile(Database& c, const QString& path) {
     const qint64 kib =
         std::min(QFileInfo(path).size() / 1024 + QFileInfo(path).size() / 4096 + 2048, kMaxCacheKiB);
-    c.exec(QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData());
+    c.run(QByteArray("PRAGMA cache_size=-" + QByteArray::number(kib)).constData());
 }
 
 // Forces a file written with synchronous=OFF to the disk, once, before it takes its name.
@@ -167,9 +127,9 @@ bool syncToDisk(const QString& path) {
 
 // The copy is a new file that nobody reads before it is finished and checked: no journal to keep, no write
 // forced to the disk until syncToDisk.
-void writeUnjournaled(Connection& c, const char* schema) {
-    c.exec(QByteArray(QByteArray("PRAGMA ") + schema + ".journal_mode=OFF").constData());
-    c.exec(QByteArray(QByteArray("PRAGMA ") + schema + ".synchronous=OFF").constData());
+void writeUnjournaled(Database& c, const char* schema) {
+    c.run(QByteArray(QByteArray("PRAGMA ") + schema + ".journal_mode=OFF").constData());
+    c.run(QByteArray(QByteArray("PRAGMA ") + schema + ".synchronous=OFF").constData());
 }
 
 } // namespace
@@ -178,24 +138,24 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
           QString* error) {
     if (!isNewTarget(target, error))
         return false;
-    Connection src;
-    if (!src.open(source, key, SQLITE_OPEN_READONLY, error) || !provesReadable(src, error))
+    Database src;
+    if (!src.openFile(source, key, Database::FileAccess::ReadOnly, kBusyWaitMs, error) || !provesReadable(src, error))
         return false;
     // No read transaction spans the steps: each step reads under its own short lock, so a clerk's save can
     // commit between two steps. The engine starts the copy over when another connection has changed the
     // source meanwhile, so what is copied is still one committed state.
     bool ok = false;
     {
-        Connection dst;
-        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        Database dst;
+        if (!dst.openFile(target, key, Database::FileAccess::Create, kBusyWaitMs, error)) {
             removeWithJournal(target);
             return false;
         }
         writeUnjournaled(dst, "main");
-        sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
+        sqlite3_backup* backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
         if (!backup) {
             if (error)
-                *error = QStringLiteral("无法开始复制（%1）").arg(dst.message());
+                *error = QStringLiteral("无法开始复制（%1）").arg(dst.engineMessage());
         } else {
             QElapsedTimer waited;
             int rc;
@@ -267,19 +227,19 @@ bool isCandidate(const QString& path, QString* error) {
 }
 
 // The checks of inspect() on a connection that has proved readable.
-void examine(Connection& c, bool countRows, Inspection* result) {
+void examine(Database& c, bool countRows, Inspection* result) {
     result->opened = true;
     {
         // Only the database itself: the compacted copy may be attached to this connection.
-        Statement check(c.db(), QStringLiteral("PRAGMA main.integrity_check(20)"));
-        if (!check.ok()) {
-            result->problems << c.message();
+        Statement check = prepared(c.handle(), QStringLiteral("PRAGMA main.integrity_check(20)"));
+        if (!bool(check)) {
+            result->problems << c.engineMessage();
         } else {
             int rc;
-            while ((rc = sqlite3_step(check.get())) == SQLITE_ROW)
-                result->problems << columnText(check.get(), 0);
+            while ((rc = sqlite3_step(check.handle())) == SQLITE_ROW)
+                result->problems << columnText(check.handle(), 0);
             if (rc != SQLITE_DONE)
-                result->problems << c.message();
+                result->problems << c.engineMessage();
         }
         result->intact = result->problems == QStringList{QStringLiteral("ok")};
         if (result->intact)
@@ -287,24 +247,24 @@ void examine(Connection& c, bool countRows, Inspection* result) {
     }
 
     bool listed = false;
-    result->tables = userTables(c.db(), &listed);
+    result->tables = userTables(c.handle(), &listed);
     if (result->tables.contains(QStringLiteral("SchemaVersion"))) {
-        Statement version(c.db(), QStringLiteral("SELECT Version FROM SchemaVersion"));
-        if (version.ok() && sqlite3_step(version.get()) == SQLITE_ROW &&
-            sqlite3_column_type(version.get(), 0) == SQLITE_INTEGER)
-            result->schemaVersion = sqlite3_column_int(version.get(), 0);
+        Statement version = prepared(c.handle(), QStringLiteral("SELECT Version FROM SchemaVersion"));
+        if (bool(version) && sqlite3_step(version.handle()) == SQLITE_ROW &&
+            sqlite3_column_type(version.handle(), 0) == SQLITE_INTEGER)
+            result->schemaVersion = sqlite3_column_int(version.handle(), 0);
     }
     for (const QString& table : std::as_const(result->tables))
-        result->columns.insert(table.toLower(), columnsOf(c.db(), table));
+        result->columns.insert(table.toLower(), columnsOf(c.handle(), table));
     if (countRows && result->intact) {
         for (const QString& table : std::as_const(result->tables)) {
-            Statement count(c.db(), QStringLiteral("SELECT count(*) FROM ") + quoted(table));
-            if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
+            Statement count = prepared(c.handle(), QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+            if (!bool(count) || sqlite3_step(count.handle()) != SQLITE_ROW) {
                 result->intact = false;
-                result->problems << c.message();
+                result->problems << c.engineMessage();
                 break;
             }
-            result->rowCounts.append({table, sqlite3_column_int64(count.get(), 0)});
+            result->rowCounts.append({table, sqlite3_column_int64(count.handle(), 0)});
         }
     }
 }
@@ -315,8 +275,8 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
     *result = Inspection();
     if (!isCandidate(path, error))
         return false;
-    Connection c;
-    if (!c.open(path, key, SQLITE_OPEN_READONLY, error) || !provesReadable(c, error))
+    Database c;
+    if (!c.openFile(path, key, Database::FileAccess::ReadOnly, kBusyWaitMs, error) || !provesReadable(c, error))
         return false;
     cacheWholeFile(c, path);
     examine(c, countRows, result);
@@ -325,14 +285,14 @@ bool inspect(const QString& path, const QByteArray& key, bool countRows, Inspect
 
 QHash<QString, QStringList> schemaColumns(const QString& schemaScript) {
     QHash<QString, QStringList> found;
-    Connection c;
-    if (!c.open(QStringLiteral(":memory:"), QByteArrayLiteral("schema"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr))
+    Database c;
+    if (!c.openFile(QStringLiteral(":memory:"), QByteArrayLiteral("schema"), Database::FileAccess::Memory, kBusyWaitMs, nullptr))
         return found;
-    if (sqlite3_exec(c.db(), schemaScript.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(c.handle(), schemaScript.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return found;
     bool listed = false;
-    for (const QString& table : userTables(c.db(), &listed))
-        found.insert(table.toLower(), columnsOf(c.db(), table));
+    for (const QString& table : userTables(c.handle(), &listed))
+        found.insert(table.toLower(), columnsOf(c.handle(), table));
     return found;
 }
 
@@ -354,28 +314,28 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
     // connection's flags, so the connection may create files.
     bool ok = false;
     {
-        Connection c;
-        if (!c.open(source, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
+        Database c;
+        if (!c.openFile(source, key, Database::FileAccess::Create, kBusyWaitMs, error) ||
             !provesReadable(c, error))
             return false;
-        Statement attach(c.db(), QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
+        Statement attach = prepared(c.handle(), QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
         const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
-        if (attach.ok()) {
-            sqlite3_bind_text(attach.get(), 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (bool(attach)) {
+            sqlite3_bind_text(attach.handle(), 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(attach.handle(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         }
-        if (!attach.ok() || sqlite3_step(attach.get()) != SQLITE_DONE) {
+        if (!bool(attach) || sqlite3_step(attach.handle()) != SQLITE_DONE) {
             if (error)
-                *error = QStringLiteral("无法创建临时文件（%1）").arg(c.message());
+                *error = QStringLiteral("无法创建临时文件（%1）").arg(c.engineMessage());
             removeWithJournal(target);
             return false;
         }
         writeUnjournaled(c, "compacted");
         // The check and the export in one transaction see the same rows, and with the whole file in the cache
         // the export reads the pages the check has already decrypted.
-        if (c.exec("BEGIN") != SQLITE_OK || c.exec("SELECT count(*) FROM main.sqlite_master") != SQLITE_OK) {
+        if (c.run("BEGIN") != SQLITE_OK || c.run("SELECT count(*) FROM main.sqlite_master") != SQLITE_OK) {
             if (error)
-                *error = QStringLiteral("无法读取数据库（%1）").arg(c.message());
+                *error = QStringLiteral("无法读取数据库（%1）").arg(c.engineMessage());
         } else {
             bool examined = true;
             if (check) {
@@ -384,22 +344,22 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
                 examined = result->intact;
             }
             if (examined) {
-                const int rc = c.exec("SELECT sqlcipher_export('compacted')");
-                if (rc == SQLITE_OK && c.exec("COMMIT") == SQLITE_OK) {
+                const int rc = c.run("SELECT sqlcipher_export('compacted')");
+                if (rc == SQLITE_OK && c.run("COMMIT") == SQLITE_OK) {
                     ok = true;
                 } else if (error) {
-                    *error = rc == SQLITE_FULL || sqlite3_errcode(c.db()) == SQLITE_FULL
+                    *error = rc == SQLITE_FULL || sqlite3_errcode(c.handle()) == SQLITE_FULL
                                  ? QStringLiteral("磁盘空间不足")
-                                 : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.message());
+                                 : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.engineMessage());
                 }
             }
             if (!ok)
-                c.exec("ROLLBACK");
+                c.run("ROLLBACK");
         }
-        if (c.exec("DETACH DATABASE compacted") != SQLITE_OK && ok) {
+        if (c.run("DETACH DATABASE compacted") != SQLITE_OK && ok) {
             ok = false;
             if (error)
-                *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.message());
+                *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.engineMessage());
         }
     }
     if (ok && !syncToDisk(target)) {
@@ -425,17 +385,17 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     for (const QString& c : columns)
         cols << quoted(c);
     const QString list = cols.join(QLatin1Char(','));
-    Statement read(src, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid").arg(list, quoted(table)));
+    Statement read = prepared(src, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid").arg(list, quoted(table)));
     QStringList marks;
     for (int i = 0; i <= columns.size(); ++i)
         marks << QStringLiteral("?");
-    Statement write(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+    Statement write = prepared(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                              .arg(quoted(table), list, marks.join(QLatin1Char(','))));
-    if (!write.ok()) {
+    if (!bool(write)) {
         *error = QString::fromUtf8(sqlite3_errmsg(dst));
         return -1;
     }
-    if (!read.ok()) {
+    if (!bool(read)) {
         *damaged = true;
         return 0;
     }
@@ -443,21 +403,21 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min();
     sqlite3_int64 skip = 0;
     for (;;) {
-        sqlite3_reset(read.get());
-        sqlite3_bind_int64(read.get(), 1, after);
+        sqlite3_reset(read.handle());
+        sqlite3_bind_int64(read.handle(), 1, after);
         int rc;
         bool gotRow = false;
-        while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(read.handle())) == SQLITE_ROW) {
             gotRow = true;
             skip = 0;
-            sqlite3_reset(write.get());
+            sqlite3_reset(write.handle());
             for (int i = 0; i <= columns.size(); ++i)
-                sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
-            if (sqlite3_step(write.get()) != SQLITE_DONE) {
+                sqlite3_bind_value(write.handle(), i + 1, sqlite3_column_value(read.handle(), i));
+            if (sqlite3_step(write.handle()) != SQLITE_DONE) {
                 *error = QString::fromUtf8(sqlite3_errmsg(dst));
                 return -1;
             }
-            after = sqlite3_column_int64(read.get(), 0);
+            after = sqlite3_column_int64(read.handle(), 0);
             ++copied;
         }
         if (rc == SQLITE_DONE && (gotRow || skip == 0))
@@ -482,39 +442,39 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
         return false;
     bool ok = false;
     {
-            Connection src;
-        if (!src.open(source, key, SQLITE_OPEN_READONLY, error))
+            Database src;
+        if (!src.openFile(source, key, Database::FileAccess::ReadOnly, kBusyWaitMs, error))
             return false;
-        Connection dst;
-        if (!dst.open(target, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) {
+        Database dst;
+        if (!dst.openFile(target, key, Database::FileAccess::Create, kBusyWaitMs, error)) {
             removeWithJournal(target);
             return false;
         }
         const QByteArray script = schemaScript.toUtf8();
         bool listed = false;
         QStringList tables;
-        if (dst.exec("BEGIN") != SQLITE_OK ||
-            sqlite3_exec(dst.db(), script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-            (tables = userTables(dst.db(), &listed), !listed)) {
+        if (dst.run("BEGIN") != SQLITE_OK ||
+            sqlite3_exec(dst.handle(), script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            (tables = userTables(dst.handle(), &listed), !listed)) {
             if (error)
-                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.message());
+                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineMessage());
         } else {
             ok = true;
             for (const QString& table : std::as_const(tables)) {
                 // The schema's own rows (the version, the default layout) give way to what the file held.
-                if (sqlite3_exec(dst.db(), (QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData(),
+                if (sqlite3_exec(dst.handle(), (QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData(),
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
                     ok = false;
                     break;
                 }
-                const QStringList have = columnsOf(src.db(), table);
+                const QStringList have = columnsOf(src.handle(), table);
                 QStringList common;
-                for (const QString& c : columnsOf(dst.db(), table))
+                for (const QString& c : columnsOf(dst.handle(), table))
                     if (have.contains(c, Qt::CaseInsensitive))
                         common << c;
                 bool damaged = false;
                 QString why;
-                const qint64 n = common.isEmpty() ? 0 : copyTable(src.db(), dst.db(), table, common, &damaged, &why);
+                const qint64 n = common.isEmpty() ? 0 : copyTable(src.handle(), dst.handle(), table, common, &damaged, &why);
                 if (n < 0) {
                     ok = false;
                     if (error)
@@ -525,13 +485,13 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                     result->damaged << table;
                 result->copied.append({table, n});
             }
-            if (ok && dst.exec("COMMIT") != SQLITE_OK) {
+            if (ok && dst.run("COMMIT") != SQLITE_OK) {
                 ok = false;
                 if (error)
-                    *error = QStringLiteral("写入新数据库失败（%1）").arg(dst.message());
+                    *error = QStringLiteral("写入新数据库失败（%1）").arg(dst.engineMessage());
             }
             if (!ok)
-                dst.exec("ROLLBACK");
+                dst.run("ROLLBACK");
         }
     }
     if (!ok)
