@@ -220,6 +220,21 @@ private slots:
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_Item")).toInt(), 1);
     }
 
+    // Without a users table the delivered administrator stays, with the default password hashed as init does.
+    void withoutUsersTheDeliveredAdministratorStays() {
+        Folder f;
+        auto tables = OfficeFixture::tables(1, 1);
+        tables.removeIf([](const JetWriter::Table& t) { return t.name == QLatin1String("I_SysUser"); });
+        QVERIFY(writeFixture(f.mdb(), tables));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        Database db;
+        QVERIFY(db.open(f.target(), kKey, &error));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM I_SysUser")).toInt(), 1);
+        QVERIFY(value(db, QStringLiteral("SELECT Pass FROM I_SysUser")).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
     void missingTableAndColumnAreReported() {
         Folder f;
         auto tables = OfficeFixture::tables(1, 2);
