@@ -199,6 +199,10 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         }, &error);
         if (!ok)
             return fail(error);
+        // A page that cannot be read ends libmdb's walk through a table without a word: the definition's
+        // own row count tells a short read from a whole one.
+        if (rows != def.declaredRows)
+            return fail(QStringLiteral("表 %1 记载有 %2 行，只读出 %3 行，文件已损坏或不完整").arg(t.name).arg(def.declaredRows).arg(rows));
         for (const QString& sql : std::as_const(indexes))
             if (!db.exec(sql, {}, &error))
                 return fail(error);

@@ -432,6 +432,26 @@ private slots:
         }
         QVERIFY(failed > 0);
     }
+
+    // Found by cutting the file short: the last data pages of a table gone, the rest read as if whole.
+    void aTableCutShortIsNotTakenAsWhole() {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.mdb"));
+        QVERIFY(writeFixture(good, OfficeFixture::tables(1, 1200)));
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray bytes = g.readAll();
+        g.close();
+        const QString cut = dir.filePath(QStringLiteral("cut.mdb"));
+        QFile w(cut);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(bytes.left(bytes.size() - 4096 * 40)); // the letters' last pages and everything after them
+        w.close();
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(cut, dir.filePath(QStringLiteral("p")), false, &summary, &error), LegacyImport::Result::Failed);
+        QVERIFY2(error.contains(QStringLiteral("只读出")), qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLegacyImport)
