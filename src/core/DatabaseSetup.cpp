@@ -23,7 +23,21 @@ QString resourceText(const QString& name) {
 
 } // namespace
 
+namespace {
+bool createFile(const QString& path, const QByteArray& key, const QString* defaultPassword, QString* error);
+} // namespace
+
 bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error) {
+    return createFile(path, key, &defaultPassword, error);
+}
+
+bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error) {
+    return createFile(path, key, nullptr, error);
+}
+
+namespace {
+
+bool createFile(const QString& path, const QByteArray& key, const QString* defaultPassword, QString* error) {
     if (QFileInfo::exists(path)) {
         if (error)
             *error = QStringLiteral("数据库文件“%1”已存在，不会覆盖。").arg(QDir::toNativeSeparators(path));
@@ -42,8 +56,8 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
             *error = QStringLiteral("程序缺少数据库结构文件。");
         return false;
     }
-    const QString hash = HashPassword(defaultPassword);
-    if (hash.isEmpty()) {
+    const QString hash = defaultPassword ? HashPassword(*defaultPassword) : QString();
+    if (defaultPassword && hash.isEmpty()) {
         if (error)
             *error = QStringLiteral("无法生成密码摘要。");
         return false;
@@ -59,7 +73,7 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
         db.setDescriber(&DbMessages::describe);
         ok = db.create(building, key, &msg) && db.begin(&msg) && db.execScript(schema, &msg) &&
              db.execScript(seed, &msg) &&
-             db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &msg) &&
+             (!defaultPassword || db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &msg)) &&
              db.commit(&msg);
         if (!ok)
             db.rollback();
@@ -75,6 +89,8 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
     }
     return ok;
 }
+
+} // namespace
 
 bool upgrade(Database& db, QString* error) {
     bool ok = false;

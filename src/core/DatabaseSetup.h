@@ -15,6 +15,10 @@ constexpr int kSchemaVersion = 1;
 // appears or none of it does.
 bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error);
 
+// The same file with the seeded users' passwords left empty, for a caller that replaces those users (the
+// import of an older database) and sets a password itself only where a seeded user stays.
+bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error);
+
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.
 bool upgrade(Database& db, QString* error);

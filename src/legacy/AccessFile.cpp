@@ -153,6 +153,7 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
     QList<SourceValue> row(wanted.size());
     QByteArray pageCopy(pageSize, '\0');
     auto* const pageBytes = reinterpret_cast<unsigned char*>(pageCopy.data());
+    guint32 copiedPage = 0;
     mdb_rewind_table(t);
     qint64 rowNumber = 0;
     while (mdb_fetch_row(t)) {
@@ -167,7 +168,10 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
         }
         start &= 0x1fff;
         // Memos are read from other pages: keep this page as it is for the row's other fields.
-        std::memcpy(pageBytes, mdb->pg_buf, size_t(pageSize));
+        if (t->cur_phys_pg != copiedPage) {
+            std::memcpy(pageBytes, mdb->pg_buf, size_t(pageSize));
+            copiedPage = t->cur_phys_pg;
+        }
         const int n = mdb_crack_row(t, start, size, fields.data());
         if (n < 0) {
             *error = QStringLiteral("表 %1 第 %2 行无法读取（行已损坏）").arg(table).arg(rowNumber);

@@ -6,9 +6,9 @@
 #include "AccessFile.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
+#include "core/EncPass.h"
 #include "db/Database.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -199,6 +199,10 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         }, &error);
         if (!ok)
             return fail(error);
+        // A page that cannot be read ends libmdb's walk through a table without a word: the definition's
+        // own row count tells a short read from a whole one.
+        if (rows != def.declaredRows)
+            return fail(QStringLiteral("表 %1 记载有 %2 行，只读出 %3 行，文件已损坏或不完整").arg(t.name).arg(def.declaredRows).arg(rows));
         for (const QString& sql : std::as_const(indexes))
             if (!db.exec(sql, {}, &error))
                 return fail(error);
@@ -224,16 +228,15 @@ struct ChildFigures {
 };
 
 bool sameBytes(const QString& a, const QString& b) {
-    auto hash = [](const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QCryptographicHash h(QCryptographicHash::Sha256);
-        h.addData(&f);
-        return h.result();
-    };
-    const QByteArray ha = hash(a);
-    return !ha.isEmpty() && ha == hash(b);
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
+        if (x.isEmpty() || x != y)
+            return false;
+    }
+    return true;
 }
 
 void removeBuilding(const QString& building) {
@@ -249,6 +252,8 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     db.setDescriber(&DbMessages::describe);
     if (!db.open(building, key, error))
         return false;
+    // The pages the integrity check decrypts stay in memory for the sums that read them again.
+    db.exec(QStringLiteral("PRAGMA cache_size=-65536"), {}, nullptr);
     bool ok = false;
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"), {}, error, &ok).toString();
     if (!ok)
@@ -513,7 +518,8 @@ Result run(const Source& source, const Options& options, const Progress& progres
     }
     const QString building = target + QStringLiteral(".import");
     removeBuilding(building);
-    if (!DatabaseSetup::create(building, options.key, options.defaultPassword, error))
+    // The seeded users' passwords are hashed only if those users stay (an old file without a users table).
+    if (!DatabaseSetup::createWithoutPasswords(building, options.key, error))
         return Result::Failed;
     QList<TargetTable> targets;
     {
@@ -575,6 +581,18 @@ Result run(const Source& source, const Options& options, const Progress& progres
     if (options.dryRun) {
         removeBuilding(building);
         return Result::Done;
+    }
+    if (!figures.rows.contains(QStringLiteral("I_SysUser"))) {
+        Database db;
+        const QString hash = HashPassword(options.defaultPassword);
+        if (hash.isEmpty() || !db.open(building, options.key, error) ||
+            !db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, error)) {
+            if (hash.isEmpty())
+                *error = QStringLiteral("无法生成密码摘要");
+            db.close();
+            removeBuilding(building);
+            return Result::Failed;
+        }
     }
 
     // From here the files change: the original first, kept byte for byte, then the rest, the database last.

@@ -220,6 +220,21 @@ private slots:
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_Item")).toInt(), 1);
     }
 
+    // Without a users table the delivered administrator stays, with the default password hashed as init does.
+    void withoutUsersTheDeliveredAdministratorStays() {
+        Folder f;
+        auto tables = OfficeFixture::tables(1, 1);
+        tables.removeIf([](const JetWriter::Table& t) { return t.name == QLatin1String("I_SysUser"); });
+        QVERIFY(writeFixture(f.mdb(), tables));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        Database db;
+        QVERIFY(db.open(f.target(), kKey, &error));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM I_SysUser")).toInt(), 1);
+        QVERIFY(value(db, QStringLiteral("SELECT Pass FROM I_SysUser")).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
     void missingTableAndColumnAreReported() {
         Folder f;
         auto tables = OfficeFixture::tables(1, 2);
@@ -416,6 +431,26 @@ private slots:
             }
         }
         QVERIFY(failed > 0);
+    }
+
+    // Found by cutting the file short: the last data pages of a table gone, the rest read as if whole.
+    void aTableCutShortIsNotTakenAsWhole() {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.mdb"));
+        QVERIFY(writeFixture(good, OfficeFixture::tables(1, 1200)));
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray bytes = g.readAll();
+        g.close();
+        const QString cut = dir.filePath(QStringLiteral("cut.mdb"));
+        QFile w(cut);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(bytes.left(bytes.size() - 4096 * 40)); // the letters' last pages and everything after them
+        w.close();
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(cut, dir.filePath(QStringLiteral("p")), false, &summary, &error), LegacyImport::Result::Failed);
+        QVERIFY2(error.contains(QStringLiteral("只读出")), qPrintable(error));
     }
 };
 

@@ -147,6 +147,8 @@ private slots:
             }, &error);
             QVERIFY2(ok, qPrintable(error));
             QCOMPARE(rows, qint64(expected.size()));
+            // The importer trusts the definition's row count to tell a damaged table from a whole one.
+            QCOMPARE(def.declaredRows, rows);
             total += rows;
         }
         QVERIFY(total >= minRows);
