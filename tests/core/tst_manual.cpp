@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 
 #include "admin/SetPass.h"
+#include "shell/Main.h"
 #include "ui/HelpViewer.h"
 #include "ui/Manual.h"
 
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
@@ -25,6 +27,7 @@ private slots:
     void pageOfAWindow();
     void f1InAModalDialogOpensItsPageOverIt();
     void f1ElsewhereGoesToTheContents();
+    void helpButtonOpensTheManualBeforeAnyChm();
 
 private:
     // Every window class of the program, read from its headers: what a new dialog adds without a page fails here.
@@ -163,6 +166,31 @@ void TestManual::f1ElsewhereGoesToTheContents() {
     viewer->close();
     QTest::keyClick(field, Qt::Key_F1);
     QVERIFY(!openViewer());
+}
+
+void TestManual::helpButtonOpensTheManualBeforeAnyChm() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    // A program folder with the manual and an old Help.chm: the manual is what opens, and no box.
+    const QDir from(QStringLiteral(MANUAL_DIR));
+    QDir().mkpath(env.folder() + QStringLiteral("/manual"));
+    for (const QString& name : from.entryList(QDir::Files))
+        QVERIFY(QFile::copy(from.filePath(name), env.folder() + QStringLiteral("/manual/") + name));
+    QFile chm(env.folder() + QStringLiteral("/Help.chm"));
+    QVERIFY(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    TFrmMain main(env.ctx());
+    QToolButton* help = main.findChild<QToolButton*>(QStringLiteral("bsSkinBtnHelp"));
+    QVERIFY(help);
+    help->click();
+    HelpViewer* viewer = openViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->currentPage(), QStringLiteral("index.html"));
+    QVERIFY(env.script.shown.isEmpty());
+    QVERIFY(env.script.openedUrls.isEmpty());
+    // The main window is not blocked by it: a second press shows the same window again.
+    help->click();
+    QCOMPARE(openViewer(), viewer);
 }
 
 QTEST_MAIN(TestManual)
