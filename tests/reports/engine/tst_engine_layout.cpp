@@ -902,13 +902,15 @@ void TestLayout::tallBandsStopAtThePageEnd_data() {
     QTest::addColumn<QString>("bandClass");
     QTest::addColumn<QString>("bandAttrs");
     QTest::addColumn<double>("pageEnd"); // where nothing of the band may print below
+    QTest::addColumn<bool>("withHeader"); // a page header of 10 mm besides
     const QString data = QStringLiteral("DataSetName=\"D\"");
-    QTest::newRow("data band that keeps together") << "TfrxMasterData" << data << 277.0;
-    QTest::newRow("data band that splits") << "TfrxMasterData" << data + " AllowSplit=\"True\"" << 277.0;
-    QTest::newRow("stretched data band") << "TfrxMasterData" << data + " Stretched=\"True\"" << 277.0;
-    QTest::newRow("report title") << "TfrxReportTitle" << QString() << 277.0;
-    QTest::newRow("page header") << "TfrxPageHeader" << QString() << 277.0;
-    QTest::newRow("page footer") << "TfrxPageFooter" << QString() << 287.0;
+    QTest::newRow("data band that keeps together") << "TfrxMasterData" << data << 277.0 << false;
+    QTest::newRow("data band that splits") << "TfrxMasterData" << data + " AllowSplit=\"True\"" << 277.0 << false;
+    QTest::newRow("stretched data band") << "TfrxMasterData" << data + " Stretched=\"True\"" << 277.0 << false;
+    QTest::newRow("report title") << "TfrxReportTitle" << QString() << 277.0 << false;
+    QTest::newRow("report title under a page header") << "TfrxReportTitle" << QString() << 277.0 << true;
+    QTest::newRow("page header") << "TfrxPageHeader" << QString() << 277.0 << false;
+    QTest::newRow("page footer") << "TfrxPageFooter" << QString() << 287.0 << false;
 }
 
 // A band taller than the page's room (277 mm between the margins and the 10 mm footer) is named in the
@@ -918,6 +920,7 @@ void TestLayout::tallBandsStopAtThePageEnd() {
     QFETCH(QString, bandClass);
     QFETCH(QString, bandAttrs);
     QFETCH(double, pageEnd);
+    QFETCH(bool, withHeader);
     const bool footer = bandClass == QLatin1String("TfrxPageFooter");
     const QString tall =
         band(bandClass, "Tall", 20, 350, bandAttrs,
@@ -927,8 +930,10 @@ void TestLayout::tallBandsStopAtThePageEnd() {
                  memo("Top", 110, 0, 50, 8, "top") + memo("Low", 110, 330, 50, 8, "low"));
     const QString small = band(footer ? "TfrxPageHeader" : "TfrxPageFooter", "Small", footer ? 0 : 400, 10,
                                QString(), memo("Note", 0, 0, 50, 8, "note"));
+    const QString head =
+        withHeader ? band("TfrxPageHeader", "Head", 5, 10, QString(), memo("H", 0, 0, 50, 8, "head")) : QString();
     ReportEngine engine;
-    QVERIFY(engine.loadFromData(report(small + tall)));
+    QVERIFY(engine.loadFromData(report(small + head + tall)));
     MemoryDataset ds({"N"}, numberedRows(2));
     engine.setDataset(QStringLiteral("D"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
@@ -955,8 +960,10 @@ void TestLayout::tallBandsStopAtThePageEnd() {
             if (d.objectName == QLatin1String("Low") && seen.height() > 0.001)
                 ++lows;
         }
-    // A data band goes on over pages; a title printed before the page header is part of the page's head.
-    const bool breaks = bandClass == QLatin1String("TfrxMasterData");
+    // A data band goes on over pages, and so does a title (a letter longer than its sheet) when no page header
+    // repeats; a title printed before a page header is part of the page's head.
+    const bool breaks = bandClass == QLatin1String("TfrxMasterData") ||
+                        (bandClass == QLatin1String("TfrxReportTitle") && !withHeader);
     const int copies = bandClass == QLatin1String("TfrxMasterData") ? 2 : 1;
     if (breaks) {
         // Nothing lost: every record's box is shown whole over its pages, and its low memo once.
