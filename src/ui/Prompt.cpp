@@ -2,6 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -10,6 +13,26 @@
 #include <cstdio>
 
 namespace {
+
+// Qt's file dialog writes sizes and dates in the system's locale, which on a system set to English or to C
+// is English ("4.88 KiB", "13 Dec 2026"); the program's own locale (Chinese) writes them here instead.
+class LocalisedFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (index.column() == 1)
+                    return files->isDir(source) ? QString()
+                                                : QLocale().formattedDataSize(files->size(source), 1,
+                                                                              QLocale::DataSizeTraditionalFormat);
+                return QLocale().toString(files->lastModified(source), QStringLiteral("yyyy-MM-dd HH:mm"));
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 
 // The real thing: standard boxes with Chinese button captions, native dialogs and the desktop's shell.
 class WidgetPromptBackend final : public PromptBackend {
@@ -53,12 +76,26 @@ public:
     }
 
     QString fileName(const Prompt::FileRequest& r) override {
+        QFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
         switch (r.kind) {
-        case Prompt::FileRequest::Open: return QFileDialog::getOpenFileName(r.parent, r.caption, r.directory, r.filter);
-        case Prompt::FileRequest::Save: return QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter);
-        case Prompt::FileRequest::Directory: return QFileDialog::getExistingDirectory(r.parent, r.caption, r.directory);
+        case Prompt::FileRequest::Open:
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            break;
+        case Prompt::FileRequest::Save:
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            break;
+        case Prompt::FileRequest::Directory:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            break;
         }
-        return {};
+        // Qt's own dialog (where there is no native one) shows sizes and dates in the program's language.
+        dialog.setProxyModel(new LocalisedFileColumns(&dialog));
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles().value(0);
     }
 
     bool choosePrinter(QPrinter& printer, QWidget* parent) override {

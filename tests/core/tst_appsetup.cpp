@@ -5,12 +5,17 @@
 #include "core/Splash.h"
 #include "core/Startup.h"
 #include "ui/Localisation.h"
+#include "ui/Prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -28,6 +33,7 @@ private slots:
     void qtTextsInChinese();
     void contextMenuAndCalendarInChinese();
     void installingTwiceKeepsOneTranslator();
+    void fileDialogColumnsInChinese();
     void fatalMessageAfterTheSplash_data();
     void fatalMessageAfterTheSplash();
 };
@@ -102,6 +108,52 @@ void TestAppSetup::contextMenuAndCalendarInChinese() {
 void TestAppSetup::installingTwiceKeepsOneTranslator() {
     QVERIFY(Localisation::install(*qApp));
     QCOMPARE(qApp->findChildren<QTranslator*>(QStringLiteral("qtbase_zh_CN"), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// Qt's own file dialog, as Prompt opens it: its columns, the kind of a folder and the sizes in Chinese, as
+// far as Qt's Chinese translation has them.
+void TestAppSetup::fileDialogColumnsInChinese() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("子文件夹")));
+    for (const auto& [name, size] : {std::pair{"小.txt", 500}, std::pair{"大.fr3", 5000}}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    QStringList headers, rows;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QAbstractItemModel* m = tree ? tree->model() : nullptr;
+        if (!m || m->rowCount(tree->rootIndex()) < 3)
+            return; // the folder is still being read
+        for (int c = 0; c < m->columnCount(); ++c)
+            headers << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c, tree->rootIndex()).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        seen = true;
+        dialog->reject();
+    });
+    poll.start(50);
+    Prompt prompt;
+    prompt.getOpenFileName(nullptr, QStringLiteral("打开"), dir.path(), QStringLiteral("全部文件 (*)"));
+    poll.stop();
+    QVERIFY(seen);
+    QCOMPARE(headers.mid(0, 4), (QStringList{"名称", "体积", "类型", "修改日期"}));
+    const QString all = rows.join(QLatin1Char('\n'));
+    QVERIFY2(rows.filter(QStringLiteral("子文件夹|")).value(0).contains(QStringLiteral("|文件夹|")), qPrintable(all));
+    QVERIFY2(rows.filter(QStringLiteral("小.txt|")).value(0).contains(QStringLiteral("500 字节")), qPrintable(all));
+    for (const char* english : {"Folder", "bytes", "KiB", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+                                "Oct", "Nov", "Dec"})
+        QVERIFY2(!all.contains(QLatin1String(english)), qPrintable(all));
 }
 
 void TestAppSetup::fatalMessageAfterTheSplash_data() {

@@ -3,6 +3,7 @@
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ReportExporter.h"
 #include "reports/engine/ui/PreviewActions.h"
+#include "reports/engine/ui/PageSetupDialog.h"
 #include "reports/engine/ui/PreviewPagesView.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -87,6 +90,7 @@ private slots:
     void quickExportsOutlineAndClose();
     void excelHasEachBoxInItsCell();
     void rtfHasEachPagesTextInPlace();
+    void pageSetupTurnsThePaperAndSetsMargins();
 
 private:
     ReportEngine* m_engine = nullptr;
@@ -542,6 +546,66 @@ void TestPreview::rtfHasEachPagesTextInPlace() {
     QVERIFY(rtf.contains("\\pgwsxn11906\\pghsxn16838"));
     QVERIFY(rtf.contains("\\qc"));
     QVERIFY(rtf.contains("\\b "));
+}
+
+// 页面设置 turns the paper and sets the margins of every page; the preview asks the host and shows the
+// pages prepared again.
+void TestPreview::pageSetupTurnsThePaperAndSetsMargins() {
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 20, "", memo("A", 0, 0, 50, 10, "甲")))));
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageSize(0), QSizeF(210, 297));
+    {
+        PageSetupDialog dialog(engine.reportTemplate());
+        QVERIFY(dialog.findChild<QRadioButton*>(QStringLiteral("RbPortrait"))->isChecked());
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("SpinLeftMargin"))->value(), 10.0);
+        // Nothing chosen differently: nothing changes.
+        QVERIFY(!dialog.apply(&engine.reportTemplate()));
+        dialog.findChild<QRadioButton*>(QStringLiteral("RbLandscape"))->setChecked(true);
+        dialog.findChild<QDoubleSpinBox*>(QStringLiteral("SpinLeftMargin"))->setValue(25);
+        QVERIFY(dialog.apply(&engine.reportTemplate()));
+    }
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.pageSize(0), QSizeF(297, 210));
+    const TemplateNode* page = nullptr;
+    for (const TemplateNode& n : engine.reportTemplate().root().children())
+        if (n.isClass(QStringLiteral("TfrxReportPage")))
+            page = &n;
+    QVERIFY(page);
+    QCOMPARE(page->number(QStringLiteral("LeftMargin")), 25.0);
+    // The memo moved with the margin: its box begins 25 mm from the paper's edge.
+    bool found = false;
+    for (const DrawItem& d : engine.pages().first().items)
+        if (d.plainText() == QStringLiteral("甲")) {
+            found = true;
+            QVERIFY(qAbs(d.rect.left() - 25) < 0.01);
+        }
+    QVERIFY(found);
+
+    // The preview's button goes to the host, and shows the pages the host prepared again.
+    struct SetupActions : RecordingActions {
+        ReportEngine* engine = nullptr;
+        bool offersPageSetup() const override { return true; }
+        bool pageSetup(const ReportEngine&, QWidget*) override {
+            calls << QStringLiteral("setup");
+            for (TemplateNode& n : engine->reportTemplate().root().children())
+                if (n.isClass(QStringLiteral("TfrxReportPage"))) {
+                    n.setValue(QStringLiteral("Orientation"), QStringLiteral("poPortrait"));
+                    n.setValue(QStringLiteral("PaperWidth"), QStringLiteral("210"));
+                    n.setValue(QStringLiteral("PaperHeight"), QStringLiteral("297"));
+                }
+            return engine->prepare();
+        }
+    } actions;
+    actions.engine = &engine;
+    ReportPreviewWindow window(engine, &actions);
+    QAction* setup = window.findChild<QAction*>(QStringLiteral("ActPageSetup"));
+    QVERIFY(setup && setup->isEnabled());
+    setup->trigger();
+    QCOMPARE(actions.calls, QStringList{QStringLiteral("setup")});
+    QCOMPARE(engine.pageSize(0), QSizeF(210, 297));
+    ReportPreviewWindow bare(engine, nullptr);
+    QVERIFY(!bare.findChild<QAction*>(QStringLiteral("ActPageSetup"))->isEnabled());
 }
 
 QTEST_MAIN(TestPreview)
