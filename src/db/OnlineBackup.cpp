@@ -1,10 +1,13 @@
 #include "OnlineBackup.h"
 
+#include "PageSalvage.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -29,8 +32,27 @@ constexpr int kBusyWaitMs = 10000;
 // each page once. Beyond this the file is checked with what fits.
 constexpr qint64 kMaxCacheKiB = 256 * 1024;
 
+// The engine's result in words for the user: its own words are English and go to the console only.
+QString engineWords(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("磁盘空间不足");
+    case SQLITE_CORRUPT: return QStringLiteral("数据库文件已损坏");
+    case SQLITE_NOTADB: return QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
+    case SQLITE_CANTOPEN: return QStringLiteral("文件或它所在的文件夹无法打开");
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return QStringLiteral("文件是只读的");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库正被其他程序占用");
+    case SQLITE_IOERR: return QStringLiteral("读写文件时出错");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足");
+    default: return QStringLiteral("数据库操作失败，错误代码 %1").arg(rc);
+    }
+}
+
 QString engineError(sqlite3* db, int rc) {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (db)
+        qWarning("database engine: %s", sqlite3_errmsg(db));
+    return engineWords(db ? sqlite3_extended_errcode(db) : rc);
 }
 
 // One connection of ours, closed however the routine ends.
@@ -59,7 +81,7 @@ public:
     }
     sqlite3* db() const { return m_db; }
     int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    QString message() const { return engineError(m_db, SQLITE_ERROR); }
 
 private:
     sqlite3* m_db = nullptr;
@@ -218,7 +240,7 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
                 else if (rc == SQLITE_FULL)
                     *error = QStringLiteral("磁盘空间不足");
                 else
-                    *error = QStringLiteral("复制数据库失败（%1）").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+                    *error = QStringLiteral("复制数据库失败（%1）").arg(engineWords(rc));
             }
         }
     }
@@ -258,14 +280,15 @@ void examine(Connection& c, bool countRows, Inspection* result) {
     {
         // Only the database itself: the compacted copy may be attached to this connection.
         Statement check(c.db(), QStringLiteral("PRAGMA main.integrity_check(20)"));
+        // The check's lines are the engine's own: details for whoever looks closer, never a message.
         if (!check.ok()) {
-            result->problems << c.message();
+            result->problems << QString::fromUtf8(sqlite3_errmsg(c.db()));
         } else {
             int rc;
             while ((rc = sqlite3_step(check.get())) == SQLITE_ROW)
                 result->problems << columnText(check.get(), 0);
             if (rc != SQLITE_DONE)
-                result->problems << c.message();
+                result->problems << QString::fromUtf8(sqlite3_errmsg(c.db()));
         }
         result->intact = result->problems == QStringList{QStringLiteral("ok")};
         if (result->intact)
@@ -285,7 +308,7 @@ void examine(Connection& c, bool countRows, Inspection* result) {
             Statement count(c.db(), QStringLiteral("SELECT count(*) FROM ") + quoted(table));
             if (!count.ok() || sqlite3_step(count.get()) != SQLITE_ROW) {
                 result->intact = false;
-                result->problems << c.message();
+                result->problems << QString::fromUtf8(sqlite3_errmsg(c.db()));
                 break;
             }
             result->rowCounts.append({table, sqlite3_column_int64(count.get(), 0)});
@@ -406,7 +429,7 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     Statement write(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                              .arg(quoted(table), list, marks.join(QLatin1Char(','))));
     if (!write.ok()) {
-        *error = QString::fromUtf8(sqlite3_errmsg(dst));
+        *error = engineError(dst, write.rc());
         return -1;
     }
     if (!read.ok()) {
@@ -428,7 +451,7 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
             for (int i = 0; i <= columns.size(); ++i)
                 sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
             if (sqlite3_step(write.get()) != SQLITE_DONE) {
-                *error = QString::fromUtf8(sqlite3_errmsg(dst));
+                *error = engineError(dst, SQLITE_ERROR);
                 return -1;
             }
             after = sqlite3_column_int64(read.get(), 0);
@@ -457,7 +480,68 @@ QStringList columnsOf(sqlite3* db, const QString& table) {
     return cols;
 }
 
+// The rows the engine cannot reach, read from the file's pages once the first table needs them.
+class PageRescue {
+public:
+    // The table's rows by the engine's count, -1 when the count meets damage.
+    static qint64 count(sqlite3* db, const QString& table) {
+        Statement s(db, QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+        return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
+    }
+    // Adds to dst's table the rows its pages hold that the engine did not copy; copied rows are in already.
+    // Returns the rows the table has now, -1 when the new file cannot be written.
+    qint64 addMissing(const QString& source, const QByteArray& key, sqlite3* src, sqlite3* dst, const QString& table,
+                      const QStringList& columns, qint64 copied, QString* error) {
+        if (!m_scanned) {
+            m_scanned = true;
+            QString why;
+            m_read = PageSalvage::tablesOf(src, &m_tables, &why) && PageSalvage::scan(source, key, m_tables, &m_scan, &why);
+        }
+        if (!m_read)
+            return copied;
+        for (const PageSalvage::Table& t : std::as_const(m_tables)) {
+            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            const qint64 added = PageSalvage::insertMissing(dst, t, columns, m_scan.rows.value(t.name), error);
+            return added < 0 ? -1 : copied + added;
+        }
+        return copied;
+    }
+    // Rows a damaged table held, when the pages tell it: every page was read, so every row was seen.
+    qint64 rowsHeld(const QString& table) const {
+        if (!m_read || !m_scan.complete())
+            return -1;
+        QSet<qint64> rowids;
+        for (const PageSalvage::Row& r : m_scan.rows.value(table))
+            rowids.insert(r.rowid);
+        return rowids.size();
+    }
+    qint64 unreadable() const { return m_read ? m_scan.unreadable : 0; }
+
+private:
+    bool m_scanned = false;
+    bool m_read = false;
+    QList<PageSalvage::Table> m_tables;
+    PageSalvage::Scan m_scan;
+};
+
 } // namespace
+
+qint64 Salvage::after(const QString& table) const {
+    for (const auto& [name, n] : copied)
+        if (name == table)
+            return n;
+    return 0;
+}
+
+bool Salvage::mayHaveLost() const {
+    for (const auto& [name, n] : copied) {
+        const qint64 held = before.value(name, -1);
+        if (held < 0 || n < held)
+            return true;
+    }
+    return false;
+}
 
 bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
              Salvage* result, QString* error) {
@@ -487,6 +571,7 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                 *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.message());
         } else {
             ok = true;
+            PageRescue pages;
             for (const QString& table : std::as_const(tables)) {
                 // The schema's own rows (the version, the default layout) give way to what the file held.
                 if (sqlite3_exec(dst.db(), (QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData(),
@@ -501,7 +586,10 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                         common << c;
                 bool damaged = false;
                 QString why;
-                const qint64 n = common.isEmpty() ? 0 : copyTable(src.db(), dst.db(), table, common, &damaged, &why);
+                const qint64 counted = pages.count(src.db(), table);
+                qint64 n = common.isEmpty() ? 0 : copyTable(src.db(), dst.db(), table, common, &damaged, &why);
+                if (n >= 0 && damaged)
+                    n = pages.addMissing(source, key, src.db(), dst.db(), table, common, n, &why);
                 if (n < 0) {
                     ok = false;
                     if (error)
@@ -511,7 +599,9 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                 if (damaged || common.isEmpty())
                     result->damaged << table;
                 result->copied.append({table, n});
+                result->before.insert(table, counted >= 0 ? counted : pages.rowsHeld(table));
             }
+            result->unreadablePages = pages.unreadable();
             if (ok && dst.exec("COMMIT") != SQLITE_OK) {
                 ok = false;
                 if (error)
