@@ -101,18 +101,23 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         DatabaseBackup::RepairReport seen;
+        bool asked = false;
         const auto result = DatabaseBackup::compact(
             dbPath, key, env.folder() + QStringLiteral("/Backup"),
             [&](const DatabaseBackup::RepairReport& r) {
                 seen = r;
+                asked = true;
                 return true;
             },
             &error);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const qint64 kept = result == DatabaseBackup::CompactResult::Repaired ? letters(dbPath, key) : -1;
         const double share = 100.0 * double(kept) / count;
-        std::printf("%-34s repair %7.0f ms   letters kept %7lld of %d = %6.2f %%   unreadable pages %lld\n", c.name, ms,
-                    kept, count, share, seen.rows.unreadablePages);
+        // The report is seen only when some table came back with fewer rows, or could not be counted.
+        std::printf("%-34s repair %7.0f ms   letters kept %7lld of %d = %6.2f %%   loss to agree to: %s\n", c.name,
+                    ms, kept, count, share,
+                    asked ? qPrintable(QStringLiteral("yes, %1 unreadable pages").arg(seen.rows.unreadablePages))
+                          : "no");
         if (share < 99.0)
             ++failed;
     }

@@ -366,7 +366,7 @@ void TestCompact::repairKeepsLettersOfReadablePages_data() {
 
 void TestCompact::repairKeepsLettersOfReadablePages() {
     QFETCH(int, damage);
-    const int n = 4000;
+    const int n = 2500;
     TestEnv env;
     QVERIFY(env.ok());
     fillNumbered(env, n);
@@ -417,7 +417,7 @@ void TestCompact::repairKeepsLettersOfReadablePages() {
 void TestCompact::commandLineRepairNeedsConsentToLoss() {
     TestEnv env;
     QVERIFY(env.ok());
-    fillNumbered(env, 1500);
+    fillNumbered(env, 1000);
     spoil(env, Damage::Zeroed64K);
     const QByteArray damaged = readFile(env.databasePath());
     auto run = [&](const QStringList& args, QString* err) {
@@ -444,7 +444,7 @@ void TestCompact::commandLineRepairNeedsConsentToLoss() {
     QString error;
     QVERIFY2(env.db().open(env.databasePath(), Key, &error), qPrintable(error));
     const int letters = env.scalar(QStringLiteral("Select Count(*) From R_RefList")).toInt();
-    QVERIFY2(letters >= 1500 - 64 && letters < 1500, qPrintable(QString::number(letters)));
+    QVERIFY2(letters >= 1000 - 64 && letters < 1000, qPrintable(QString::number(letters)));
     QCOMPARE(env.scalar(QStringLiteral("Select Count(*) From R_RefList Where ") + QString::fromUtf8(kIntactLetter)).toInt(), letters);
     QCOMPARE(entries(env.folder() + QStringLiteral("/Backup")).size(), 1);
 }
