@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -31,12 +32,21 @@ bool fail(QString* error, const QString& text) {
     return false;
 }
 
-// The engine's own words for a failed check, and which of them a user can act on.
-QString damageText(const OnlineBackup::Inspection& found) {
-    QString text = QStringLiteral("数据库文件已损坏");
-    if (!found.problems.isEmpty())
-        text += QStringLiteral("（") + found.problems.first() + QStringLiteral("）");
-    return text;
+// A failed check in words for the user; the engine's own lines are details (damageDetails), never the message.
+QString damageText(const OnlineBackup::Inspection&) { return QStringLiteral("数据库文件已损坏"); }
+
+QString damageDetails(const OnlineBackup::Inspection& found) { return found.problems.join(QLatin1Char('\n')); }
+
+// The tables a clerk knows by name; the others are named as the database names them.
+QString tableTitle(const QString& table) {
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("R_RefList"), QStringLiteral("介绍信")},      {QStringLiteral("R_Item"), QStringLiteral("账套")},
+        {QStringLiteral("I_SysUser"), QStringLiteral("用户")},        {QStringLiteral("E_XMJL"), QStringLiteral("项目经理")},
+        {QStringLiteral("E_JSFZR"), QStringLiteral("技术负责人")},    {QStringLiteral("E_SGR"), QStringLiteral("施工员")},
+        {QStringLiteral("E_ZJR"), QStringLiteral("质检员")},          {QStringLiteral("E_AQR"), QStringLiteral("安全员")},
+    };
+    const QString title = titles.value(table);
+    return title.isEmpty() ? table : title + QStringLiteral("（") + table + QStringLiteral("）");
 }
 
 // The templates a backup carries live in a table of the backup file itself: encrypted with the data, checked
@@ -527,14 +537,25 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
 
 QString RepairReport::describe() const {
     QStringList lines;
-    qint64 total = 0;
-    for (const auto& [table, n] : rows.copied)
-        total += n;
     lines << damage + QStringLiteral("。");
-    lines << QStringLiteral("从中读出了 %1 条记录。").arg(total);
-    if (!rows.damaged.isEmpty())
-        lines << QStringLiteral("以下数据表有无法读出的部分，其中的部分记录将丢失：%1。")
-                     .arg(rows.damaged.join(QStringLiteral("、")));
+    lines << QStringLiteral("修复前后各数据表的记录数：");
+    for (const auto& [table, after] : rows.copied) {
+        const qint64 before = rows.before.value(table, -1);
+        if (before == 0 && after == 0)
+            continue;
+        QString line = QStringLiteral("  ") + tableTitle(table) + QStringLiteral("：");
+        if (before < 0)
+            line += QStringLiteral("原有记录数无法统计，修复后 %1 条").arg(after);
+        else if (after < before)
+            line += QStringLiteral("原有 %1 条，修复后 %2 条，缺少 %3 条").arg(before).arg(after).arg(before - after);
+        else
+            line += QStringLiteral("原有 %1 条，修复后 %2 条").arg(before).arg(after);
+        lines << line;
+    }
+    if (rows.unreadablePages > 0)
+        lines << QStringLiteral("数据库文件中有 %1 个数据页无法读取。").arg(rows.unreadablePages);
+    if (rows.mayHaveLost())
+        lines << QStringLiteral("修复后的记录少于原有记录（或无法确定是否完整），缺少的记录将无法找回。");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -590,6 +611,7 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
 
     RepairReport report;
     report.damage = damageText(source);
+    report.details = damageDetails(source);
     if (!confirm) {
         QFile::remove(temp);
         fail(error, report.damage);
@@ -605,7 +627,8 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
         fail(error, report.damage + QStringLiteral("，读出的数据校验不通过"));
         return CompactResult::Failed;
     }
-    if (!confirm(report)) {
+    // A rescue that kept every row needs no consent; one that lost rows, or cannot tell, does.
+    if (report.rows.mayHaveLost() && !confirm(report)) {
         QFile::remove(temp);
         fail(error, QStringLiteral("操作员没有同意替换损坏的数据库"));
         return CompactResult::Declined;

@@ -87,17 +87,19 @@ enum class CompactResult { Compacted, Repaired, Declined, Failed };
 
 // Shown to whoever must agree before a rescued copy replaces a damaged database.
 struct RepairReport {
-    QString damage;           // what the engine's check found
+    QString damage;           // what the engine's check found, in words for the operator
+    QString details;          // the check's own lines, for whoever looks closer
     OnlineBackup::Salvage rows; // what could be read
-    QString describe() const; // in words for the operator
+    QString describe() const; // in words for the operator: per table the rows before and after
 };
 using ConfirmRepair = std::function<bool(const RepairReport&)>;
 
 // Rewrites the database at dbPath compacted: a fresh copy into a temporary file in its folder with the same key,
 // checked (integrity, the same tables with the same row counts as the source) and renamed over the database.
-// A damaged database is rescued instead: its readable rows go into a fresh database, and when confirm agrees
-// the damaged file is kept in backupDir and the rescued one takes its place. Without confirm a damaged
-// database fails. The connection to dbPath must be closed by the caller. No temporary file survives.
+// A damaged database is rescued instead: its readable rows go into a fresh database (those the engine cannot
+// reach are read from the file's pages), the damaged file is kept in backupDir and the rescued one takes its
+// place; when some table may have come back with fewer rows, only after confirm agrees to the report. Without
+// confirm a damaged database fails. The connection to dbPath must be closed by the caller. No temporary file survives.
 CompactResult compact(const QString& dbPath, const QByteArray& key, const QString& backupDir,
                       const ConfirmRepair& confirm, QString* error);
 

@@ -329,6 +329,10 @@ int compactCommand(const QStringList& args) {
         "damaged file is kept in Backup/."));
     const QCommandLineOption repair(QStringLiteral("repair"), QStringLiteral("Rescue a damaged database."));
     parser.addOption(repair);
+    const QCommandLineOption acceptLoss(QStringLiteral("accept-loss"),
+                                        QStringLiteral("With --repair: replace the database even when some table "
+                                                       "comes back with fewer rows (or its rows cannot be counted)."));
+    parser.addOption(acceptLoss);
     parser.addHelpOption();
     parser.process(args);
     const AdminTarget t = adminTarget();
@@ -340,16 +344,21 @@ int compactCommand(const QStringList& args) {
     const qint64 before = QFileInfo(t.database).size();
     DatabaseBackup::ConfirmRepair confirm;
     if (parser.isSet(repair))
-        confirm = [](const DatabaseBackup::RepairReport& report) {
+        confirm = [&](const DatabaseBackup::RepairReport& report) {
             err(report.describe());
-            return true;
+            if (!parser.isSet(acceptLoss))
+                err(QStringLiteral("The database is left as it was; run compact --repair --accept-loss to replace it "
+                                   "with the rows listed."));
+            return parser.isSet(acceptLoss);
         };
     QString error;
     const DatabaseBackup::CompactResult result =
         DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error);
     if (result != DatabaseBackup::CompactResult::Compacted && result != DatabaseBackup::CompactResult::Repaired) {
         err(QStringLiteral("compact failed: ") + error +
-            (parser.isSet(repair) ? QString() : QStringLiteral(" (see --repair)")));
+            (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !error.startsWith(QStringLiteral("数据库文件已损坏"))
+                 ? QString()
+                 : QStringLiteral(" (see --repair)")));
         return 1;
     }
     out(QStringLiteral("%1: %2 -> %3 bytes")
@@ -409,7 +418,9 @@ void usage() {
         "  restore FILE [--templates]\n"
         "                           replace the database by a checked backup (not while the program runs);\n"
         "                           --templates also brings back the templates it carries\n"
-        "  compact [--repair]       compact the database in place (not while the program runs)\n"
+        "  compact [--repair [--accept-loss]]\n"
+        "                           compact the database in place (not while the program runs); a damaged one\n"
+        "                           is rescued with --repair, and replaced when rows are lost only with --accept-loss\n"
         "  check [FILE]             integrity, schema version and rows per table\n"
         "  import OLD_FOLDER_OR_MDB [--dry-run] [--replace]\n"
         "                           bring the old program's Access database, templates and settings in"));

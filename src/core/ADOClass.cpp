@@ -1,5 +1,7 @@
 #include "ADOClass.h"
 
+#include "DbMessages.h"
+
 #include "db/Database.h"
 #include "ui/Prompt.h"
 
@@ -49,7 +51,12 @@ bool TADOClass::run(const QString& sql, const QVariantList& params, bool opensRe
         // The user sees the fixed text; the engine's own words go to the developer's console only (they never
         // hold values, which travel as parameters).
         qWarning("SQL failed: %s", qPrintable(why.plainText()));
-        m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
+        // A damaged file is no fault of the statement: the clerk is told what can mend it.
+        if (why.kind == DbError::Kind::Damaged)
+            m_prompt.show({QStringLiteral("系统提示"), DbMessages::damagedFile(m_connection.path()), Prompt::Critical,
+                           Prompt::Ok, Prompt::Ok, nullptr});
+        else
+            m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
     }
     return ok;
 }

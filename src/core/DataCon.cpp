@@ -50,6 +50,11 @@ bool TDataFrmCon::DataModuleCreate(const QString& programFolder, const AppSettin
             return true;
     }
     ADOConData.close();
+    if (why.kind == DbError::Kind::Damaged) {
+        prompt.show({QStringLiteral("提示"), DbMessages::damagedFile(path) + QStringLiteral("\n\n系统停止运行。"),
+                     Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});
+        return false;
+    }
     prompt.show({QStringLiteral("提示"),
                  QStringLiteral("数据库文件“%1”无法打开：%2。\n\n系统停止运行。").arg(QDir::toNativeSeparators(path), cause),
                  Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});

@@ -1,5 +1,7 @@
 #include "DbMessages.h"
 
+#include <QDir>
+
 namespace DbMessages {
 
 namespace {
@@ -59,6 +61,10 @@ QString describe(const DbError& e) {
     case K::RecordGoneNotSaved: return QStringLiteral("记录已不在数据库中，修改没有保存");
     }
     return QStringLiteral("数据库操作失败");
+}
+
+QString damagedFile(const QString& path) {
+    return QStringLiteral("数据库文件已损坏（%1）……请使用“压缩修复”修复。").arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace DbMessages

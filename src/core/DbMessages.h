@@ -10,4 +10,7 @@ namespace DbMessages {
 
 QString describe(const DbError& error);
 
+// What the clerk reads when the database file at path proves damaged, whatever was being done with it.
+QString damagedFile(const QString& path);
+
 } // namespace DbMessages

@@ -124,8 +124,7 @@ bool Database::openFile(const QString& path, const QByteArray& key, FileAccess a
         rc = sqlite3_key(m_db, key.constData(), int(key.size()));
     if (rc != SQLITE_OK) {
         if (error)
-            *error = QStringLiteral("文件无法打开（%1）")
-                         .arg(m_db ? engineMessage() : QString::fromUtf8(sqlite3_errstr(rc)));
+            *error = QStringLiteral("文件无法打开（%1）").arg(m_db ? engineWords() : wordsFor(rc));
         close();
         return false;
     }
@@ -136,6 +135,29 @@ bool Database::openFile(const QString& path, const QByteArray& key, FileAccess a
 int Database::run(const char* sql) { return m_db ? sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE; }
 
 QString Database::engineMessage() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+
+QString Database::engineWords() const {
+    if (!m_db)
+        return QString();
+    qWarning("database engine: %s", sqlite3_errmsg(m_db));
+    return wordsFor(sqlite3_extended_errcode(m_db));
+}
+
+QString Database::wordsFor(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("磁盘空间不足");
+    case SQLITE_CORRUPT: return QStringLiteral("数据库文件已损坏");
+    case SQLITE_NOTADB: return QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
+    case SQLITE_CANTOPEN: return QStringLiteral("文件或它所在的文件夹无法打开");
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return QStringLiteral("文件是只读的");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库正被其他程序占用");
+    case SQLITE_IOERR: return QStringLiteral("读写文件时出错");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足");
+    default: return QStringLiteral("数据库操作失败，错误代码 %1").arg(rc);
+    }
+}
 
 void Database::close() {
     if (m_db) {

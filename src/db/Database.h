@@ -37,6 +37,10 @@ public:
     int run(const char* sql);
     // The engine's words for its last failure on this connection.
     QString engineMessage() const;
+    // The last result in words for the user; the engine's own English goes to the console only.
+    QString engineWords() const;
+    // An engine result code (primary or extended) in words for the user.
+    static QString wordsFor(int rc);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // True when the engine holds the file read-only, whether asked to or because the file could not be

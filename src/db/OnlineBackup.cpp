@@ -1,6 +1,7 @@
 #include "OnlineBackup.h"
 
 #include "Database.h"
+#include "PageSalvage.h"
 #include "Statement.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +50,12 @@ QString columnText(sqlite3_stmt* stmt, int col) {
 
 QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 
+// What the engine said on a connection held by its handle, in words for the user; its own words go to the console.
+QString engineError(sqlite3* db) {
+    qWarning("database engine: %s", sqlite3_errmsg(db));
+    return Database::wordsFor(sqlite3_extended_errcode(db));
+}
+
 // The key decrypts page one and the schema reads: anything else is a wrong key, a foreign or a damaged file.
 bool provesReadable(Database& c, QString* error) {
     const int rc = c.run("SELECT count(*) FROM sqlite_master");
@@ -59,7 +67,7 @@ bool provesReadable(Database& c, QString* error) {
         else if (rc == SQLITE_CORRUPT)
             *error = QStringLiteral("数据库文件已损坏");
         else
-            *error = QStringLiteral("文件无法读取（%1）").arg(c.engineMessage());
+            *error = QStringLiteral("文件无法读取（%1）").arg(c.engineWords());
     }
     return false;
 }
@@ -155,7 +163,7 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
         sqlite3_backup* backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
         if (!backup) {
             if (error)
-                *error = QStringLiteral("无法开始复制（%1）").arg(dst.engineMessage());
+                *error = QStringLiteral("无法开始复制（%1）").arg(dst.engineWords());
         } else {
             QElapsedTimer waited;
             int rc;
@@ -193,7 +201,7 @@ bool copy(const QString& source, const QByteArray& key, const QString& target, c
                 else if (rc == SQLITE_FULL)
                     *error = QStringLiteral("磁盘空间不足");
                 else
-                    *error = QStringLiteral("复制数据库失败（%1）").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+                    *error = QStringLiteral("复制数据库失败（%1）").arg(Database::wordsFor(rc));
             }
         }
     }
@@ -233,13 +241,13 @@ void examine(Database& c, bool countRows, Inspection* result) {
         // Only the database itself: the compacted copy may be attached to this connection.
         Statement check = prepared(c.handle(), QStringLiteral("PRAGMA main.integrity_check(20)"));
         if (!bool(check)) {
-            result->problems << c.engineMessage();
+            result->problems << c.engineWords();
         } else {
             int rc;
             while ((rc = sqlite3_step(check.handle())) == SQLITE_ROW)
                 result->problems << columnText(check.handle(), 0);
             if (rc != SQLITE_DONE)
-                result->problems << c.engineMessage();
+                result->problems << c.engineWords();
         }
         result->intact = result->problems == QStringList{QStringLiteral("ok")};
         if (result->intact)
@@ -261,7 +269,7 @@ void examine(Database& c, bool countRows, Inspection* result) {
             Statement count = prepared(c.handle(), QStringLiteral("SELECT count(*) FROM ") + quoted(table));
             if (!bool(count) || sqlite3_step(count.handle()) != SQLITE_ROW) {
                 result->intact = false;
-                result->problems << c.engineMessage();
+                result->problems << c.engineWords();
                 break;
             }
             result->rowCounts.append({table, sqlite3_column_int64(count.handle(), 0)});
@@ -326,7 +334,7 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
         }
         if (!bool(attach) || sqlite3_step(attach.handle()) != SQLITE_DONE) {
             if (error)
-                *error = QStringLiteral("无法创建临时文件（%1）").arg(c.engineMessage());
+                *error = QStringLiteral("无法创建临时文件（%1）").arg(c.engineWords());
             removeWithJournal(target);
             return false;
         }
@@ -335,7 +343,7 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
         // the export reads the pages the check has already decrypted.
         if (c.run("BEGIN") != SQLITE_OK || c.run("SELECT count(*) FROM main.sqlite_master") != SQLITE_OK) {
             if (error)
-                *error = QStringLiteral("无法读取数据库（%1）").arg(c.engineMessage());
+                *error = QStringLiteral("无法读取数据库（%1）").arg(c.engineWords());
         } else {
             bool examined = true;
             if (check) {
@@ -350,7 +358,7 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
                 } else if (error) {
                     *error = rc == SQLITE_FULL || sqlite3_errcode(c.handle()) == SQLITE_FULL
                                  ? QStringLiteral("磁盘空间不足")
-                                 : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.engineMessage());
+                                 : QStringLiteral("无法写出压缩后的数据库（%1）").arg(c.engineWords());
                 }
             }
             if (!ok)
@@ -359,7 +367,7 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
         if (c.run("DETACH DATABASE compacted") != SQLITE_OK && ok) {
             ok = false;
             if (error)
-                *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.engineMessage());
+                *error = QStringLiteral("无法关闭临时文件（%1）").arg(c.engineWords());
         }
     }
     if (ok && !syncToDisk(target)) {
@@ -392,7 +400,7 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     Statement write = prepared(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                              .arg(quoted(table), list, marks.join(QLatin1Char(','))));
     if (!bool(write)) {
-        *error = QString::fromUtf8(sqlite3_errmsg(dst));
+        *error = engineError(dst);
         return -1;
     }
     if (!bool(read)) {
@@ -414,7 +422,7 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
             for (int i = 0; i <= columns.size(); ++i)
                 sqlite3_bind_value(write.handle(), i + 1, sqlite3_column_value(read.handle(), i));
             if (sqlite3_step(write.handle()) != SQLITE_DONE) {
-                *error = QString::fromUtf8(sqlite3_errmsg(dst));
+                *error = engineError(dst);
                 return -1;
             }
             after = sqlite3_column_int64(read.handle(), 0);
@@ -433,7 +441,68 @@ qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QString
     }
 }
 
+// The rows the engine cannot reach, read from the file's pages once the first table needs them.
+class PageRescue {
+public:
+    // The table's rows by the engine's count, -1 when the count meets damage.
+    static qint64 count(sqlite3* db, const QString& table) {
+        Statement s = prepared(db, QStringLiteral("SELECT count(*) FROM ") + quoted(table));
+        return bool(s) && sqlite3_step(s.handle()) == SQLITE_ROW ? sqlite3_column_int64(s.handle(), 0) : -1;
+    }
+    // Adds to dst's table the rows its pages hold that the engine did not copy; copied rows are in already.
+    // Returns the rows the table has now, -1 when the new file cannot be written.
+    qint64 addMissing(const QString& source, const QByteArray& key, sqlite3* src, sqlite3* dst, const QString& table,
+                      const QStringList& columns, qint64 copied, QString* error) {
+        if (!m_scanned) {
+            m_scanned = true;
+            QString why;
+            m_read = PageSalvage::tablesOf(src, &m_tables, &why) && PageSalvage::scan(source, key, m_tables, &m_scan, &why);
+        }
+        if (!m_read)
+            return copied;
+        for (const PageSalvage::Table& t : std::as_const(m_tables)) {
+            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            const qint64 added = PageSalvage::insertMissing(dst, t, columns, m_scan.rows.value(t.name), error);
+            return added < 0 ? -1 : copied + added;
+        }
+        return copied;
+    }
+    // Rows a damaged table held, when the pages tell it: every page was read, so every row was seen.
+    qint64 rowsHeld(const QString& table) const {
+        if (!m_read || !m_scan.complete())
+            return -1;
+        QSet<qint64> rowids;
+        for (const PageSalvage::Row& r : m_scan.rows.value(table))
+            rowids.insert(r.rowid);
+        return rowids.size();
+    }
+    qint64 unreadable() const { return m_read ? m_scan.unreadable : 0; }
+
+private:
+    bool m_scanned = false;
+    bool m_read = false;
+    QList<PageSalvage::Table> m_tables;
+    PageSalvage::Scan m_scan;
+};
+
 } // namespace
+
+qint64 Salvage::after(const QString& table) const {
+    for (const auto& [name, n] : copied)
+        if (name == table)
+            return n;
+    return 0;
+}
+
+bool Salvage::mayHaveLost() const {
+    for (const auto& [name, n] : copied) {
+        const qint64 held = before.value(name, -1);
+        if (held < 0 || n < held)
+            return true;
+    }
+    return false;
+}
 
 bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
              Salvage* result, QString* error) {
@@ -442,7 +511,7 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
         return false;
     bool ok = false;
     {
-            Database src;
+        Database src;
         if (!src.openFile(source, key, Database::FileAccess::ReadOnly, kBusyWaitMs, error))
             return false;
         Database dst;
@@ -457,9 +526,10 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
             sqlite3_exec(dst.handle(), script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
             (tables = userTables(dst.handle(), &listed), !listed)) {
             if (error)
-                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineMessage());
+                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineWords());
         } else {
             ok = true;
+            PageRescue pages;
             for (const QString& table : std::as_const(tables)) {
                 // The schema's own rows (the version, the default layout) give way to what the file held.
                 if (sqlite3_exec(dst.handle(), (QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData(),
@@ -474,7 +544,10 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                         common << c;
                 bool damaged = false;
                 QString why;
-                const qint64 n = common.isEmpty() ? 0 : copyTable(src.handle(), dst.handle(), table, common, &damaged, &why);
+                const qint64 counted = pages.count(src.handle(), table);
+                qint64 n = common.isEmpty() ? 0 : copyTable(src.handle(), dst.handle(), table, common, &damaged, &why);
+                if (n >= 0 && damaged)
+                    n = pages.addMissing(source, key, src.handle(), dst.handle(), table, common, n, &why);
                 if (n < 0) {
                     ok = false;
                     if (error)
@@ -484,11 +557,13 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                 if (damaged || common.isEmpty())
                     result->damaged << table;
                 result->copied.append({table, n});
+                result->before.insert(table, counted >= 0 ? counted : pages.rowsHeld(table));
             }
+            result->unreadablePages = pages.unreadable();
             if (ok && dst.run("COMMIT") != SQLITE_OK) {
                 ok = false;
                 if (error)
-                    *error = QStringLiteral("写入新数据库失败（%1）").arg(dst.engineMessage());
+                    *error = QStringLiteral("写入新数据库失败（%1）").arg(dst.engineWords());
             }
             if (!ok)
                 dst.run("ROLLBACK");

@@ -58,6 +58,13 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
 struct Salvage {
     QList<QPair<QString, qint64>> copied; // per table of the new file, rows copied
     QStringList damaged;                  // tables where reading met damage (rows past it may be lost)
+    // Per table, the rows the damaged file held: counted by the engine, or by reading every page when nothing
+    // was unreadable; -1 when they cannot be counted (then at least as many as were read).
+    QHash<QString, qint64> before;
+    qint64 unreadablePages = 0; // pages of the file that could not be read at all
+    qint64 after(const QString& table) const;
+    // Some table came back with fewer rows than it held, or may have (its rows could not be counted).
+    bool mayHaveLost() const;
 };
 // Creates target (new file, same key) from schemaScript, empties its tables, and copies into it every row of
 // source that can still be read, table by table, stepping over damaged parts. On failure target is removed.

@@ -43,6 +43,8 @@ public:
         // Names from the user's data ("<b>x</b>", "Table") must read as typed, never as markup.
         box.setTextFormat(Qt::PlainText);
         box.setText(Prompt::normalizeLineBreaks(m.text));
+        if (!m.details.isEmpty())
+            box.setDetailedText(Prompt::normalizeLineBreaks(m.details));
         switch (m.icon) {
         case Prompt::Information: box.setIcon(QMessageBox::Information); break;
         case Prompt::Question: box.setIcon(QMessageBox::Question); break;

@@ -25,6 +25,7 @@ public:
         Buttons buttons = Ok;
         Button defaultButton = NoButton;
         QWidget* parent = nullptr;
+        QString details = {}; // behind the box's 详细信息 button: lines for whoever looks closer (an engine's report)
     };
     struct FileRequest {
         enum Kind { Open, Save, Directory };
