@@ -21,7 +21,7 @@ void PromptScript::clear() {
 }
 
 Prompt::Button PromptScript::message(const Prompt::Message& m) {
-    shown.append({m.title, m.text, m.icon, m.buttons});
+    shown.append({m.title, m.text, m.icon, m.buttons, m.defaultButton});
     if (!answers.isEmpty())
         return answers.dequeue();
     if (m.buttons == Prompt::Buttons(Prompt::Ok))

@@ -17,6 +17,7 @@ public:
         QString text;
         Prompt::Icon icon;
         Prompt::Buttons buttons;
+        Prompt::Button defaultButton = Prompt::NoButton;
     };
 
     QList<Shown> shown;
