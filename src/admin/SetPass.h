@@ -8,7 +8,7 @@ namespace Ui {
 class TFrmSetPass;
 }
 
-// The logged-in operator sets a new password for the own user row; the old one is not asked for.
+// The logged-in operator sets a new password for the own user row, after typing the current one.
 class TFrmSetPass : public QDialog {
     Q_OBJECT
 public:
@@ -16,9 +16,9 @@ public:
     ~TFrmSetPass() override;
 
 public slots:
-    // Checks the two edits and stores the password of the first row carrying the operator's name. When no row
-    // carries it any more (deleted meanwhile) nothing is stored and the dialog closes; a refused write keeps it
-    // open.
+    // Checks the current password against the first row carrying the operator's name, then the two new edits,
+    // stores the new password and says so. When no row carries the name any more (deleted meanwhile) nothing is
+    // stored and the dialog closes; a wrong current password or a refused write keeps it open.
     void BtnOkClick();
 
 private:

@@ -31,6 +31,8 @@ TFrmUserMg::TFrmUserMg(AppContext& ctx, QWidget* parent)
     connect(ui->A2, &QAction::triggered, this, &TFrmUserMg::A2Click);
     connect(ui->M2, &QAction::triggered, this, &TFrmUserMg::M2Click);
     connect(ui->D2, &QAction::triggered, this, &TFrmUserMg::D2Click);
+    // Adding shows on the dialog itself, not only in the list's right-click menu.
+    connect(ui->BtnNew, &QPushButton::clicked, this, &TFrmUserMg::A2Click);
     connect(ui->BtnPur, &QPushButton::clicked, this, &TFrmUserMg::BtnPurClick);
     connect(ui->BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
+#include "core/PersonChecks.h"
 #include "core/PubModule.h"
 #include "core/RowWrites.h"
 #include "core/TextLimits.h"
@@ -53,6 +54,8 @@ void TFrmAddClient::BtnOKClick() {
         ui->TxtAtrPerson->setFocus();
         return;
     }
+    if (!AcceptPersonData(m_ctx.prompt, this, ui->TxtCardCode->text(), ui->TxtA_age->text()))
+        return;
     RecordSet& rows = m_clientQuery.Query();
     // Editing an empty data set has always added a row; that is what 修改 on an empty list does.
     const bool adding = m_mode != 2 || rows.recordCount() == 0 || rows.currentRow() < 0;

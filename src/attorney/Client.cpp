@@ -47,6 +47,8 @@ TFrmClient::TFrmClient(AppContext& ctx, ClientMode mode, QWidget* parent)
     m_popup = AttachListPopup(
         table, this,
         {{ui->A2, &TFrmClient::A2Click}, {ui->M2, &TFrmClient::M2Click}, {ui->D2, &TFrmClient::D2Click}});
+    // Adding shows on the dialog itself, not only in the list's right-click menu.
+    connect(ui->BtnNew, &QPushButton::clicked, this, &TFrmClient::A2Click);
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmClient::BtnOKClick);
     // Enter chooses the current agent only where choosing is offered; while managing, the hidden button must
     // not end the dialog on a stray Enter.

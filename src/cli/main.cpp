@@ -1,4 +1,5 @@
 // intro-letters-cli: what an administrator or the build does without the window.
+#include "CliWords.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
 #include "admin/DatabaseBackup.h"
@@ -14,6 +15,7 @@
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/TemplateOutline.h"
 #include "ui/ConsolePromptBackend.h"
+#include "ui/Localisation.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 
@@ -36,9 +38,9 @@ void out(const QString& text) { std::fprintf(stdout, "%s\n", qPrintable(text)); 
 
 int init(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Creates Data/Data.mdb below the program folder."));
+    parser.setApplicationDescription(QStringLiteral("在程序文件夹下建立 Data/Data.mdb。"));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
-                                       QStringLiteral("Succeed quietly when the database already exists."));
+                                       QStringLiteral("数据库已经存在时不提示，直接成功结束。"));
     parser.addOption(ifMissing);
     parser.addHelpOption();
     parser.process(args);
@@ -46,13 +48,13 @@ int init(const QStringList& args) {
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
     if (g_firstUseMade.contains(path)) {
-        out(QStringLiteral("Created %1").arg(QDir::toNativeSeparators(path)));
+        out(QStringLiteral("已建立 %1").arg(QDir::toNativeSeparators(path)));
         return 0;
     }
     if (QFileInfo::exists(path)) {
         if (parser.isSet(ifMissing))
             return 0;
-        err(QStringLiteral("%1 exists; init never overwrites a database.").arg(QDir::toNativeSeparators(path)));
+        err(QStringLiteral("%1 已经存在；init 从不覆盖数据库。").arg(QDir::toNativeSeparators(path)));
         return 1;
     }
     const AppSettings settings(folder);
@@ -61,51 +63,50 @@ int init(const QStringList& args) {
         err(error);
         return 1;
     }
-    out(QStringLiteral("Created %1").arg(QDir::toNativeSeparators(path)));
+    out(QStringLiteral("已建立 %1").arg(QDir::toNativeSeparators(path)));
     return 0;
 }
 
 int render(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Runs a template through the program's report host and writes PDF or PNG (one file per page).\n"
-        "Without --account it is a layout proof: datasets are empty and unanswered names are warnings."));
-    const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("The .fr3 file."), QStringLiteral("FILE"));
-    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("ItemID of the account set."),
+        "用程序的报表宿主运行一个报表模板，写出 PDF 或 PNG（每页一个文件）。\n"
+        "不加 --account 时只校对版面：数据集为空，无法取值的名称作为警告列出。"));
+    const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("报表模板文件（.fr3）。"), QStringLiteral("FILE"));
+    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
                                      QStringLiteral("ITEMID"));
-    const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("RefNumber of the current letter."),
+    const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("当前介绍信的编号（RefNumber）。"),
                                     QStringLiteral("REFNUMBER"));
-    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("A .pdf or .png file."), QStringLiteral("FILE"));
+    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .pdf 或 .png 文件。"), QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"),
-                                    QStringLiteral("Exit with status 3 when the run has any warning (the output is "
-                                                   "still written)."));
+                                    QStringLiteral("运行中有任何警告时以退出码 3 结束（输出文件照样写出）。"));
     parser.addOptions({templ, account, letter, output, strict});
     parser.addHelpOption();
     parser.process(args);
     if (!parser.isSet(templ) || !parser.isSet(output)) {
-        err(QStringLiteral("render needs --template FILE and --out FILE"));
+        err(QStringLiteral("render 需要 --template FILE 和 --out FILE"));
         return 2;
     }
     const QString target = parser.value(output);
     const QString suffix = QFileInfo(target).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("png")) {
-        err(QStringLiteral("--out must name a .pdf or .png file"));
+        err(QStringLiteral("--out 必须是 .pdf 或 .png 文件"));
         return 2;
     }
     if (parser.isSet(letter) && !parser.isSet(account)) {
-        err(QStringLiteral("--letter needs --account"));
+        err(QStringLiteral("--letter 需要同时给出 --account"));
         return 2;
     }
     const QString templatePath = QFileInfo(parser.value(templ)).absoluteFilePath();
     if (!QFileInfo::exists(templatePath)) {
-        err(QStringLiteral("no such template: %1").arg(templatePath));
+        err(QStringLiteral("找不到报表模板：%1").arg(templatePath));
         return 1;
     }
 
     const QString folder = ProgramFolder::path();
     AppSettings settings(folder);
     if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
-        err(QStringLiteral("warning: ") + problem);
+        err(CliWords::warning() + problem);
     ConsolePromptBackend console;
     Prompt prompt;
     prompt.setBackend(&console);
@@ -123,14 +124,14 @@ int render(const QStringList& args) {
         TADOClass item(db, prompt);
         if (!ok || !item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {ctx.CurrentItemID}) ||
             item.Query().recordCount() == 0) {
-            err(QStringLiteral("no account set with ItemID %1").arg(parser.value(account)));
+            err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(parser.value(account)));
             return 1;
         }
         ctx.CurrentItemYear = int(item.Query().fieldByName(QStringLiteral("Year")).asInteger());
         if (!refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {ctx.CurrentItemID}))
             return 1;
         if (parser.isSet(letter) && !refList.Query().locate(QStringLiteral("RefNumber"), parser.value(letter))) {
-            err(QStringLiteral("no letter %1 in account set %2").arg(parser.value(letter), parser.value(account)));
+            err(QStringLiteral("帐套 %2 中没有编号为 %1 的介绍信").arg(parser.value(letter), parser.value(account)));
             return 1;
         }
         runner.PrepareReportData();
@@ -142,10 +143,10 @@ int render(const QStringList& args) {
     const bool prepared = runner.prepareTemplate(templatePath);
     const QStringList warnings = runner.engine().warnings() + runner.proofWarnings();
     for (const QString& w : warnings)
-        err(QStringLiteral("warning: ") + w);
+        err(CliWords::warning() + w);
     if (!prepared) {
         for (const QString& e : runner.errors())
-            err(QStringLiteral("error: ") + e);
+            err(CliWords::error() + e);
         return 1;
     }
     QString error;
@@ -154,7 +155,7 @@ int render(const QStringList& args) {
             err(error);
             return 1;
         }
-        out(QStringLiteral("%1 (%2 pages)").arg(target).arg(runner.engine().pageCount()));
+        out(QStringLiteral("%1（%2 页）").arg(target).arg(runner.engine().pageCount()));
     } else {
         QStringList written;
         if (!runner.engine().exportPng(target, 150, &written, &error)) {
@@ -170,23 +171,23 @@ int render(const QStringList& args) {
 
 int templateInfo(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Prints what the reader understood of a template."));
-    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Write it back through the writer."),
+    parser.setApplicationDescription(QStringLiteral("列出读取报表模板所理解的内容。"));
+    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("再用模板写出程序把它写到 OUT。"),
                                   QStringLiteral("OUT"));
     parser.addOption(save);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The .fr3 file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表模板文件（.fr3）。"));
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
-        err(QStringLiteral("template needs one FILE"));
+        err(QStringLiteral("template 需要一个 FILE"));
         return 2;
     }
     if (const QString problem = ReportSettings::apply(AppSettings(ProgramFolder::path())); !problem.isEmpty())
-        err(QStringLiteral("warning: ") + problem);
+        err(CliWords::warning() + problem);
     reports::engine::ReportEngine engine;
     if (!engine.loadFromFile(parser.positionalArguments().first())) {
         for (const QString& e : engine.errors())
-            err(QStringLiteral("error: ") + e);
+            err(CliWords::error() + e);
         return 1;
     }
     // The same layout proof as render without an account: no data, names nothing answers print empty. Its
@@ -207,7 +208,7 @@ int templateInfo(const QStringList& args) {
             err(error);
             return 1;
         }
-        out(QStringLiteral("Saved %1").arg(parser.value(save)));
+        out(QStringLiteral("已保存 %1").arg(parser.value(save)));
     }
     return 0;
 }
@@ -228,7 +229,7 @@ AdminTarget adminTarget() {
 bool databaseThere(const AdminTarget& t) {
     if (QFileInfo(t.database).isFile())
         return true;
-    err(QStringLiteral("no database at %1").arg(QDir::toNativeSeparators(t.database)));
+    err(QStringLiteral("%1 处没有数据库").arg(QDir::toNativeSeparators(t.database)));
     return false;
 }
 
@@ -236,7 +237,7 @@ std::unique_ptr<QLockFile> lockForReplace(const AdminTarget& t, const char* comm
     ProgramLock::Outcome outcome;
     auto lock = ProgramLock::acquire(t.folder, 0, &outcome);
     if (outcome == ProgramLock::Outcome::HeldByOther) {
-        err(QStringLiteral("%1 refused: the program is running on this database (%2 is held); close it first")
+        err(QStringLiteral("拒绝执行 %1：程序正在使用这个数据库（%2 被占用），请先关闭程序")
                 .arg(QLatin1String(command), QDir::toNativeSeparators(ProgramLock::lockPath(t.folder))));
         return nullptr;
     }
@@ -246,9 +247,9 @@ std::unique_ptr<QLockFile> lockForReplace(const AdminTarget& t, const char* comm
 int backup(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes a checked copy of the database (same key) and copies Report/ into Backup/Report.\n"
-        "Safe while the program runs."));
-    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("The backup file (default Backup/数据备份yyyy-MM-dd.bak)."),
+        "写出经过检查的数据库副本（密钥相同），并把 Report/ 复制到 Backup/Report。\n"
+        "程序运行时也可以使用。"));
+    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("备份文件（默认 Backup/数据备份yyyy-MM-dd.bak）。"),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
     parser.addHelpOption();
@@ -260,34 +261,33 @@ int backup(const QStringList& args) {
                                                 : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
     QString error;
     if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error, QDir(t.folder).filePath(QStringLiteral("Report")))) {
-        err(QStringLiteral("backup failed: ") + error);
+        err(QStringLiteral("备份失败：") + error);
         return 1;
     }
     bool missing = false;
     if (!DatabaseBackup::copyReports(t.folder, &missing, &error)) {
-        err(QStringLiteral("backup written to %1, but the report folder was not copied: %2")
+        err(QStringLiteral("备份已写到 %1，但报表文件夹没有复制：%2")
                 .arg(QDir::toNativeSeparators(target), error));
         return 1;
     }
-    out(QStringLiteral("Backed up to %1%2").arg(QDir::toNativeSeparators(target),
-                                                 missing ? QStringLiteral(" (no Report folder to copy)") : QString()));
+    out(QStringLiteral("已备份到 %1%2").arg(QDir::toNativeSeparators(target),
+                                                 missing ? QStringLiteral("（没有可复制的 Report 文件夹）") : QString()));
     return 0;
 }
 
 int restore(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Replaces the database by a checked backup; the current database is kept in Backup/ first.\n"
-        "Refused while the program runs."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file."));
+        "用经过检查的备份替换数据库；当前数据库先保存在 Backup/ 中。\n"
+        "程序运行时拒绝执行。"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("备份文件。"));
     const QCommandLineOption templates(QStringLiteral("templates"),
-                                       QStringLiteral("Also bring back the templates the backup carries (by default "
-                                                      "Report/ keeps today's)."));
+                                       QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
-        err(QStringLiteral("restore needs one FILE"));
+        err(QStringLiteral("restore 需要一个 FILE"));
         return 2;
     }
     const AdminTarget t = adminTarget();
@@ -304,15 +304,15 @@ int restore(const QStringList& args) {
     options.bringTemplates = parser.isSet(templates);
     DatabaseBackup::RestoreOutcome outcome;
     if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error, options, &outcome)) {
-        err(QStringLiteral("restore failed: ") + error);
+        err(QStringLiteral("恢复失败：") + error);
         return 1;
     }
-    out(QStringLiteral("Restored from %1; the database it replaced is %2")
+    out(QStringLiteral("已从 %1 恢复；被替换的数据库保存为 %2")
             .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(outcome.keptAs)));
     if (options.bringTemplates)
-        out(QStringLiteral("%1 templates brought back into Report/").arg(outcome.templatesRestored));
+        out(QStringLiteral("已把 %1 个报表模板恢复到 Report/").arg(outcome.templatesRestored));
     else if (const int carried = DatabaseBackup::templateCount(chosen, t.key); carried > 0)
-        out(QStringLiteral("The backup carries %1 templates; Report/ kept today's (--templates brings them back)")
+        out(QStringLiteral("备份中带有 %1 个报表模板；Report/ 保留了现有的模板（加 --templates 可以恢复它们）")
                 .arg(carried));
     if (!outcome.note.isEmpty()) {
         err(outcome.note);
@@ -324,14 +324,14 @@ int restore(const QStringList& args) {
 int compactCommand(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Rewrites the database compacted (checked before it replaces the file). Refused while the program runs.\n"
-        "A damaged database is refused unless --repair: then its readable rows go into a fresh database and the\n"
-        "damaged file is kept in Backup/."));
-    const QCommandLineOption repair(QStringLiteral("repair"), QStringLiteral("Rescue a damaged database."));
+        "压缩重写数据库（替换文件前先检查）。程序运行时拒绝执行。\n"
+        "损坏的数据库只在加 --repair 时处理：能读出的行写入新的数据库，\n"
+        "损坏的文件保存在 Backup/ 中。"));
+    const QCommandLineOption repair(QStringLiteral("repair"), QStringLiteral("抢救损坏的数据库。"));
     parser.addOption(repair);
     const QCommandLineOption acceptLoss(QStringLiteral("accept-loss"),
-                                        QStringLiteral("With --repair: replace the database even when some table "
-                                                       "comes back with fewer rows (or its rows cannot be counted)."));
+                                        QStringLiteral("与 --repair 同用：即使有的表修复后行数变少（或无法清点），"
+                                                       "也替换数据库。"));
     parser.addOption(acceptLoss);
     parser.addHelpOption();
     parser.process(args);
@@ -347,22 +347,22 @@ int compactCommand(const QStringList& args) {
         confirm = [&](const DatabaseBackup::RepairReport& report) {
             err(report.describe());
             if (!parser.isSet(acceptLoss))
-                err(QStringLiteral("The database is left as it was; run compact --repair --accept-loss to replace it "
-                                   "with the rows listed."));
+                err(QStringLiteral("数据库保持原样；要用上面列出的记录替换它，请运行 "
+                                   "compact --repair --accept-loss。"));
             return parser.isSet(acceptLoss);
         };
     QString error;
     const DatabaseBackup::CompactResult result =
         DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error);
     if (result != DatabaseBackup::CompactResult::Compacted && result != DatabaseBackup::CompactResult::Repaired) {
-        err(QStringLiteral("compact failed: ") + error +
+        err(QStringLiteral("压缩失败：") + error +
             (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !error.startsWith(QStringLiteral("数据库文件已损坏"))
                  ? QString()
-                 : QStringLiteral(" (see --repair)")));
+                 : QStringLiteral("（参见 --repair）")));
         return 1;
     }
-    out(QStringLiteral("%1: %2 -> %3 bytes")
-            .arg(result == DatabaseBackup::CompactResult::Repaired ? QStringLiteral("Repaired") : QStringLiteral("Compacted"))
+    out(QStringLiteral("%1：%2 -> %3 字节")
+            .arg(result == DatabaseBackup::CompactResult::Repaired ? QStringLiteral("已修复") : QStringLiteral("已压缩"))
             .arg(before)
             .arg(QFileInfo(t.database).size()));
     return 0;
@@ -370,8 +370,8 @@ int compactCommand(const QStringList& args) {
 
 int check(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Checks the database: integrity, schema version, rows per table."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A database or backup file (default the database)."),
+    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数。"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("数据库或备份文件（默认为数据库）。"),
                                  QStringLiteral("[FILE]"));
     parser.addHelpOption();
     parser.process(args);
@@ -382,49 +382,26 @@ int check(const QStringList& args) {
     OnlineBackup::Inspection found;
     QString error;
     if (!OnlineBackup::inspect(path, t.key, true, &found, &error)) {
-        err(QStringLiteral("check failed: %1: %2").arg(QDir::toNativeSeparators(path), error));
+        err(QStringLiteral("检查失败：%1：%2").arg(QDir::toNativeSeparators(path), error));
         return 1;
     }
-    out(QStringLiteral("integrity: %1").arg(found.intact ? QStringLiteral("ok") : found.problems.join(QStringLiteral("; "))));
-    out(QStringLiteral("schema version: %1 (this program: %2)").arg(found.schemaVersion).arg(DatabaseSetup::kSchemaVersion));
+    out(QStringLiteral("完整性：%1").arg(found.intact ? QStringLiteral("正常") : found.problems.join(QStringLiteral("; "))));
+    out(QStringLiteral("结构版本：%1（本程序：%2）").arg(found.schemaVersion).arg(DatabaseSetup::kSchemaVersion));
     for (const auto& [table, rows] : std::as_const(found.rowCounts))
         out(QStringLiteral("%1 %2").arg(table, -16).arg(rows));
     if (!found.intact) {
-        err(QStringLiteral("check failed: the database is damaged (intro-letters-cli compact --repair)"));
+        err(QStringLiteral("检查失败：数据库已损坏（可用 intro-letters-cli compact --repair 修复）"));
         return 1;
     }
     QString reason;
     if (!DatabaseBackup::checkRestoreFile(path, t.key, &reason)) {
-        err(QStringLiteral("check failed: ") + reason);
+        err(QStringLiteral("检查失败：") + reason);
         return 1;
     }
     return 0;
 }
 
-void usage() {
-    err(QStringLiteral(
-        "usage: intro-letters-cli COMMAND [options]\n\n"
-        "commands:\n"
-        "  init [--if-missing]      create Data/Data.mdb in the program folder ($INTRO_LETTERS_HOME or the\n"
-        "                           folder of this program); never overwrites\n"
-        "  render --template FILE [--account ITEMID [--letter REFNUMBER]] --out FILE.pdf|FILE.png [--strict]\n"
-        "                           run a template through the program's report host; warnings go to\n"
-        "                           standard error, and with --strict any warning makes the exit status 3\n"
-        "  template FILE [--save OUT]\n"
-        "                           print what the reader understood; write it back with --save\n"
-        "  export --account ITEMID --out FILE.xlsx\n"
-        "                           the letters of an account set as the letter grid shows them, to Excel\n"
-        "  backup [--out FILE]      checked copy of the database (default Backup/数据备份yyyy-MM-dd.bak)\n"
-        "  restore FILE [--templates]\n"
-        "                           replace the database by a checked backup (not while the program runs);\n"
-        "                           --templates also brings back the templates it carries\n"
-        "  compact [--repair [--accept-loss]]\n"
-        "                           compact the database in place (not while the program runs); a damaged one\n"
-        "                           is rescued with --repair, and replaced when rows are lost only with --accept-loss\n"
-        "  check [FILE]             integrity, schema version and rows per table\n"
-        "  import OLD_FOLDER_OR_MDB [--dry-run] [--replace]\n"
-        "                           bring the old program's Access database, templates and settings in"));
-}
+void usage() { err(CliWords::usage()); }
 
 } // namespace
 
@@ -435,8 +412,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("intro-letters-cli"));
     Skin::installFontSubstitutions();
-    // Reports print month names and amounts as the program does, in its Chinese locale.
+    // Reports print month names and amounts as the program does, in its Chinese locale; Qt's own words (the
+    // parser's --help, its errors) speak Chinese like ours.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    Localisation::install(app);
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
         usage();
@@ -468,6 +447,7 @@ int main(int argc, char* argv[]) {
         return check(args);
     if (command == QLatin1String("import"))
         return importCommand(args);
+    err(CliWords::error() + QStringLiteral("未知的命令“%1”。").arg(command));
     usage();
     return 2;
 }

@@ -7,6 +7,7 @@
 #include "db/RecordSet.h"
 #include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
+#include "ui/DateTyping.h"
 #include "ui/Prompt.h"
 #include "ui_LetterSearchDialog.h"
 
@@ -30,6 +31,9 @@ LetterSearchDialog::LetterSearchDialog(AppContext& ctx, TADOClass& refListQuery,
     const QDate today = QDate::currentDate();
     ui->DatePStart->setDate(today);
     ui->DatePEnd->setDate(today);
+    // Digits typed into a date go section by section, as in the letter editor ("20250101").
+    TypeDatesBySection(ui->DatePStart);
+    TypeDatesBySection(ui->DatePEnd);
 
     m_findQuery = std::make_unique<TADOClass>(ctx.connection(), ctx.prompt);
     DataGrid* grid = ui->ResultGrid;

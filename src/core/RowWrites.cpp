@@ -30,7 +30,7 @@ bool PostRow(Prompt& prompt, RecordSet& rows, RowWrite how, const QList<RowField
 
 bool AskDeleteCurrent(Prompt& prompt, RecordSet& rows, const QString& question, const QString& failure,
                       QWidget* parent, Prompt::Icon icon) {
-    if (!prompt.askYesNo(question, QStringLiteral("提示"), parent))
+    if (!prompt.askYesNoDefaultNo(question, QStringLiteral("提示"), parent))
         return false;
     if (rows.deleteCurrent())
         return true;

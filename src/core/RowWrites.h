@@ -28,7 +28,7 @@ enum class RowWrite { Append, Edit };
 bool PostRow(Prompt& prompt, RecordSet& rows, RowWrite how, const QList<RowField>& fields, const QString& failure,
              QWidget* parent, Prompt::Icon icon = Prompt::Critical, QString* reason = nullptr);
 
-// Asks `question` (提示, Yes/No). On Yes deletes the current row; a refused delete tells failure + the reason
+// Asks `question` (提示, Yes/No, No the default). On Yes deletes the current row; a refused delete tells failure + the reason
 // (title 提示, `icon`). True when the row is gone.
 bool AskDeleteCurrent(Prompt& prompt, RecordSet& rows, const QString& question, const QString& failure,
                       QWidget* parent, Prompt::Icon icon = Prompt::Critical);

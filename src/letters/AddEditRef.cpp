@@ -4,12 +4,14 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
+#include "core/PersonChecks.h"
 #include "core/PubModule.h"
 #include "core/RowWrites.h"
 #include "core/StaffRoles.h"
 #include "core/TextLimits.h"
 #include "db/Database.h"
 #include "db/FieldValue.h"
+#include "ui/AmountTyping.h"
 #include "ui/DateTyping.h"
 #include "ui/Prompt.h"
 #include "ui_AddEditRef.h"
@@ -30,33 +32,6 @@ namespace {
 const QString RefListTable = QStringLiteral("R_RefList");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 const QString Title = QStringLiteral("提示");
-
-// Backspace, the point and the digits reach an amount field. Everything else that types a character is
-// dropped, the control characters of the copy, cut and paste shortcuts among them; keys that type nothing
-// (arrows, Home, Delete) and the dialog's own keys pass.
-bool amountKeyAllowed(const QKeyEvent* e) {
-    const int key = e->key();
-    if ((e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && key >= Qt::Key_Space &&
-        key <= Qt::Key_AsciiTilde)
-        return false;
-    switch (key) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        break;
-    }
-    for (const QChar ch : e->text()) {
-        if (ch != QLatin1Char('.') && (ch < QLatin1Char('0') || ch > QLatin1Char('9')))
-            return false;
-    }
-    return true;
-}
 
 // A fee as the total reads it: a decimal number, or 0 for anything else.
 double amountOf(const QString& text) {
@@ -158,8 +133,13 @@ TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMod
         date->setMaximumDate(QDate(9999, 12, 31));
         TypeDatesBySection(date);
     }
-    for (QLineEdit* amount : {ui->TxtSignUpCost, ui->TxtElseCost, ui->TxtZBCost})
+    const std::pair<QLineEdit*, QString> amounts[] = {{ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
+                                                      {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
+                                                      {ui->TxtZBCost, QStringLiteral("中标造价")}};
+    for (const auto& [amount, caption] : amounts) {
+        TypeAmountsOnly(amount, m_ctx.prompt, caption);
         amount->installEventFilter(this);
+    }
 
     connect(ui->BtnOK, &QPushButton::clicked, this, &TFrmAddEditRef::BtnOKClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -190,6 +170,7 @@ TFrmAddEditRef::TFrmAddEditRef(AppContext& ctx, TADOClass& refListQuery, EditMod
                      {ui->TxtA_Bumen, QStringLiteral("A_Bumen")},         {ui->TxtA_ZhiWu, QStringLiteral("A_ZhiWu")},
                      {ui->TxtA_DW, QStringLiteral("A_DW")},               {ui->TxtCardCode, QStringLiteral("A_CardCode")},
                      {ui->TxtA_Memo, QStringLiteral("A_Memo")}});
+    m_shownInput = inputSnapshot();
 }
 
 TFrmAddEditRef::~TFrmAddEditRef() = default;
@@ -373,14 +354,29 @@ void TFrmAddEditRef::TxtSignUpCostKeyUp() {
 }
 
 bool TFrmAddEditRef::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        if (!amountKeyAllowed(static_cast<QKeyEvent*>(event)))
-            return true;
-    } else if (event->type() == QEvent::KeyRelease) {
+    if (event->type() == QEvent::KeyRelease) {
         if (watched == ui->TxtSignUpCost || watched == ui->TxtElseCost)
             TxtSignUpCostKeyUp();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QStringList TFrmAddEditRef::inputSnapshot() const {
+    // Every field's text as the clerk sees it: the line edits include those inside the drop-downs, the date
+    // pickers and the day count.
+    QStringList texts;
+    for (const QLineEdit* edit : findChildren<QLineEdit*>())
+        texts << edit->text();
+    texts << ui->RefMemo->toPlainText();
+    return texts;
+}
+
+void TFrmAddEditRef::reject() {
+    // Esc, 关闭 and the window's close button all end here; typed work goes only when the clerk says so.
+    if (m_ready && inputSnapshot() != m_shownInput &&
+        !m_ctx.prompt.askYesNoDefaultNo(QStringLiteral("介绍信资料已经修改，是否放弃修改？"), Title, this))
+        return;
+    QDialog::reject();
 }
 
 void TFrmAddEditRef::TxtAtrPersonButtonClick() {
@@ -547,6 +543,8 @@ void TFrmAddEditRef::BtnOKClick() {
         ui->cxSpinDateDay->selectAll();
         return;
     }
+    if (!AcceptPersonData(m_ctx.prompt, this, ui->TxtCardCode->text(), ui->TxtA_age->text()))
+        return;
     if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
     if (!writeLetter())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class AppContext;
@@ -44,6 +45,9 @@ public slots:
     void TxtSignUpCostKeyUp();
     void TxtAtrPersonButtonClick();
 
+    // Closing with changes (Esc, 关闭, the window's close button) asks 是否放弃修改 first, No the default.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,11 +65,13 @@ private:
     // Writes every column and posts; a refused write is undone in the list and told.
     bool writeLetter();
     QString memoText() const;
+    QStringList inputSnapshot() const;
 
     AppContext& m_ctx;
     TADOClass& m_refListQuery;
     const EditMode m_mode;
     bool m_ready = true;
+    QStringList m_shownInput; // what the fields showed when the dialog opened
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
     std::unique_ptr<TADOClass> DupCheckQuery;
 };

@@ -24,9 +24,11 @@ public:
 
 public slots:
     // Writes Year, YearText and CorpName and posts; the dialog ends only when the row reached the database.
+    // A set needs its company's name, and a year that company has no other set for.
     void BtnOKClick();
 
 private:
+    bool inputIsValid();
     void FormCreate();
     void FormShow();
 

@@ -100,7 +100,11 @@ void TFrmRefChart::FormCreate() {
         return;
     RecordSet& items = m_chartQuery->Query();
     for (bool more = items.first(); more; more = items.next()) {
-        ui->CBXItem->addItem(items.fieldByName(QStringLiteral("CorpName")).asString());
+        // Year and company, as the status bar names an open set: one company keeps a set a year, and the
+        // clerk must tell them apart.
+        const QString year = items.fieldByName(QStringLiteral("Year")).asString();
+        const QString corp = items.fieldByName(QStringLiteral("CorpName")).asString();
+        ui->CBXItem->addItem(year.isEmpty() ? corp : year + QStringLiteral("年 - ") + corp);
         m_itemIds << int(items.fieldByName(QStringLiteral("ItemID")).asInteger());
     }
     if (!m_itemIds.isEmpty())

@@ -27,6 +27,8 @@ TFrmRefItem::TFrmRefItem(AppContext& ctx, MainHost& host, QWidget* parent)
     m_popup = AttachListPopup(
         table, this,
         {{ui->N1, &TFrmRefItem::N1Click}, {ui->M1, &TFrmRefItem::M1Click}, {ui->D1, &TFrmRefItem::D1Click}});
+    // Adding shows on the dialog itself, not only in the list's right-click menu.
+    connect(ui->BtnNew, &QPushButton::clicked, this, &TFrmRefItem::N1Click);
     m_popup->addSeparator()->setObjectName(QStringLiteral("N2"));
     m_popup->addAction(ui->O1);
     connect(ui->O1, &QAction::triggered, this, &TFrmRefItem::BtnOKClick);
@@ -102,11 +104,21 @@ void TFrmRefItem::D1Click() {
         return;
     if (!checkNotEmpty())
         return;
-    const QString corpName = m_itemQuery->Query().fieldByName(QStringLiteral("CorpName")).asString();
+    const RecordSet& items = m_itemQuery->Query();
+    const QString corpName = items.fieldByName(QStringLiteral("CorpName")).asString();
+    // The letters go with the set, so the question says how many: a set of last year's hundred letters must
+    // not look like an empty one made by mistake.
+    TADOClass count(m_ctx.connection(), m_ctx.prompt);
+    if (!count.Search(QStringLiteral("Select count(*) From R_RefList where ItemID=?"),
+                      {items.fieldByName(QStringLiteral("ItemID")).asInteger()}))
+        return;
+    const qint64 letters = count.Query().recordCount() > 0 ? count.Query().value(0, 0).toLongLong() : 0;
     const QString question = QStringLiteral("你真的要删除:\"") + corpName +
                              QStringLiteral("\"介绍信帐套的所有资料吗？") + QChar(13) + QChar(13) +
-                             QStringLiteral("删除后将不能恢复此信息。");
-    if (!m_ctx.prompt.askYesNo(question, QStringLiteral("提示"), this))
+                             (letters > 0 ? QStringLiteral("此帐套共有介绍信 %1 份，将一并删除。").arg(letters)
+                                          : QStringLiteral("此帐套中没有介绍信。")) +
+                             QChar(13) + QStringLiteral("删除后将不能恢复此信息。");
+    if (!m_ctx.prompt.askYesNoDefaultNo(question, QStringLiteral("提示"), this))
         return;
     deleteCurrentItem();
 }

@@ -9,6 +9,7 @@
 #include "core/StaffRoles.h"
 #include "ui/DataGrid.h"
 #include "ui/ListGrid.h"
+#include "ui/Prompt.h"
 #include "ui_EmpInfo.h"
 
 TFrmEmpInfo::TFrmEmpInfo(AppContext& ctx, int role, QWidget* parent)
@@ -17,6 +18,8 @@ TFrmEmpInfo::TFrmEmpInfo(AppContext& ctx, int role, QWidget* parent)
     m_popup = AttachListPopup(
         ui->cxGridTableEmp, this,
         {{ui->A2, &TFrmEmpInfo::A2Click}, {ui->M2, &TFrmEmpInfo::M2Click}, {ui->D2, &TFrmEmpInfo::D2Click}});
+    // Adding shows on the dialog itself, not only in the list's right-click menu.
+    connect(ui->BtnNew, &QPushButton::clicked, this, &TFrmEmpInfo::A2Click);
     connect(ui->BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
@@ -51,6 +54,19 @@ bool TFrmEmpInfo::hasFocusedRow() const {
 }
 
 bool TFrmEmpInfo::storeName(RowWrite how, const QString& name) {
+    // A name twice in one list offers the clerk two entries that look alike in the editor's drop-down.
+    const RecordSet& rows = m_empQuery->Query();
+    const int column = rows.fieldIndex(QStringLiteral("Name"));
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        if (how == RowWrite::Edit && row == rows.currentRow())
+            continue;
+        if (TrimBlanks(rows.text(row, column)) == name) {
+            m_ctx.prompt.information(
+                QStringLiteral("“%1”已经在%2名单中，不能重复添加。").arg(name, StaffCaption(m_role)),
+                QStringLiteral("提示"), this);
+            return false;
+        }
+    }
     return PostRow(m_ctx.prompt, m_empQuery->Query(), how, {{QStringLiteral("Name"), name}},
                    QStringLiteral("人员姓名没有保存："), this);
 }

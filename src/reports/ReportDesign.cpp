@@ -128,7 +128,7 @@ void TFrmReportDesign::N3Click() {
     const QString name = m_reports->Query().fieldByName(QStringLiteral("ReportName")).asString();
     const QString question = QStringLiteral("你真的要删除报表“%1”吗？").arg(name) + QChar(13) + QChar(13) +
                              QStringLiteral("报表文件将移到备份文件夹 Backup\\Report-deleted 中。");
-    if (!m_ctx.prompt.askYesNo(question, QStringLiteral("提示"), this))
+    if (!m_ctx.prompt.askYesNoDefaultNo(question, QStringLiteral("提示"), this))
         return;
     ReportRegister reports(m_ctx.connection(), m_ctx.programFolder, m_register);
     QString error;

@@ -139,6 +139,10 @@ bool Prompt::askYesNo(const QString& text, const QString& title, QWidget* parent
     return show({title, text, Information, Buttons(Yes) | No, Yes, parent}) == Yes;
 }
 
+bool Prompt::askYesNoDefaultNo(const QString& text, const QString& title, QWidget* parent) {
+    return show({title, text, Information, Buttons(Yes) | No, No, parent}) == Yes;
+}
+
 QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     return backend().fileName({FileRequest::Open, caption, dir, filter, parent});
 }

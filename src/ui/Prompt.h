@@ -53,6 +53,10 @@ public:
     void information(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
     // Yes and No with the information icon, as the program's questions have always looked. True for Yes.
     bool askYesNo(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
+    // The same question where Yes destroys something (a delete, thrown-away input): No is the default, so
+    // Enter, or a key meant for the list behind, keeps everything. True only for an explicit Yes.
+    bool askYesNoDefaultNo(const QString& text, const QString& title = QStringLiteral("提示"),
+                           QWidget* parent = nullptr);
 
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,

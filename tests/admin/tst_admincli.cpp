@@ -173,7 +173,7 @@ void TestAdminCli::replacingCommandsRefusedWhileHeld() {
     const Result r = run(args);
     QVERIFY(r.code != 0);
     QCOMPARE(r.err.trimmed().count(QLatin1Char('\n')), 0);
-    QVERIFY2(r.err.contains(QStringLiteral("running")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("程序正在使用")), qPrintable(r.err));
     QCOMPARE(readFile(m_env->databasePath()), before);
     QVERIFY(entries(m_env->folder() + QStringLiteral("/Backup")).isEmpty());
     // A backup only reads: it goes on while the program runs.
@@ -306,8 +306,8 @@ void TestAdminCli::checkReports() {
     m_env->db().close();
     const Result r = run({QStringLiteral("check")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("integrity: ok")));
-    QVERIFY(r.out.contains(QStringLiteral("schema version: %1").arg(DatabaseSetup::kSchemaVersion)));
+    QVERIFY(r.out.contains(QStringLiteral("完整性：正常")));
+    QVERIFY(r.out.contains(QStringLiteral("结构版本：%1").arg(DatabaseSetup::kSchemaVersion)));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("I_SysUser\\s+1\\b"))));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("R_RefList\\s+3\\b"))));
     {

@@ -46,6 +46,8 @@ bool canLogin(TestEnv& env, const QString& name, const QString& password) {
     return login.FormCloseQuery() && env.ctx().CurrentOperator == name;
 }
 
+const QString StoredText = QStringLiteral("密码已经修改，下次登录时请使用新密码。");
+
 void type(QDialog& dialog, const char* edit, const QString& text) {
     dialog.findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(text);
 }
@@ -62,8 +64,10 @@ bool runEditor(TestEnv& env, TFrmUserMg& list, int mode, const QString& name, co
     return editor.result() == QDialog::Accepted;
 }
 
-bool runSetPass(TestEnv& env, const QString& pass, const QString& confirm) {
+// The current password is typed first; rows made by addUser store an empty one.
+bool runSetPass(TestEnv& env, const QString& pass, const QString& confirm, const QString& current = QString()) {
     TFrmSetPass dialog(env.ctx());
+    type(dialog, "TxtOldPass", current);
     type(dialog, "txtnewpass", pass);
     type(dialog, "txtenterpass", confirm);
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
@@ -173,7 +177,7 @@ void TestUsers::passwordRules() {
         closed = runEditor(env, list, 1, name, typed, again);
     } else {
         env.loginAs(name, UserRights::defaultText());
-        closed = runSetPass(env, typed, again);
+        closed = runSetPass(env, typed, again, AppSettings::defaultDefaultPassword());
     }
 
     if (!message.isEmpty()) {
@@ -189,7 +193,10 @@ void TestUsers::passwordRules() {
         return;
     }
     QVERIFY(closed);
-    QVERIFY(env.script.shown.isEmpty());
+    if (dialog == QLatin1String("add"))
+        QVERIFY(env.script.shown.isEmpty());
+    else
+        QCOMPARE(env.script.texts(), QStringList{StoredText});
     QCOMPARE(userCount(env), users);
     const QString stored = storedPass(env, name);
     QVERIFY2(stored.startsWith(QLatin1String("$argon2id$")), qPrintable(stored));
@@ -267,8 +274,8 @@ void TestUsers::quotedNameEverywhere() {
     }
     QCOMPARE(storedRights(env, name), UserRights::defaultText());
     QVERIFY(canLogin(env, name, QStringLiteral("first")));
-    QVERIFY(runSetPass(env, QStringLiteral("second"), QStringLiteral("second")));
-    QVERIFY(env.script.shown.isEmpty());
+    QVERIFY(runSetPass(env, QStringLiteral("second"), QStringLiteral("second"), QStringLiteral("first")));
+    QCOMPARE(env.script.texts(), QStringList{StoredText});
     QVERIFY(!canLogin(env, name, QStringLiteral("first")));
     QVERIFY(canLogin(env, name, QStringLiteral("second")));
     QVERIFY(canLogin(env, Admin, AppSettings::defaultDefaultPassword())); // nobody else's password moved

@@ -29,8 +29,8 @@ const char* const Editors[] = {"TxtAtrPerson", "CBXA_Sex", "TxtA_age", "TxtA_Bum
 
 void addAgents(TestEnv& env) {
     env.exec(QStringLiteral("Insert Into E_Client (Name, Sex, Age, Branch, Duty, Company, CardID) Values "
-                            "('王五', '男', '35', '经营部', '经理', '甲建设公司', '110101198001011234'), "
-                            "('赵六', '女', '28', '工程部', '主管', '乙建设公司', '320102199201022345')"));
+                            "('王五', '男', '35', '经营部', '经理', '甲建设公司', '110101198001011232'), "
+                            "('赵六', '女', '28', '工程部', '主管', '乙建设公司', '32010219920102234X')"));
 }
 
 // Every agent row in rowid order, each as its seven texts.
@@ -82,7 +82,7 @@ void fillAndConfirm(TFrmAddClient* editor, const QStringList& texts) {
 
 const QStringList Newcomer = {QStringLiteral("  孙七 "), QStringLiteral("不详"), QStringLiteral("41"),
                               QStringLiteral("技术部"), QStringLiteral("总工"), QStringLiteral("丙公司"),
-                              QStringLiteral("330106198301013456")};
+                              QStringLiteral("330106198301013451")};
 
 } // namespace
 
@@ -142,7 +142,7 @@ void TestClient::listLayout() {
                                     QStringLiteral("身份证号码")}));
     QCOMPARE(grid->model()->rowCount(), 2);
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("赵六"));
-    QCOMPARE(grid->model()->index(1, 6).data().toString(), QStringLiteral("320102199201022345"));
+    QCOMPARE(grid->model()->index(1, 6).data().toString(), QStringLiteral("32010219920102234X"));
     QStringList menu;
     for (QAction* a : dialog.PopupMenu1()->actions())
         menu << a->objectName() + QLatin1Char(' ') + a->text();

@@ -509,11 +509,11 @@ void TestAddEditRef::feeTotals_data() {
                                        << ""
                                        << ""
                                        << "0.00";
-    QTest::newRow("second point passes") << "1.2.3"
-                                         << "1"
-                                         << "1.2.3"
-                                         << "1"
-                                         << "1.00";
+    QTest::newRow("second point refused") << "1.2.3"
+                                          << "1"
+                                          << "1.23"
+                                          << "1"
+                                          << "2.23";
 }
 
 void TestAddEditRef::feeTotals() {
@@ -533,6 +533,8 @@ void TestAddEditRef::feeTotals() {
     QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), total);
 }
 
+// The clipboard keys work in the amount fields as in any text field; what is not an amount is refused whole,
+// however it comes in, and the clerk is told.
 void TestAddEditRef::amountKeysDropShortcuts() {
     World w;
     auto e = w.editor(1);
@@ -541,16 +543,23 @@ void TestAddEditRef::amountKeysDropShortcuts() {
     QCOMPARE(zb->text(), QStringLiteral("80"));
     QApplication::clipboard()->setText(QStringLiteral("55"));
     QTest::keyClick(zb, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(zb->text(), QStringLiteral("80"));
-    // Pasting through the context menu is not filtered, and moves the total like typing.
+    QCOMPARE(zb->text(), QStringLiteral("8055"));
+    // Pasting through the context menu goes the same way, and moves the total like typing.
     auto* fee = child<QLineEdit>(e.get(), "TxtSignUpCost");
     fee->paste();
     QCOMPARE(fee->text(), QStringLiteral("55"));
     QCOMPARE(child<QLineEdit>(e.get(), "TxtCountCost")->text(), QStringLiteral("55.00"));
+    QApplication::clipboard()->setText(QStringLiteral("-5"));
+    fee->paste();
+    QCOMPARE(fee->text(), QStringLiteral("55"));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.env.script.texts(),
+             (QStringList{QStringLiteral("“中标造价”只能填写金额（数字和一个小数点），“x”不是金额，没有填入。"),
+                          QStringLiteral("“报名费用(元)”不能是负数，“-5”没有填入。")}));
     // Moving and deleting still work.
     QTest::keyClick(zb, Qt::Key_Home);
     QTest::keyClick(zb, Qt::Key_Delete);
-    QCOMPARE(zb->text(), QStringLiteral("0"));
+    QCOMPARE(zb->text(), QStringLiteral("055"));
     // An ordinary field takes any key.
     auto* tel = child<QLineEdit>(e.get(), "TxtTraTel");
     QTest::keyClicks(tel, "a1");
@@ -726,7 +735,7 @@ void TestAddEditRef::modifyKeepsNumberAndSet() {
             "'有', "
             "'代理公司', '申请单位', '主办人', '010-1234', '报名地址', 12.5, 3, 15.5, '中标', 1000000, "
             "'代理人', '女', "
-            "'35', '经营部', '经理', '甲公司', '110101198001010011', '委托备注', ?, NULL, '委托人', '证号')"),
+            "'35', '经营部', '经理', '甲公司', '110101198001010010', '委托备注', ?, NULL, '委托人', '证号')"),
         {QStringLiteral("第一行\r\n第二行\r\n")});
     w.reload();
     // The letter before it goes away: numbers are never reused for an existing letter.
@@ -1001,10 +1010,11 @@ void TestAddEditRef::cancelWritesNothing() {
         nameIt(e);
         QTest::keyClick(e, Qt::Key_Escape);
     });
+    w.env.script.answer(Prompt::Yes); // 是否放弃修改
     result = ShowAddEditRef(w.env.ctx(), *w.list, EditMode::Add);
     QVERIFY(!result);
     QCOMPARE(w.letters(), 0);
-    QVERIFY(w.env.script.shown.isEmpty());
+    QCOMPARE(w.env.script.texts(), QStringList{QStringLiteral("介绍信资料已经修改，是否放弃修改？")});
 }
 
 void TestAddEditRef::pickAgent_data() {
@@ -1017,7 +1027,7 @@ void TestAddEditRef::pickAgent() {
     QFETCH(bool, choose);
     World w;
     w.env.exec("Insert Into E_Client (Name, Sex, Age, Branch, Duty, Company, CardID) Values "
-               "('钱七', '男', '41', '工程部', '主任', '乙公司', '110101197901010015')");
+               "('钱七', '男', '41', '工程部', '主任', '乙公司', '110101197901010011')");
     auto e = w.editor(1);
     e->show();
     child<QLineEdit>(e.get(), "TxtAtrPerson")->setText(QStringLiteral("原来的人"));
@@ -1036,7 +1046,7 @@ void TestAddEditRef::pickAgent() {
     child<QToolButton>(e.get(), "TxtAtrPersonButton")->click();
     QVERIFY(pickerOpened);
     const QStringList expected =
-        choose ? QStringList{"钱七", "男", "41", "工程部", "主任", "乙公司", "110101197901010015"}
+        choose ? QStringList{"钱七", "男", "41", "工程部", "主任", "乙公司", "110101197901010011"}
                : QStringList{"原来的人", "", "", "", "", "", ""};
     QCOMPARE(child<QLineEdit>(e.get(), "TxtAtrPerson")->text(), expected[0]);
     QCOMPARE(child<QComboBox>(e.get(), "CBXA_Sex")->currentText(), expected[1]);

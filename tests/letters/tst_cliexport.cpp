@@ -55,7 +55,7 @@ void TestCliExport::exportsTheShownColumns() {
     const QString path = QDir(env.folder()).filePath(QStringLiteral("帐套.xlsx"));
     const Result r = run(env, {QStringLiteral("--account"), QStringLiteral("2"), QStringLiteral("--out"), path});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("2 letters")));
+    QVERIFY(r.out.contains(QStringLiteral("2 份介绍信")));
     const QString strings = entry(path, QStringLiteral("xl/sharedStrings.xml"));
     QVERIFY(strings.contains(QStringLiteral("项目")));
     QVERIFY(!strings.contains(QStringLiteral("建设单位")));

@@ -380,9 +380,11 @@ void TestRefItem::deleteAnswer() {
     child<QAction>(&dialog, "D1")->trigger();
     QCOMPARE(env.script.texts(),
              QStringList{QStringLiteral(
-                 "你真的要删除:\"甲公司\"介绍信帐套的所有资料吗？\r\r删除后将不能恢复此信息。")});
+                 "你真的要删除:\"甲公司\"介绍信帐套的所有资料吗？\r\r此帐套共有介绍信 2 份，将一并删除。\r"
+                 "删除后将不能恢复此信息。")});
     QCOMPARE(env.script.shown.first().title, QStringLiteral("提示"));
     QCOMPARE(env.script.shown.first().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    QCOMPARE(env.script.shown.first().defaultButton, Prompt::No);
     QVERIFY(dialog.isVisible());
     QCOMPARE(letters(env, 1), yes ? 0 : 2);
     QCOMPARE(count(env, QStringLiteral("Select Count(*) From R_Item Where ItemID=1")), yes ? 0 : 1);

@@ -185,7 +185,7 @@ void TestEmpInfo::addTrimsEnds_data() {
     QTest::newRow("surrounding blanks") << QStringLiteral("  赵 六\t ") << QStringLiteral("赵 六");
     QTest::newRow("empty lines around") << QStringLiteral("\n\n  赵六\n\n") << QStringLiteral("赵六");
     QTest::newRow("inner line break") << QStringLiteral(" 赵六\n 孙七 \n") << QStringLiteral("赵六\r\n 孙七");
-    QTest::newRow("same name again") << QStringLiteral("张三") << QStringLiteral("张三");
+    // A name already in the list is refused: tst_clerkhabits (staffNameOnce).
 }
 
 void TestEmpInfo::addTrimsEnds() {

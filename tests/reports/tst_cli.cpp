@@ -70,7 +70,7 @@ void TestCli::layoutProofWithoutAccount() {
     const Result r = run({QStringLiteral("render"), QStringLiteral("--template"), letterTemplate(), QStringLiteral("--out"), out});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(QFile::exists(out));
-    QVERIFY(!r.err.contains(QStringLiteral("error:")));
+    QVERIFY(!r.err.contains(QStringLiteral("错误：")));
     QVERIFY(pdfText(out).contains(QStringLiteral("甲建设公司")));
 }
 
@@ -108,12 +108,12 @@ void TestCli::refusals_data() {
     QTest::newRow("letter without account") << QStringList{"render", "--template", t, "--letter", "1", "--out", "x.pdf"} << 2
                                             << "--account";
     QTest::newRow("no such template") << QStringList{"render", "--template", "/nonexistent.fr3", "--out", "x.pdf"} << 1
-                                      << "no such template";
+                                      << QStringLiteral("找不到报表模板");
     QTest::newRow("no such account") << QStringList{"render", "--template", t, "--account", "77", "--out", "x.pdf"} << 1
-                                     << "no account set";
+                                     << QStringLiteral("没有 ItemID 为 77 的帐套");
     QTest::newRow("no such letter") << QStringList{"render", "--template", t, "--account", "2", "--letter", "9", "--out", "x.pdf"}
-                                    << 1 << "no letter";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "usage";
+                                    << 1 << QStringLiteral("没有编号为 9 的介绍信");
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QStringLiteral("未知的命令“frobnicate”");
 }
 
 void TestCli::refusals() {
@@ -135,7 +135,7 @@ void TestCli::templateOutlineAndSave() {
     QCOMPARE(b.readAll(), a.readAll()); // the delivered file is exactly what the writer writes
     const Result broken = run({QStringLiteral("template"), QStringLiteral(SOURCE_ROOT "/README.md")});
     QCOMPARE(broken.code, 1);
-    QVERIFY(broken.err.contains(QStringLiteral("error:")));
+    QVERIFY(broken.err.contains(QStringLiteral("错误：")));
 }
 
 // An inherited template saved into a folder without its parent could not be opened there: the tool says so,
@@ -177,7 +177,7 @@ void TestCli::warningsAndStrict_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("warnings");
     const QString tooLong = QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6);
-    const QStringList cut{QStringLiteral("warning: 文本超出框：Memo12")};
+    const QStringList cut{QStringLiteral("警告：文本超出框：Memo12")};
     QTest::newRow("fits") << QStringLiteral("介绍信") << false << 0 << QStringList();
     QTest::newRow("fits, strict") << QStringLiteral("介绍信") << true << 0 << QStringList();
     QTest::newRow("cut off") << tooLong << false << 0 << cut;
@@ -185,7 +185,7 @@ void TestCli::warningsAndStrict_data() {
     // Datasets are found without case: one missing dataset is one warning however the template spells it.
     QTest::newRow("missing dataset, two spellings")
         << QStringLiteral("[Ds.&#34;A&#34;][dS.&#34;B&#34;]") << false << 0
-        << QStringList{QStringLiteral("warning: 数据集“Ds”不存在，它的字段打印为空。")};
+        << QStringList{QStringLiteral("警告：数据集“Ds”不存在，它的字段打印为空。")};
 }
 
 void TestCli::warningsAndStrict() {
@@ -216,7 +216,7 @@ void TestCli::warningsAndStrict() {
     QVERIFY(QFile::exists(out)); // warnings never keep the report from being written
     QStringList printed;
     for (const QString& line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (line.startsWith(QStringLiteral("warning: ")))
+        if (line.startsWith(QStringLiteral("警告：")))
             printed << line.trimmed();
     QCOMPARE(printed, warnings);
 }
@@ -250,8 +250,8 @@ void TestCli::templateListsTheProofWarnings() {
     QVERIFY2(rendered.code == 0, qPrintable(rendered.err));
     QStringList renderWarnings;
     for (const QString& line : rendered.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (line.startsWith(QStringLiteral("warning: ")))
-            renderWarnings << line.mid(9).trimmed();
+        if (line.startsWith(QStringLiteral("警告：")))
+            renderWarnings << line.mid(3).trimmed();
     QVERIFY2(renderWarnings.size() >= 3, qPrintable(rendered.err));
 
     const Result listed = run({QStringLiteral("template"), templ});
@@ -324,7 +324,7 @@ void TestCli::legacyCodePageFromSettings() {
     if (warning.isEmpty())
         QVERIFY2(!r.err.contains(QStringLiteral("LegacyCodePage")), qPrintable(r.err));
     else
-        QVERIFY2(r.err.contains(QStringLiteral("warning: ")) && r.err.contains(warning), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("警告：")) && r.err.contains(warning), qPrintable(r.err));
     QFile s(saved);
     QVERIFY(s.open(QIODevice::ReadOnly));
     const QByteArray written = s.readAll();
