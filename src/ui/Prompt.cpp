@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -13,6 +15,23 @@
 #include <cstdio>
 
 namespace {
+
+// Qt 6 asks for the file dialog's kinds of file ("Folder", "%1 File", "Drive" …) under the context of its
+// icon provider, while the Chinese catalogue still files them under the file dialog's, as Qt 5 asked: this
+// translator passes the one question on under the other name.
+class IconProviderTexts : public QTranslator {
+public:
+    IconProviderTexts(const QTranslator* catalogue, QObject* parent) : QTranslator(parent), m_catalogue(catalogue) {}
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        return m_catalogue->translate("QFileDialog", source, disambiguation, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* m_catalogue;
+};
 
 // Qt's file dialog writes sizes and dates in the system's locale, which on a system set to English or to C
 // is English ("4.88 KiB", "13 Dec 2026"); the program's own locale (Chinese) writes them here instead.
@@ -164,4 +183,10 @@ bool Prompt::openFile(const QString& path) { return backend().openUrl(QUrl::from
 
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
     return backend().startDetached(program, arguments);
+}
+
+void Prompt::installFileKindTexts(const QTranslator* catalogue, QCoreApplication* app) {
+    auto* kinds = new IconProviderTexts(catalogue, app);
+    kinds->setObjectName(QStringLiteral("qtbase_zh_CN_file_kinds"));
+    QCoreApplication::installTranslator(kinds);
 }

@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <memory>
 
+class QCoreApplication;
 class QPrinter;
+class QTranslator;
 class QWidget;
 class PromptBackend;
 
@@ -37,6 +39,9 @@ public:
     };
 
     Prompt();
+    // The file dialog's kinds of file (文件夹 …) from Qt's Chinese catalogue, which files them under another
+    // name than Qt 6 asks for them; the translator belongs to app.
+    static void installFileKindTexts(const QTranslator* catalogue, QCoreApplication* app);
     ~Prompt();
     Prompt(const Prompt&) = delete;
     Prompt& operator=(const Prompt&) = delete;
