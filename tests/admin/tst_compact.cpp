@@ -278,7 +278,7 @@ void TestCompact::readOnlyFolderLeavesDatabase() {
         if (err.contains(QStringLiteral("Permission denied")) && err.contains(QStringLiteral(CLI_PATH)))
             QSKIP("the unprivileged user cannot reach the program");
         QVERIFY2(p.exitCode() != 0, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("compact failed")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("压缩失败")), qPrintable(err));
         QVERIFY2(!err.trimmed().isEmpty(), "one line on standard error");
     }
     QFile::setPermissions(data, QFile::permissions(data) | QFileDevice::WriteOwner);

@@ -953,6 +953,9 @@ void TestAddEditRef::textFieldsTakeTheirColumnsSize() {
     edit->selectAll();
     edit->paste();
     QCOMPARE(edit->text().size(), size);
+    // A card number of this kind is no ID number: the clerk is warned and may keep it.
+    if (column == QLatin1String("A_CardCode"))
+        w.env.script.answer(Prompt::Yes);
     e->BtnOKClick();
     QVERIFY2(saved(e.get()), qPrintable(w.env.script.lastText()));
     QCOMPARE(w.column(column, "2010001").toString(), QString(size, QChar(u'楼')));
