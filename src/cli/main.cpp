@@ -41,6 +41,21 @@ int init(const QStringList& args) {
 
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
+    if (AppSettings(folder).usesServer()) {
+        // The settings name a server: the schema is made there, and no file is.
+        const AppSettings settings(folder);
+        ServerSettings server = settings.serverSettings();
+        server.password = qEnvironmentVariable("PGPASSWORD");
+        QString error;
+        if (!DatabaseSetup::createOnServer(server, settings.defaultPassword(), &error)) {
+            if (parser.isSet(ifMissing) && error.contains(QStringLiteral("不会覆盖")))
+                return 0;
+            err(error);
+            return 1;
+        }
+        out(QStringLiteral("Created the database on %1").arg(server.display()));
+        return 0;
+    }
     if (QFileInfo::exists(path)) {
         if (parser.isSet(ifMissing))
             return 0;

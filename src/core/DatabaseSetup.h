@@ -4,6 +4,7 @@
 #include <QString>
 
 class Database;
+struct ServerSettings;
 
 // Making a new database file and bringing older ones up to the schema this program expects.
 namespace DatabaseSetup {
@@ -14,6 +15,10 @@ constexpr int kSchemaVersion = 1;
 // defaultPassword (stored as Argon2id). Never overwrites: an existing file is an error. Either the whole file
 // appears or none of it does.
 bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error);
+
+// Makes the schema and seed in the empty database the settings name on a server, all in one transaction.
+// A database that already holds the program's tables is refused, never changed.
+bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error);
 
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.
