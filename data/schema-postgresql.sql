@@ -3,8 +3,9 @@
 -- Column kinds travel in the types, which the data layer reads from the catalogue:
 --   bigint primary key = AutoNumber, bigint = Long, double precision = Number, datetext = Date (yyyy-MM-dd),
 --   yesno = Yes/No (0/1), memotext = Memo, text = Text.
--- Every table has a "rowid" column: the stored row's number, as the file engine has one; where a table has its
--- own whole-number key, rowid is that key.
+-- Every table has a "rowid" column, last, so that an insert without a column list fills the same columns as in
+-- the file engine: the stored row's number, as the file engine has one; where a table has its own whole-number
+-- key, rowid is that key.
 
 CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin');
 CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
@@ -49,7 +50,7 @@ BEGIN
     RETURN NEW;
 END $$;
 
-CREATE TABLE "SchemaVersion" (rowid bigserial, "Version" bigint NOT NULL);
+CREATE TABLE "SchemaVersion" ("Version" bigint NOT NULL, rowid bigserial);
 INSERT INTO "SchemaVersion" ("Version") VALUES (1);
 
 CREATE SEQUENCE r_item_key;
@@ -63,7 +64,6 @@ CREATE TABLE "R_Item" (
 CREATE TRIGGER r_item_key BEFORE INSERT ON "R_Item" FOR EACH ROW EXECUTE FUNCTION next_key('r_item_key', 'ItemID');
 
 CREATE TABLE "R_RefList" (
-    rowid          bigserial PRIMARY KEY,
     "ItemID"       bigint REFERENCES "R_Item" ("ItemID"),
     "RefNumber"    text,
     "ProjectName"  text,
@@ -103,7 +103,8 @@ CREATE TABLE "R_RefList" (
     "Memo"         memotext,
     "BlankOut"     bigint,
     "ArtPerson"    text,
-    "ArtCardCode"  text
+    "ArtCardCode"  text,
+    rowid          bigserial PRIMARY KEY
 );
 CREATE INDEX "IX_RefList_Item" ON "R_RefList" ("ItemID");
 CREATE INDEX "IX_RefList_Item_Date" ON "R_RefList" ("ItemID", "DateStart");
@@ -113,13 +114,13 @@ CREATE UNIQUE INDEX "UX_RefList_Item_Number" ON "R_RefList" ("ItemID", "RefNumbe
     WHERE "RefNumber" IS NOT NULL AND "RefNumber" <> '';
 
 CREATE TABLE "R_Corp" (
-    rowid          bigserial PRIMARY KEY,
     "CorpName"     text,
     "CorpTel"      text,
     "CorpFax"      text,
     "CorpAddress"  text,
     "LicenceName"  text,
-    "RefCodeShort" text
+    "RefCodeShort" text,
+    rowid          bigserial PRIMARY KEY
 );
 
 CREATE SEQUENCE r_report_key;
@@ -141,29 +142,29 @@ CREATE TABLE "W_Report" (
 CREATE TRIGGER w_report_key BEFORE INSERT ON "W_Report" FOR EACH ROW EXECUTE FUNCTION next_key('w_report_key', 'ID');
 
 CREATE TABLE "I_SysUser" (
-    rowid  bigserial PRIMARY KEY,
     "Name" text,
     "Pass" text,
-    "Pur"  text
+    "Pur"  text,
+    rowid  bigserial PRIMARY KEY
 );
 
 CREATE TABLE "E_Client" (
-    rowid     bigserial PRIMARY KEY,
     "Name"    text,
     "Sex"     text,
     "Age"     text,
     "Branch"  text,
     "Duty"    text,
     "Company" text,
-    "CardID"  text
+    "CardID"  text,
+    rowid     bigserial PRIMARY KEY
 );
 
 CREATE TABLE "S_ColConfig" (
-    rowid      bigserial PRIMARY KEY,
     "Index"    bigint,
     "ColName"  text,
     "ColWidth" bigint,
-    "IsShow"   yesno
+    "IsShow"   yesno,
+    rowid      bigserial PRIMARY KEY
 );
 
 DO $$

@@ -1,5 +1,6 @@
 // intro-letters-cli: what an administrator or the build does without the window.
 #include "ExportCommand.h"
+#include "MigrateCommand.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
@@ -398,7 +399,10 @@ void usage() {
         "  backup [--out FILE]      checked copy of the database (default Backup/数据备份yyyy-MM-dd.bak)\n"
         "  restore FILE             replace the database by a checked backup (not while the program runs)\n"
         "  compact [--repair]       compact the database in place (not while the program runs)\n"
-        "  check [FILE]             integrity, schema version and rows per table"));
+        "  check [FILE]             integrity, schema version and rows per table\n"
+        "  migrate --to postgresql|file [--replace]\n"
+        "                           copy the register between Data/Data.mdb and the server RAZConfig.ini names,\n"
+        "                           checked by row counts and per-set sums"));
 }
 
 } // namespace
@@ -434,6 +438,8 @@ int main(int argc, char* argv[]) {
         return compactCommand(args);
     if (command == QLatin1String("check"))
         return check(args);
+    if (command == QLatin1String("migrate"))
+        return migrateCommand(args);
     usage();
     return 2;
 }

@@ -73,6 +73,9 @@ public:
     bool isServer() const { return m_pg != nullptr; }
     // The server that answered, as host[:port]/database; empty on the file engine.
     QString serverName() const;
+    // Holds a named lock until the running transaction ends, so that seats taking the next number of one
+    // account set take turns. On the file engine the write transaction already holds the whole file.
+    bool lockKey(const QString& scope, qint64 key, DbErrorOut error);
     // Tables other seats changed since the last call, as the server told; always empty on the file engine.
     QStringList takeChanges();
 

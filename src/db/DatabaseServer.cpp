@@ -33,6 +33,12 @@ bool Database::openServer(const ServerSettings& settings, DbErrorOut error) {
     return true;
 }
 
+bool Database::lockKey(const QString& scope, qint64 key, DbErrorOut error) {
+    if (!m_pg)
+        return true;
+    return exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?), ?)"), {scope, key}, error);
+}
+
 QString Database::serverName() const { return m_pg ? m_pg->serverName() : QString(); }
 
 QStringList Database::takeChanges() { return m_pg ? m_pg->takeNotifications() : QStringList(); }

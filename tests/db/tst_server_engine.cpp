@@ -3,6 +3,7 @@
 // going away is told and survived; a second host takes over.
 #include "support/PgTestServer.h"
 
+#include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
@@ -86,6 +87,8 @@ private slots:
     void secondHostTakesOverWhenTheFirstIsDown();
     void cliInitMakesTheSchemaOnTheServerOnce();
     void otherSeatsChangesAreHeard();
+    void migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters();
+    void backupIsAFileAndRestoreWaitsForOtherSeats();
 
 private:
     ServerSettings newServerDatabase();
@@ -343,6 +346,92 @@ void TestServerEngine::otherSeatsChangesAreHeard() {
     QTest::qWait(100);
     QVERIFY(seatA.takeChanges().isEmpty());
     QCOMPARE(seatB.takeChanges(), QStringList{QStringLiteral("R_Item")});
+}
+
+void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters() {
+    QString error;
+    const ServerSettings s = PgTestServer::freshDatabase(false, &error);
+    QVERIFY2(!s.name.isEmpty(), qPrintable(error));
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("Data"));
+    const QString path = QDir(home.path()).filePath(QStringLiteral("Data/Data.mdb"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("Data.mdb")), path));
+    {
+        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                      .arg(s.host, s.port, s.name, s.user)
+                      .toUtf8());
+    }
+    auto migrate = [&](const QStringList& options) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home.path());
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("migrate")} + options);
+        cli.waitForFinished(120000);
+        return cli.exitCode();
+    };
+    const QString letters = QStringLiteral("Select * From R_RefList Order By ItemID, RefNumber");
+
+    // Into an empty server database: the schema is made, every row arrives.
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("postgresql")}), 0);
+    Database server;
+    QVERIFY2(server.openServer(s, &error), qPrintable(error));
+    RecordSet a(m_file), b(server);
+    QVERIFY(a.open(letters, {}, nullptr) && b.open(letters, {}, nullptr));
+    QCOMPARE(b.recordCount(), a.recordCount());
+    for (int r = 0; r < a.recordCount(); ++r)
+        for (int c = 0; c < a.fieldCount(); ++c)
+            QVERIFY2(sameValue(a.value(r, c), b.value(r, c)), qPrintable(a.fieldName(c)));
+    // The server's own numbering goes on after the copied account sets.
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO R_Item (Year) VALUES (2030)"), {}, nullptr));
+    QCOMPARE(server.lastInsertRowId(), 3);
+
+    // The server now holds letters: a second copy is refused without --replace and changes nothing.
+    QVERIFY(server.exec(QStringLiteral("UPDATE R_RefList SET ProjectName = ? WHERE RefNumber = ?"),
+                        {QStringLiteral("服务器上改过"), QStringLiteral("2024001")}, nullptr));
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("postgresql")}), 1);
+    QCOMPARE(server.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("服务器上改过"));
+
+    // Back to a file: the old file holds letters, so again only with --replace; then it is kept beside.
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("file")}), 1);
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("file"), QStringLiteral("--replace")}), 0);
+    QCOMPARE(QDir(home.path() + QStringLiteral("/Data")).entryList({QStringLiteral("Data.mdb.before-migrate-*")}).size(), 1);
+    Database back;
+    QVERIFY2(back.open(path, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    QCOMPARE(back.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("服务器上改过"));
+    QCOMPARE(back.scalar(QStringLiteral("Select Count(*) From R_Item"), {}, nullptr).toLongLong(), 3);
+    QCOMPARE(back.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble(),
+             m_file.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble());
+}
+
+void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
+    const ServerSettings s = newServerDatabase();
+    Database db, other;
+    QString error;
+    QVERIFY2(db.openServer(s, &error) && other.openServer(s, &error), qPrintable(error));
+    QVERIFY(fill(db));
+    const QString file = m_dir.filePath(QStringLiteral("server.bak"));
+    QVERIFY2(EngineCopy::backupServer(db, AppSettings::defaultDatabaseKey(), file, &error), qPrintable(error));
+    // The backup is an encrypted file like a single seat's: the file engine opens it with the key.
+    Database copy;
+    QVERIFY2(copy.open(file, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    QCOMPARE(copy.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+    copy.close();
+
+    QVERIFY(db.exec(QStringLiteral("Delete From R_RefList Where ItemID = 2"), {}, nullptr));
+    QVERIFY(!EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error));
+    QVERIFY2(error.contains(QStringLiteral("其他用户")) && error.contains(s.user), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 5);
+    other.close();
+    QTest::qWait(200);
+    QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
 }
 
 QTEST_MAIN(TestServerEngine)

@@ -63,7 +63,8 @@ ServerSettings freshDatabase(bool withSchema, QString* error) {
     ServerSettings s = cluster();
     s.name = prefix + QString::number(++counter);
     const QString from = withSchema ? templateName : QStringLiteral("template0");
-    if (!run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(s.name, from), error))
+    // Copying the files of a small database is quicker than writing it through the log.
+    if (!run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(s.name, from), error))
         return {};
     return s;
 }
