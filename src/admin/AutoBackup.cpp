@@ -2,9 +2,11 @@
 
 #include "DatabaseBackup.h"
 #include "FileOps.h"
+#include "EngineCopy.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/ProgramFolder.h"
+#include "db/Database.h"
 
 #include <QDate>
 #include <QDir>
@@ -62,8 +64,12 @@ void AutoBackup(AppContext& ctx) {
     }
     rotateAutoBackups(folder, QDate::currentDate());
     QString error;
-    if (!DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), ctx.settings.databaseKey(),
-                                  DatabaseBackup::autoBackupPath(folder), {}, &error,
-                                  QDir(folder).filePath(QStringLiteral("Report"))))
+    const QString target = DatabaseBackup::autoBackupPath(folder);
+    const bool written =
+        ctx.connection().isServer()
+            ? EngineCopy::backupServer(ctx.connection(), ctx.settings.databaseKey(), target, &error)
+            : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), ctx.settings.databaseKey(), target, {},
+                                       &error, QDir(folder).filePath(QStringLiteral("Report")));
+    if (!written)
         qWarning("Automatic backup not written: %s", qPrintable(error));
 }

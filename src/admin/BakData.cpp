@@ -1,6 +1,7 @@
 #include "BakData.h"
 
 #include "DatabaseBackup.h"
+#include "EngineCopy.h"
 #include "ProgramLock.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -93,9 +94,12 @@ void TFrmBakData::BtnBakupClick() {
     {
         CopyProgress progress(this, QStringLiteral("正在备份数据库……"), true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool copied = DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-                                                     target, progress.callback(), &error,
-                                                     QDir(folder).filePath(QStringLiteral("Report")));
+        // On a server the backup is one snapshot of its rows, written in the same file format.
+        const bool copied =
+            m_ctx.connection().isServer()
+                ? EngineCopy::backupServer(m_ctx.connection(), m_ctx.settings.databaseKey(), target, &error)
+                : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(), target,
+                                           progress.callback(), &error, QDir(folder).filePath(QStringLiteral("Report")));
         QApplication::restoreOverrideCursor();
         if (!copied) {
             tellFailure(m_ctx.prompt, this, QStringLiteral("备份失败！"), error);
@@ -139,10 +143,12 @@ void TFrmBakData::BtnRenewClick() {
     QString error;
     DatabaseBackup::RestoreOutcome outcome;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool restored = DatabaseBackup::restoreFrom(
-        chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()), &m_ctx.connection(), &error, options,
-        &outcome);
+    const bool restored =
+        m_ctx.connection().isServer()
+            ? EngineCopy::restoreServer(chosen, m_ctx.settings.databaseKey(), m_ctx.connection(), &error)
+            : DatabaseBackup::restoreFrom(chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
+                                          DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()),
+                                          &m_ctx.connection(), &error, options, &outcome);
     QApplication::restoreOverrideCursor();
     if (!restored) {
         tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), error);

@@ -34,6 +34,22 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
     Database& db = ctx.connection();
     QString error;
 
+    if (db.isServer()) {
+        // The server keeps its own files: compacting is its VACUUM, with no copy and no lock file, while the
+        // other clerks go on working.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool done = db.exec(QStringLiteral("VACUUM (ANALYZE)"), {}, &error);
+        QApplication::restoreOverrideCursor();
+        if (done)
+            ctx.prompt.information(QStringLiteral("压缩修复系统数据库成功！\n\n已整理数据库服务器“%1”上的数据表并更新统计信息。")
+                                       .arg(db.serverName()),
+                                   QStringLiteral("提示"), parent);
+        else
+            ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + error,
+                             Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
+        return;
+    }
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     db.close();
     const DatabaseBackup::CompactResult result = DatabaseBackup::compact(

@@ -6,6 +6,8 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/MainHost.h"
+#include "core/ProgramFolder.h"
+#include "db/Database.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_SysSet.h"
@@ -32,6 +34,12 @@ QCheckBox* TFrmSysSet::CheckBoxBakData() const { return ui->CheckBoxBakData; }
 
 void TFrmSysSet::FormCreate() {
     ui->CheckBoxBakData->setChecked(m_ctx.settings.bakData() == 1);
+    // Which database this seat works on: the encrypted file of the program folder, or a database server.
+    const Database& db = m_ctx.connection();
+    ui->LblEngine->setText(db.isServer()
+                               ? QStringLiteral("数据库：PostgreSQL 数据库服务器\n服务器：%1").arg(db.serverName())
+                               : QStringLiteral("数据库：加密数据库文件\n文件：%1")
+                                     .arg(QDir::toNativeSeparators(ProgramFolder::databasePath(m_ctx.programFolder))));
     m_colQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
     m_model = new ColConfigModel(m_colQuery->Query(), this);
     ui->cxGridTableCol->setEmptyText(QStringLiteral("<无数据>"));

@@ -19,6 +19,8 @@ const CliWords::UsageRow Commands[] = {
                                            "有记录丢失时只有加 --accept-loss 才替换"},
     {"check [FILE]", "检查数据库：完整性、结构版本和各表行数"},
     {"import OLD_FOLDER_OR_MDB [--dry-run] [--replace]", "把旧版程序的 Access 数据库、报表模板和设置转入本系统"},
+    {"migrate --to postgresql|file [--replace]", "在 Data/Data.mdb 和 RAZConfig.ini 指定的服务器之间复制登记簿，\n"
+                                                 "按各表行数和各帐套合计核对"},
 };
 
 } // namespace

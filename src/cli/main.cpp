@@ -2,6 +2,7 @@
 #include "CliWords.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
+#include "MigrateCommand.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
@@ -49,6 +50,21 @@ int init(const QStringList& args) {
     const QString path = ProgramFolder::databasePath(folder);
     if (g_firstUseMade.contains(path)) {
         out(QStringLiteral("已建立 %1").arg(QDir::toNativeSeparators(path)));
+        return 0;
+    }
+    if (AppSettings(folder).usesServer()) {
+        // The settings name a server: the schema is made there, and no file is.
+        const AppSettings settings(folder);
+        ServerSettings server = settings.serverSettings();
+        server.password = qEnvironmentVariable("PGPASSWORD");
+        QString error;
+        if (!DatabaseSetup::createOnServer(server, settings.defaultPassword(), &error)) {
+            if (parser.isSet(ifMissing) && error.contains(QStringLiteral("不会覆盖")))
+                return 0;
+            err(error);
+            return 1;
+        }
+        out(QStringLiteral("已在服务器 %1 上建立数据库").arg(server.display()));
         return 0;
     }
     if (QFileInfo::exists(path)) {
@@ -445,6 +461,8 @@ int main(int argc, char* argv[]) {
         return compactCommand(args);
     if (command == QLatin1String("check"))
         return check(args);
+    if (command == QLatin1String("migrate"))
+        return migrateCommand(args);
     if (command == QLatin1String("import"))
         return importCommand(args);
     err(CliWords::error() + QStringLiteral("未知的命令“%1”。").arg(command));

@@ -52,3 +52,28 @@ bool AppSettings::setBakData(int value) {
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ini.status() == QSettings::NoError;
 }
+
+bool AppSettings::usesServer() const {
+    const QString engine = value("Database/Engine", QStringLiteral("sqlcipher")).trimmed().toLower();
+    return engine == QLatin1String("postgresql") || engine == QLatin1String("postgres");
+}
+
+ServerSettings AppSettings::serverSettings() const {
+    ServerSettings s;
+    // QSettings reads a comma list as a list: several hosts stay one entry here.
+    auto joined = [this](const char* key, const QString& fallback) {
+        if (m_path.isEmpty())
+            return fallback;
+        QSettings ini(m_path, QSettings::IniFormat);
+        const QVariant v = ini.value(QLatin1String(key));
+        if (!v.isValid())
+            return fallback;
+        return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    };
+    s.host = joined("Database/Host", QString()).trimmed();
+    s.port = joined("Database/Port", QString()).trimmed();
+    s.name = value("Database/Name", QStringLiteral("intro_letters")).trimmed();
+    s.user = value("Database/User", QString()).trimmed();
+    s.sslMode = value("Database/SslMode", QString()).trimmed();
+    return s;
+}

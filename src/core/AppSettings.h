@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,10 @@ public:
     int legacyCodePage() const;
     static int defaultLegacyCodePage() { return 936; }
     bool setBakData(int value);
+    // [Database] Engine: "sqlcipher" (the encrypted file, the default) or "postgresql" (a database server).
+    bool usesServer() const;
+    // [Database] Host, Port, Name, User, SslMode. The password is never read from the settings.
+    ServerSettings serverSettings() const;
 
     static QByteArray defaultDatabaseKey() { return QByteArrayLiteral("$QxMvLz$"); }
     static QString defaultDefaultPassword() { return QStringLiteral("888888"); }

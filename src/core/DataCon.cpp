@@ -4,6 +4,7 @@
 #include "DatabaseSetup.h"
 #include "DbMessages.h"
 #include "ProgramFolder.h"
+#include "ServerLogin.h"
 #include "ui/Prompt.h"
 
 #include <QDir>
@@ -27,10 +28,50 @@ QString readOnlyCause(const Database& db, const QString& path) {
 
 } // namespace
 
-TDataFrmCon::TDataFrmCon() { ADOConData.setDescriber(&DbMessages::describe); }
+TDataFrmCon::TDataFrmCon() {
+    ADOConData.setDescriber(&DbMessages::describe);
+    askServerPassword = &ServerLogin::askPassword;
+}
+
+bool TDataFrmCon::openServer(const AppSettings& settings, Prompt& prompt) {
+    ServerSettings server = settings.serverSettings();
+    DbError why;
+    QString reason;
+    // libpq's password file first; then the user, as often as the server refuses and they do not give up.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (ADOConData.openServer(server, &why)) {
+            QString cause;
+            if (DatabaseSetup::upgrade(ADOConData, &cause))
+                return true;
+            ADOConData.close();
+            prompt.show({QStringLiteral("提示"),
+                         QStringLiteral("数据库服务器“%1”上的数据库无法使用：%2。\n\n系统停止运行。").arg(server.display(), cause),
+                         Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});
+            return false;
+        }
+        if (why.kind != DbError::Kind::ServerLogin || !askServerPassword)
+            break;
+        reason = attempt == 0 && server.password.isEmpty() ? QString() : DbMessages::describe(why);
+        const QString password = askServerPassword(server, reason);
+        if (password.isEmpty())
+            return false;
+        server.password = password;
+    }
+    if (!why.engineText.isEmpty())
+        qWarning("Database server not reached: %s", qPrintable(why.engineText));
+    const QString cause = why.kind == DbError::Kind::NotOurs
+                              ? QStringLiteral("服务器上的数据库还没有建立本系统的数据表（请先运行 intro-letters-cli init）")
+                              : DbMessages::describe(why);
+    prompt.show({QStringLiteral("提示"),
+                 QStringLiteral("无法连接数据库服务器“%1”：%2。\n\n系统停止运行。").arg(server.display(), cause),
+                 Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});
+    return false;
+}
 
 bool TDataFrmCon::DataModuleCreate(const QString& programFolder, const AppSettings& settings, Prompt& prompt,
                                    Database::Access access) {
+    if (settings.usesServer())
+        return openServer(settings, prompt);
     const QString path = ProgramFolder::databasePath(programFolder);
     if (!QFileInfo::exists(path)) {
         prompt.information(QStringLiteral("数据库文件没有找到，系统停止运行。"));

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <functional>
+
 class AppSettings;
 class Prompt;
 
@@ -18,4 +20,11 @@ public:
     // access is for tests that stand in for a file the system will not let us write.
     bool DataModuleCreate(const QString& programFolder, const AppSettings& settings, Prompt& prompt,
                           Database::Access access = Database::Access::ReadWrite);
+
+    // Server mode: asks for the server password when libpq's password file has none; empty when the user
+    // cancels. Kept for the run only, never written anywhere. Tests put their own answer here.
+    std::function<QString(const ServerSettings&, const QString& reason)> askServerPassword;
+
+private:
+    bool openServer(const AppSettings& settings, Prompt& prompt);
 };

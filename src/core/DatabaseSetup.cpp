@@ -3,6 +3,7 @@
 #include "DbMessages.h"
 #include "EncPass.h"
 #include "db/Database.h"
+#include "db/ServerSettings.h"
 #include "ui/Resources.h"
 
 #include <QDir>
@@ -91,6 +92,47 @@ bool createFile(const QString& path, const QByteArray& key, const QString* defau
 }
 
 } // namespace
+bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error) {
+    const QString schema = resourceText(QStringLiteral(":/data/schema-postgresql.sql"));
+    const QString seed = resourceText(QStringLiteral(":/data/seed.sql"));
+    if (schema.isEmpty() || seed.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("程序缺少数据库结构文件。");
+        return false;
+    }
+    const QString hash = HashPassword(defaultPassword);
+    if (hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法生成密码摘要。");
+        return false;
+    }
+    Database db;
+    db.setDescriber(&DbMessages::describe);
+    QString msg;
+    if (!db.connectServer(server, &msg)) {
+        if (error)
+            *error = QStringLiteral("无法连接数据库服务器“%1”：%2").arg(server.display(), msg);
+        return false;
+    }
+    if (db.hasTable(QStringLiteral("SchemaVersion"))) {
+        if (error)
+            *error = QStringLiteral("服务器“%1”上已有本系统的数据库，不会覆盖。").arg(db.serverName());
+        return false;
+    }
+    DbError why;
+    const bool ok = db.begin(&why) && db.execScript(schema, &why) && db.execScript(seed, &why) &&
+                    db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &why) &&
+                    db.commit(&why);
+    if (!ok) {
+        db.rollback();
+        msg = DbMessages::describe(why);
+        if (!why.engineText.isEmpty())
+            qWarning("Database schema not made: %s", qPrintable(why.engineText));
+        if (error)
+            *error = QStringLiteral("创建数据库失败：%1").arg(msg);
+    }
+    return ok;
+}
 
 bool upgrade(Database& db, QString* error) {
     bool ok = false;

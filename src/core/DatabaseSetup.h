@@ -4,6 +4,7 @@
 #include <QString>
 
 class Database;
+struct ServerSettings;
 
 // Making a new database file and bringing older ones up to the schema this program expects.
 namespace DatabaseSetup {
@@ -18,6 +19,9 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
 // The same file with the seeded users' passwords left empty, for a caller that replaces those users (the
 // import of an older database) and sets a password itself only where a seeded user stays.
 bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error);
+// Makes the schema and seed in the empty database the settings name on a server, all in one transaction.
+// A database that already holds the program's tables is refused, never changed.
+bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error);
 
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.

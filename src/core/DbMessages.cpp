@@ -59,6 +59,10 @@ QString describe(const DbError& e) {
     case K::BadValue: return badValue(e);
     case K::RecordGone: return QStringLiteral("记录已不在数据库中");
     case K::RecordGoneNotSaved: return QStringLiteral("记录已不在数据库中，修改没有保存");
+    case K::ServerUnreachable:
+        return QStringLiteral("无法连接数据库服务器，或连接已中断；刚才的操作没有保存。请检查网络和服务器后重试");
+    case K::ServerLogin: return QStringLiteral("数据库服务器拒绝登录：用户名或密码不正确");
+    case K::ChangedByOther: return QStringLiteral("此记录已被其他用户修改，请刷新后重试。");
     }
     return QStringLiteral("数据库操作失败");
 }

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "ChineseCollation.h"
+#include "PgConnection.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -13,6 +14,7 @@ const char kSettings[] = "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL; PRAGM
 
 } // namespace
 
+Database::Database() = default;
 Database::~Database() { close(); }
 
 bool Database::fail(DbErrorOut out, const DbError& error) {
@@ -22,6 +24,8 @@ bool Database::fail(DbErrorOut out, const DbError& error) {
 }
 
 DbError Database::engineError() const {
+    if (m_pg)
+        return m_pg->errorOf(nullptr);
     if (!m_db)
         return DbError::of(DbError::Kind::NotOpen);
     return DbError::fromEngine(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -160,13 +164,14 @@ QString Database::wordsFor(int rc) {
 }
 
 void Database::close() {
+    m_pg.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 }
 
-bool Database::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+bool Database::isReadOnly() const { return !m_pg && m_db && sqlite3_db_readonly(m_db, "main") == 1; }
 
 Statement Database::prepare(const QString& sql, const QVariantList& params, DbError* error) const {
     auto refuse = [error](const DbError& e) {
@@ -174,6 +179,8 @@ Statement Database::prepare(const QString& sql, const QVariantList& params, DbEr
             *error = e;
         return Statement();
     };
+    if (m_pg)
+        return serverPrepare(sql, params, error);
     if (!m_db)
         return refuse(DbError::of(DbError::Kind::NotOpen));
     const QByteArray text = sql.toUtf8();
@@ -197,6 +204,12 @@ Statement Database::prepare(const QString& sql, const QVariantList& params, DbEr
 
 bool Database::exec(const QString& sql, const QVariantList& params, DbErrorOut error, qint64* changes) {
     DbError why;
+    if (m_pg) {
+        if (m_pg->exec(sql, params, &why, changes))
+            return true;
+        report(error, why);
+        return false;
+    }
     Statement stmt = prepare(sql, params, &why);
     if (!stmt) {
         report(error, why);
@@ -215,6 +228,13 @@ bool Database::exec(const QString& sql, const QVariantList& params, DbErrorOut e
 }
 
 bool Database::execScript(const QString& script, DbErrorOut error) {
+    if (m_pg) {
+        DbError why;
+        if (m_pg->runScript(script, &why))
+            return true;
+        report(error, why);
+        return false;
+    }
     if (!m_db) {
         report(error, DbError::of(DbError::Kind::NotOpen));
         return false;
@@ -246,16 +266,30 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params, DbErro
     return rc == SQLITE_ROW ? stmt.value(0) : QVariant();
 }
 
-qint64 Database::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 Database::lastInsertRowId() const {
+    if (m_pg)
+        return m_pg->lastInsertRowId();
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-bool Database::begin(DbErrorOut error) { return exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error); }
-bool Database::commit(DbErrorOut error) { return exec(QStringLiteral("COMMIT"), {}, error); }
+bool Database::begin(DbErrorOut error) {
+    if (m_pg)
+        return serverStep(&PgConnection::begin, error);
+    return exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error);
+}
+bool Database::commit(DbErrorOut error) {
+    if (m_pg)
+        return serverStep(&PgConnection::commit, error);
+    return exec(QStringLiteral("COMMIT"), {}, error);
+}
 bool Database::rollback() {
+    if (m_pg)
+        return m_pg->rollback();
     if (!inTransaction())
         return true;
     return exec(QStringLiteral("ROLLBACK"), {}, nullptr);
 }
-bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool Database::inTransaction() const { return m_pg ? m_pg->inTransaction() : m_db && !sqlite3_get_autocommit(m_db); }
 
 QString Database::quoteIdentifier(const QString& name) {
     QString q = name;
@@ -264,6 +298,8 @@ QString Database::quoteIdentifier(const QString& name) {
 }
 
 QString Database::tableName(const QString& table) const {
+    if (m_pg)
+        return m_pg->tableName(table);
     if (!m_db || table.isEmpty())
         return {};
     Statement stmt = prepare(
@@ -275,6 +311,8 @@ QString Database::tableName(const QString& table) const {
 bool Database::hasTable(const QString& table) const { return !tableName(table).isEmpty(); }
 
 QStringList Database::columns(const QString& table) const {
+    if (m_pg)
+        return m_pg->columns(table);
     QStringList result;
     const QString exact = tableName(table);
     if (exact.isEmpty())

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "DbError.h"
+#include "ServerSettings.h"
 #include "Statement.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 struct sqlite3;
+class PgConnection;
 
 // The one connection to the encrypted database file. Every call that can fail returns false and leaves its
 // reason in a DbErrorOut; this class never shows anything, and the words a user reads come from the describer
@@ -18,7 +21,7 @@ public:
     // Read-only is for those who must only look; the program's own connection always asks to write.
     enum class Access { ReadWrite, ReadOnly };
 
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -42,7 +45,7 @@ public:
     // An engine result code (primary or extended) in words for the user.
     static QString wordsFor(int rc);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     // True when the engine holds the file read-only, whether asked to or because the file could not be
     // opened for writing.
     bool isReadOnly() const;
@@ -76,8 +79,22 @@ public:
     QString describe(const DbError& error) const;
     void report(DbErrorOut out, const DbError& error) const { out.put(error, m_describer); }
 
+    // The server engine, chosen instead of a file at open. Connects and proves the schema is there; on
+    // failure the connection stays closed. connectServer only connects, for making the schema (init).
+    bool openServer(const ServerSettings& settings, DbErrorOut error);
+    bool connectServer(const ServerSettings& settings, DbErrorOut error);
+    bool isServer() const { return m_pg != nullptr; }
+    // The server that answered, as host[:port]/database; empty on the file engine.
+    QString serverName() const;
+    // Holds a named lock until the running transaction ends, so that seats taking the next number of one
+    // account set take turns. On the file engine the write transaction already holds the whole file.
+    bool lockKey(const QString& scope, qint64 key, DbErrorOut error);
+    // Tables other seats changed since the last call, as the server told; always empty on the file engine.
+    QStringList takeChanges();
+
     // For the data layer's own result sets.
     sqlite3* handle() const { return m_db; }
+    PgConnection* server() const { return m_pg.get(); }
     // Prepares exactly one statement and binds params to it; an empty Statement on failure.
     Statement prepare(const QString& sql, const QVariantList& params, DbError* error) const;
     // The reason for the engine's last failure on this connection.
@@ -85,8 +102,11 @@ public:
 
 private:
     bool fail(DbErrorOut out, const DbError& error);
+    Statement serverPrepare(const QString& sql, const QVariantList& params, DbError* error) const;
+    bool serverStep(bool (PgConnection::*step)(DbError*), DbErrorOut error);
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
     QString m_path;
     DbDescriber m_describer = nullptr;
 };

@@ -55,6 +55,9 @@ QString DbError::plainText() const {
     case Kind::BadValue: return QStringLiteral("\"%1\" does not fit field %2").arg(value, field);
     case Kind::RecordGone: return QStringLiteral("record no longer in the database");
     case Kind::RecordGoneNotSaved: return QStringLiteral("record no longer in the database, change not saved");
+    case Kind::ServerUnreachable: return QStringLiteral("database server not reachable");
+    case Kind::ServerLogin: return QStringLiteral("database server refused the login");
+    case Kind::ChangedByOther: return QStringLiteral("record changed by another user since it was read");
     case Kind::ReadOnly:
     case Kind::CannotOpen:
     case Kind::DiskFull:

@@ -44,6 +44,10 @@ struct DbError {
         BadValue,
         RecordGone,
         RecordGoneNotSaved,
+        // The server engine
+        ServerUnreachable, // no answer from the server, or it went away; the next command connects again
+        ServerLogin,       // the server refused the user or password
+        ChangedByOther,    // another seat changed the row since it was read; nothing was written
     };
 
     Kind kind = Kind::None;

@@ -36,6 +36,8 @@ QString RecordSet::lastError() const { return m_error.isError() ? m_db.describe(
 bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut error) {
     close();
     m_error = {};
+    if (m_db.isServer())
+        return openServer(sql, params, error);
     auto failOpen = [&](const DbError& why) {
         m_fields.clear();
         m_store.reset(0);
@@ -478,13 +480,14 @@ bool RecordSet::post() {
     }
     if (!sets.isEmpty()) {
         params << m_rowIds[m_current];
+        const QString guard = m_db.isServer() ? unchangedSince(m_current, &params) : QString();
         qint64 changes = 0;
-        if (!m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                           .arg(Database::quoteIdentifier(m_table), sets.join(QStringLiteral(", "))),
+        if (!m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                           .arg(Database::quoteIdentifier(m_table), sets.join(QStringLiteral(", ")), guard),
                        params, &why, &changes))
             return fail(why);
         if (changes == 0)
-            return fail(DbError::Kind::RecordGoneNotSaved);
+            return fail(m_db.isServer() ? whyNotSaved(m_rowIds[m_current]) : DbError::of(DbError::Kind::RecordGoneNotSaved));
         emit rowAboutToChange(m_current);
         storeBuffer(m_buffer);
         m_store.replaceRow(m_current);
@@ -525,9 +528,12 @@ bool RecordSet::deleteCurrent() {
     if (m_current < 0)
         return fail(DbError::Kind::NoRecordToDelete);
     DbError why;
+    qint64 changes = 0;
     if (!m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoteIdentifier(m_table)),
-                   {m_rowIds[m_current]}, &why))
+                   {m_rowIds[m_current]}, &why, &changes))
         return fail(why);
+    // Another seat may have deleted it first: the row goes from the list all the same, and the caller hears.
+    const bool goneBefore = m_db.isServer() && changes == 0;
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
     m_store.removeRow(row);
@@ -538,5 +544,5 @@ bool RecordSet::deleteCurrent() {
     m_bof = recordCount() == 0;
     m_current = next;
     emit currentChanged(next);
-    return true;
+    return goneBefore ? fail(DbError::Kind::RecordGone) : true;
 }

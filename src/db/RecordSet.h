@@ -104,6 +104,11 @@ private:
     bool fail(DbError::Kind kind) { return fail(DbError::of(kind)); }
     bool checkBrowse();
     bool readRow(qint64 rowid, QVariantList* row);
+    // The server engine's side (RecordSetServer.cpp): reading a result, and the condition that keeps a save
+    // from overwriting what another seat changed since the row was read.
+    bool openServer(const QString& sql, const QVariantList& params, DbErrorOut error);
+    QString unchangedSince(int row, QVariantList* params) const;
+    DbError whyNotSaved(qint64 rowid) const;
     void setCurrent(int row);
     void storeBuffer(const QVariantList& row);
 

@@ -1,8 +1,18 @@
 #include "Statement.h"
 
+#include "PgConnection.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
+
+Statement::Statement() = default;
+Statement::Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+Statement::Statement(std::unique_ptr<PgRows> rows) : m_pg(std::move(rows)) {}
+
+Statement::Statement(Statement&& other) noexcept : m_stmt(other.m_stmt), m_pg(std::move(other.m_pg)) {
+    other.m_stmt = nullptr;
+}
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
@@ -11,6 +21,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         sqlite3_finalize(m_stmt);
         m_stmt = other.m_stmt;
         other.m_stmt = nullptr;
+        m_pg = std::move(other.m_pg);
     }
     return *this;
 }
@@ -23,6 +34,8 @@ void Statement::reset() {
 }
 
 bool Statement::bind(const QVariantList& params, DbError* error) {
+    if (m_pg)
+        return true; // the server engine takes its values when the statement runs
     const int expected = sqlite3_bind_parameter_count(m_stmt);
     if (expected != params.size()) {
         if (error) {
@@ -77,13 +90,28 @@ bool Statement::bind(const QVariantList& params, DbError* error) {
 }
 
 static_assert(Statement::Row == SQLITE_ROW && Statement::Done == SQLITE_DONE);
-int Statement::step() { return sqlite3_step(m_stmt); }
+int Statement::step() {
+    if (m_pg)
+        return ++m_pg->row < PQntuplesOf(m_pg.get()) ? SQLITE_ROW : SQLITE_DONE;
+    return sqlite3_step(m_stmt);
+}
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const { return m_pg ? int(m_pg->columns.size()) : sqlite3_column_count(m_stmt); }
 
-bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+bool Statement::isReadOnly() const {
+    if (m_pg) {
+        const QString& w = m_pg->firstWord;
+        return w == QLatin1String("SELECT") || w == QLatin1String("WITH") || w == QLatin1String("VALUES");
+    }
+    return sqlite3_stmt_readonly(m_stmt) != 0;
+}
 
 QVariant Statement::value(int col) const {
+    if (m_pg) {
+        if (col < 0 || col >= int(m_pg->columns.size()) || m_pg->row < 0 || m_pg->row >= PQntuplesOf(m_pg.get()))
+            return QVariant();
+        return PgConnection::valueOf(m_pg->result, m_pg->row, m_pg->columns[size_t(col)], m_pg->types[size_t(col)]);
+    }
     switch (sqlite3_column_type(m_stmt, col)) {
     case SQLITE_INTEGER: return qint64(sqlite3_column_int64(m_stmt, col));
     case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, col);
@@ -97,4 +125,8 @@ QVariant Statement::value(int col) const {
     }
 }
 
-qint64 Statement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+qint64 Statement::integer(int col) const {
+    if (m_pg)
+        return value(col).toLongLong();
+    return sqlite3_column_int64(m_stmt, col);
+}

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
+
+struct PgRows;
 
 struct sqlite3_stmt;
 
@@ -12,16 +15,19 @@ struct sqlite3_stmt;
 // Moves, never copies: the engine's handle has exactly one owner.
 class Statement {
 public:
-    Statement() = default;
-    explicit Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    Statement();
+    explicit Statement(sqlite3_stmt* stmt);
+    // The rows a statement on the server engine returned, already run.
+    explicit Statement(std::unique_ptr<PgRows> rows);
     ~Statement();
-    Statement(Statement&& other) noexcept : m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+    Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    explicit operator bool() const { return m_stmt != nullptr; }
+    explicit operator bool() const { return m_stmt != nullptr || m_pg != nullptr; }
     sqlite3_stmt* handle() const { return m_stmt; }
+    const PgRows* serverRows() const { return m_pg.get(); }
 
     // Binds the values in order to the statement's "?" marks; their number must match.
     bool bind(const QVariantList& params, DbError* error);
@@ -41,4 +47,5 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgRows> m_pg;
 };

@@ -514,9 +514,43 @@ bool TFrmAddEditRef::writeLetter() {
         {"Memo", memoText()}};
     for (const auto& [column, value] : columns)
         fields.append({QString::fromLatin1(column), value});
-    return PostRow(m_ctx.prompt, m_refListQuery.Query(),
-                   m_mode == EditMode::Add ? RowWrite::Append : RowWrite::Edit, fields,
-                   QStringLiteral("介绍信资料没有保存："), this);
+
+    // On a database server other clerks add to the same account set: the number the editor showed may have
+    // been taken since. It is taken again, under the set's lock, in the transaction that adds the letter.
+    Database& db = m_ctx.connection();
+    const bool shared = m_mode == EditMode::Add && db.isServer();
+    Transaction adding(db);
+    if (shared) {
+        QString why;
+        if (!adding.begin(&why) || !db.lockKey(RefListTable, m_ctx.CurrentItemID, &why)) {
+            m_ctx.prompt.information(QStringLiteral("介绍信资料没有保存：") + why, Title, this);
+            return false;
+        }
+        if (!ui->TxtNumber->isEnabled()) {
+            bool ok = false;
+            const QString next = GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"),
+                                               QStringLiteral("RefNumber"), QString::number(m_ctx.CurrentItemID), &ok);
+            if (!ok)
+                return false;
+            if (!next.isEmpty() && next != ui->TxtNumber->text()) {
+                ui->TxtNumber->setText(next);
+                fields[1].value = next;
+            }
+        }
+    }
+    if (!PostRow(m_ctx.prompt, m_refListQuery.Query(), m_mode == EditMode::Add ? RowWrite::Append : RowWrite::Edit,
+                 fields, QStringLiteral("介绍信资料没有保存："), this))
+        return false;
+    if (shared) {
+        QString why;
+        if (!adding.commit(&why)) {
+            // The server did not confirm the letter: the list is read again so that it never shows it as saved.
+            m_refListQuery.Reload();
+            m_ctx.prompt.information(QStringLiteral("介绍信资料没有保存：") + why, Title, this);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TFrmAddEditRef::BtnOKClick() {

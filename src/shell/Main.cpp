@@ -11,6 +11,7 @@
 #include "attorney/ClientPick.h"
 #include "attorney/WTFind.h"
 #include "attorney/WTListColumns.h"
+#include "db/Database.h"
 #include "core/ADOClass.h"
 #include "core/GridExport.h"
 #include "core/About.h"
@@ -242,6 +243,13 @@ void TFrmMain::buildStatusBar() {
         statusBar()->addWidget(l);
     statusBar()->addPermanentWidget(bsSkinStatusPanelDate);
     bsSkinStatusPanelVer->setText(QStringLiteral("内核版本：5.2"));
+    // In server mode every clerk sees which server the register lives on.
+    if (m_ctx.connection().isServer()) {
+        auto* server = panel("StatusPanelServer", 220);
+        server->setText(QStringLiteral("服务器：") + m_ctx.connection().serverName());
+        server->setToolTip(server->text());
+        statusBar()->addWidget(server);
+    }
     bsSkinStatusPanel3->setText(QStringLiteral("栎川服务热线：") + m_ctx.settings.hotline());
     // The day the program started; a clerk who works past midnight keeps it.
     bsSkinStatusPanelDate->setText(QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")));

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 
+#include "PgTestServer.h"
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
 #include "ui/Skin.h"
@@ -28,7 +29,13 @@ QString templateDatabase() {
 
 } // namespace
 
-TestEnv::TestEnv() {
+bool TestEnv::serverRun() { return qEnvironmentVariable("INTRO_LETTERS_TEST_ENGINE") == QLatin1String("postgresql"); }
+
+TestEnv::TestEnv() { setUp(serverRun(), nullptr); }
+
+TestEnv::TestEnv(const ServerSettings& server) { setUp(true, &server); }
+
+void TestEnv::setUp(bool onServer, const ServerSettings* existing) {
     Skin::installFontSubstitutions();
     if (!m_dir.isValid())
         return;
@@ -36,9 +43,24 @@ TestEnv::TestEnv() {
     QDir(m_dir.path()).mkpath(QStringLiteral("Data"));
     QDir(m_dir.path()).mkpath(QStringLiteral("Report"));
     QDir(m_dir.path()).mkpath(QStringLiteral("Backup"));
-    const QString source = templateDatabase();
-    if (source.isEmpty() || !QFile::copy(source, databasePath()))
-        return;
+    if (onServer) {
+        QString error;
+        m_server = existing ? *existing : PgTestServer::freshDatabase(true, &error);
+        if (m_server.name.isEmpty()) {
+            qWarning("No server database for the test: %s", qPrintable(error));
+            return;
+        }
+        QFile ini(QDir(m_dir.path()).filePath(AppSettings::fileName()));
+        if (!ini.open(QIODevice::WriteOnly))
+            return;
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                      .arg(m_server.host, m_server.port, m_server.name, m_server.user)
+                      .toUtf8());
+    } else {
+        const QString source = templateDatabase();
+        if (source.isEmpty() || !QFile::copy(source, databasePath()))
+            return;
+    }
     settings = AppSettings(m_dir.path());
     prompt.setBackend(&script);
     if (!data.DataModuleCreate(m_dir.path(), settings, prompt))

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
+#include "db/ServerSettings.h"
 #include "ui/Prompt.h"
 
 #include <QTemporaryDir>
@@ -13,10 +14,18 @@
 
 // A fresh world for one test: a temporary program folder (INTRO_LETTERS_HOME points at it) holding a newly
 // initialised database, the data module opened on it, a Prompt whose boxes the script answers, and a session.
+//
+// With INTRO_LETTERS_TEST_ENGINE=postgresql the same world stands on a fresh database of the test cluster
+// instead (RAZConfig.ini names it), so that a storage test runs on both engines unchanged. A second seat on the
+// same server database is made by passing its settings.
 class TestEnv {
 public:
     TestEnv();
+    explicit TestEnv(const ServerSettings& server);
     ~TestEnv();
+    static bool serverRun();
+    // The server database of this world; empty on the file engine.
+    ServerSettings server() const { return m_server; }
 
     bool ok() const { return m_ok; }
     QString folder() const { return m_dir.path(); }
@@ -39,6 +48,8 @@ public:
     std::unique_ptr<AppContext> context;
 
 private:
+    void setUp(bool onServer, const ServerSettings* existing);
     QTemporaryDir m_dir;
+    ServerSettings m_server;
     bool m_ok = false;
 };

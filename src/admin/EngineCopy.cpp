@@ -1,0 +1,163 @@
+#include "EngineCopy.h"
+
+#include "core/AppSettings.h"
+#include "core/DatabaseSetup.h"
+#include "core/DbMessages.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace EngineCopy {
+
+namespace {
+
+// In the order rows can be written: an account set before its letters.
+const char* const kTables[] = {"R_Item",      "R_RefList",  "R_Corp",  "R_Report", "W_Report",
+                               "I_SysUser",   "E_Client",   "E_Transactor", "E_Auditing", "E_XMJL",
+                               "E_JSFZR",     "E_SGR",      "E_ZJR",   "E_AQR",    "S_ColConfig"};
+
+// Facts that must be equal on both sides: the rows of every table, and per account set the letters and their
+// amounts.
+bool facts(Database& db, QStringList* out, QString* error) {
+    out->clear();
+    for (const char* t : kTables) {
+        bool ok = false;
+        const qint64 n = db.scalar(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(t)), {}, error, &ok).toLongLong();
+        if (!ok)
+            return false;
+        *out << QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(n);
+    }
+    RecordSet sums(db);
+    if (!sums.open(QStringLiteral("Select ItemID, Count(*), total(CountCost), total(ZBCost), total(SignUpCost) "
+                                  "From R_RefList Group By ItemID Order By ItemID"),
+                   {}, error))
+        return false;
+    for (int r = 0; r < sums.recordCount(); ++r)
+        *out << QStringLiteral("set %1: %2 letters, %3 / %4 / %5")
+                    .arg(sums.text(r, 0), sums.text(r, 1), QString::number(sums.value(r, 2).toDouble(), 'f', 4),
+                         QString::number(sums.value(r, 3).toDouble(), 'f', 4),
+                         QString::number(sums.value(r, 4).toDouble(), 'f', 4));
+    return true;
+}
+
+} // namespace
+
+bool copyAll(Database& source, Database& target, bool replace, QString* summary, QString* error) {
+    bool ok = false;
+    const qint64 held = target.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, error, &ok).toLongLong();
+    if (!ok)
+        return false;
+    if (held > 0 && !replace) {
+        if (error)
+            *error = QStringLiteral("目标数据库中已有 %1 张介绍信，没有复制。确需替换时请加 --replace。").arg(held);
+        return false;
+    }
+    // One snapshot of the source: on a server, letters saved meanwhile by other clerks are all in or all out.
+    Transaction reading(source);
+    if (source.isServer() &&
+        (!reading.begin(error) ||
+         !source.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"), {}, error)))
+        return false;
+    QStringList before;
+    if (!facts(source, &before, error))
+        return false;
+
+    Transaction writing(target);
+    if (!writing.begin(error))
+        return false;
+    for (int i = int(std::size(kTables)) - 1; i >= 0; --i)
+        if (!target.exec(QStringLiteral("Delete From %1").arg(QLatin1String(kTables[i])), {}, error))
+            return false;
+    for (const char* t : kTables) {
+        const QString table = QLatin1String(t);
+        const QStringList from = source.columns(table);
+        QStringList cols;
+        for (const QString& c : target.columns(table))
+            if (from.contains(c, Qt::CaseInsensitive))
+                cols << Database::quoteIdentifier(c);
+        if (cols.isEmpty())
+            continue;
+        RecordSet rows(source);
+        if (!rows.open(QStringLiteral("Select %1 From %2 Order By rowid").arg(cols.join(QLatin1Char(',')), table), {}, error))
+            return false;
+        const QString insert = QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                                   .arg(table, cols.join(QLatin1Char(',')),
+                                        QStringList(QList<QString>(cols.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            QVariantList values;
+            for (int c = 0; c < cols.size(); ++c)
+                values << rows.value(r, c);
+            if (!target.exec(insert, values, error))
+                return false;
+        }
+    }
+    QStringList after;
+    if (!facts(target, &after, error))
+        return false;
+    if (after != before) {
+        if (error)
+            *error = QStringLiteral("复制后的核对不一致，没有保存。\n原：%1\n新：%2").arg(before.join(QStringLiteral("; ")),
+                                                                                        after.join(QStringLiteral("; ")));
+        return false;
+    }
+    if (!writing.commit(error))
+        return false;
+    if (summary)
+        *summary = after.join(QLatin1Char('\n'));
+    return true;
+}
+
+bool backupServer(Database& server, const QByteArray& key, const QString& target, QString* error) {
+    const QString building = target + QStringLiteral(".new");
+    QFile::remove(building);
+    bool ok = DatabaseSetup::create(building, key, AppSettings::defaultDefaultPassword(), error);
+    if (ok) {
+        Database file;
+        file.setDescriber(&DbMessages::describe);
+        ok = file.open(building, key, error) && copyAll(server, file, true, nullptr, error);
+    }
+    if (ok && QFile::exists(target) && !QFile::remove(target)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("文件“%1”无法替换").arg(QDir::toNativeSeparators(target));
+    }
+    if (ok && !QFile::rename(building, target)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(target));
+    }
+    if (!ok)
+        QFile::remove(building);
+    return ok;
+}
+
+bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, QString* error) {
+    // Other clerks would go on working on rows that are about to be replaced under them.
+    RecordSet others(server);
+    if (!others.open(QStringLiteral("Select usename, client_addr, client_hostname From pg_stat_activity "
+                                    "Where datname = current_database() And pid <> pg_backend_pid() "
+                                    "And backend_type = 'client backend'"),
+                     {}, error))
+        return false;
+    if (others.recordCount() > 0) {
+        QStringList who;
+        for (int r = 0; r < others.recordCount(); ++r) {
+            const QString from = others.text(r, 2).isEmpty() ? others.text(r, 1) : others.text(r, 2);
+            who << (from.isEmpty() ? others.text(r, 0) : QStringLiteral("%1（%2）").arg(others.text(r, 0), from));
+        }
+        if (error)
+            *error = QStringLiteral("还有其他用户连接着数据库服务器：%1。请他们退出本软件后再恢复。")
+                         .arg(who.join(QStringLiteral("、")));
+        return false;
+    }
+    Database file;
+    file.setDescriber(&DbMessages::describe);
+    if (!file.open(chosen, key, error, Database::Access::ReadOnly))
+        return false;
+    return copyAll(file, server, true, nullptr, error);
+}
+
+} // namespace EngineCopy

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DbError.h"
+#include "ServerSettings.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+// The server engine beneath Database: one libpq connection, the schema's names and column kinds read from the
+// catalogue once, and the few differences of dialect (see PgDialect). Values travel as parameters, never pasted
+// into the text. A connection the server dropped is made again by the next command, unless a transaction was
+// open on it: that transaction is lost, and every command fails until its owner rolls it back.
+class PgConnection {
+public:
+    // What a column of a result set is: its table and column as the schema spells them and the kind of the
+    // column as the file engine would declare it.
+    struct Column {
+        QString table;
+        QString name;
+        QString declType;
+        bool autoNumber = false;
+    };
+
+    PgConnection() = default;
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    bool open(const ServerSettings& settings, DbError* error);
+    void close();
+    bool isOpen() const { return m_conn != nullptr; }
+    const ServerSettings& settings() const { return m_settings; }
+    // The host that answered (of several, the one that takes writes).
+    QString serverName() const;
+
+    // Runs one statement; the result stays the caller's (PQclear). Null on failure, with the reason in error.
+    PGresult* run(const QString& sql, const QVariantList& params, DbError* error);
+    // A whole script without parameters (schema and seed).
+    bool runScript(const QString& script, DbError* error);
+    bool exec(const QString& sql, const QVariantList& params, DbError* error, qint64* changes);
+    qint64 lastInsertRowId() const { return m_lastInsertRowId; }
+
+    bool begin(DbError* error);
+    bool commit(DbError* error);
+    bool rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Reads the catalogue again (after the schema was made).
+    void loadCatalog();
+    const QHash<QString, QString>& names() const { return m_names; }
+    QString tableName(const QString& table) const;
+    QStringList columns(const QString& table) const;
+    const Column* column(unsigned tableOid, int attnum) const;
+    // The base type behind a domain, or the type itself.
+    unsigned baseType(unsigned type) const { return m_baseTypes.value(type, type); }
+
+    // Names of tables others changed since the last call, as told by the server.
+    QStringList takeNotifications();
+
+    PGconn* handle() const { return m_conn; }
+    static QVariant valueOf(const PGresult* result, int row, int col, unsigned type);
+    DbError errorOf(const PGresult* result) const;
+
+private:
+    bool connect(DbError* error);
+    bool ensureConnected(DbError* error);
+    DbError connectionError() const;
+
+    PGconn* m_conn = nullptr;
+    ServerSettings m_settings;
+    bool m_inTransaction = false;
+    bool m_lostInTransaction = false;
+    qint64 m_lastInsertRowId = 0;
+    QHash<QString, QString> m_names;            // lower-cased -> schema's spelling
+    QHash<QString, QStringList> m_tableColumns; // table (schema's spelling) -> columns in order
+    QHash<quint64, Column> m_columns;           // table oid << 16 | attnum
+    QHash<unsigned, unsigned> m_baseTypes;
+    QStringList m_pending;
+};
+
+// One executed statement's rows, walked a row at a time by Statement.
+struct PgRows {
+    PGresult* result = nullptr;
+    const PgConnection* connection = nullptr;
+    int row = -1;
+    std::vector<int> columns; // visible columns: the stored row number column of every table stays hidden
+    std::vector<unsigned> types;
+    QString firstWord;
+    ~PgRows();
+};
+
+int PQntuplesOf(const PgRows* rows);

@@ -1,0 +1,174 @@
+#include "PgDialect.h"
+
+#include <QSet>
+
+namespace PgDialect {
+
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c.unicode() >= 0x80; }
+bool isIdentPart(QChar c) { return isIdentStart(c) || c.isDigit() || c == QLatin1Char('$'); }
+
+const QSet<QString>& typeWords() {
+    static const QSet<QString> words = {QStringLiteral("INTEGER"), QStringLiteral("INT"), QStringLiteral("BIGINT"),
+                                        QStringLiteral("REAL"), QStringLiteral("TEXT"), QStringLiteral("NUMERIC"),
+                                        QStringLiteral("VARCHAR"), QStringLiteral("DATE"), QStringLiteral("FLOAT"),
+                                        QStringLiteral("DOUBLE"), QStringLiteral("BLOB"), QStringLiteral("SMALLINT")};
+    return words;
+}
+
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+namespace {
+
+Translation translateWith(const QString& sql, const QHash<QString, QString>& names, QHash<QString, QString>* aliases);
+
+} // namespace
+
+Translation translate(const QString& sql, const QHash<QString, QString>& names) {
+    // The first pass only learns the aliases, so that "Group By M" finds the column named "AS M".
+    QHash<QString, QString> aliases;
+    translateWith(sql, names, &aliases);
+    if (aliases.isEmpty())
+        return translateWith(sql, names, nullptr);
+    QHash<QString, QString> all = names;
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        if (!all.contains(it.key()))
+            all.insert(it.key(), it.value());
+    return translateWith(sql, all, nullptr);
+}
+
+namespace {
+
+Translation translateWith(const QString& sql, const QHash<QString, QString>& names, QHash<QString, QString>* aliases) {
+    Translation t;
+    QString& out = t.sql;
+    out.reserve(sql.size() + 16);
+    const int n = int(sql.size());
+    QString previousWord; // the last keyword or name, upper-cased, for AS and COLLATE
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            previousWord.clear();
+            continue;
+        }
+        // "[" quotes a name in the file engine's dialect, but opens an array or a subscript after ARRAY,
+        // a name or a closing bracket.
+        const QChar before = out.isEmpty() ? QChar() : out.back();
+        const bool subscript = c == QLatin1Char('[') &&
+                               (previousWord == QLatin1String("ARRAY") || isIdentPart(before) ||
+                                before == QLatin1Char(')') || before == QLatin1Char(']'));
+        if (!subscript && (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`'))) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            QString name;
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+                        name += close;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += sql.at(j++);
+            }
+            out += quoted(names.value(name.toLower(), name));
+            i = j + 1;
+            if (t.firstWord.isEmpty())
+                t.firstWord = QStringLiteral("?");
+            previousWord = QStringLiteral("\"");
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++t.parameters);
+            ++i;
+            previousWord.clear();
+            continue;
+        }
+        if (c.isDigit()) {
+            int j = i;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('.')))
+                ++j;
+            out += sql.mid(i, j - i);
+            i = j;
+            previousWord.clear();
+            continue;
+        }
+        if (isIdentStart(c)) {
+            int j = i;
+            while (j < n && isIdentPart(sql.at(j)))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            const QString upper = word.toUpper();
+            // A function is called with its bracket right after the name; "INSERT INTO T (a, b)" names a table.
+            const bool call = j < n && sql.at(j) == QLatin1Char('(');
+            if (t.firstWord.isEmpty())
+                t.firstWord = upper;
+            if (upper == QLatin1String("LIKE")) {
+                out += QStringLiteral("ILIKE");
+            } else if (upper == QLatin1String("GLOB")) {
+                out += QStringLiteral("OPERATOR(#~#)");
+            } else if (upper == QLatin1String("CHAR") && call) {
+                out += QStringLiteral("chr");
+            } else if (previousWord == QLatin1String("COLLATE")) {
+                out += quoted(word.toLower());
+            } else if (previousWord == QLatin1String("AS") && !typeWords().contains(upper)) {
+                out += quoted(names.value(word.toLower(), word));
+                if (aliases)
+                    aliases->insert(word.toLower(), word);
+            } else if (!call && names.contains(word.toLower())) {
+                out += quoted(names.value(word.toLower()));
+            } else {
+                out += word;
+            }
+            previousWord = upper;
+            i = j;
+            continue;
+        }
+        if (!c.isSpace())
+            previousWord.clear();
+        out += c;
+        ++i;
+    }
+    return t;
+}
+
+} // namespace
+
+} // namespace PgDialect

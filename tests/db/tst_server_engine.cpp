@@ -1,0 +1,438 @@
+// The server engine against a real PostgreSQL cluster (a ctest fixture starts it): the same statements give the
+// same rows, kinds and values as the encrypted file; another seat's change is never overwritten; the server
+// going away is told and survived; a second host takes over.
+#include "support/PgTestServer.h"
+
+#include "admin/EngineCopy.h"
+#include "core/AppSettings.h"
+#include "core/DatabaseSetup.h"
+#include "core/DbMessages.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() != b.isNull() || a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    return a == b;
+}
+
+QString show(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("NULL")
+                      : QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), v.toString());
+}
+
+// The rows both engines hold: amounts that are not exact in binary, a million, a whole number, no amount;
+// letters without a date; names in Latin of both cases and in Chinese.
+bool fill(Database& db) {
+    QString error;
+    auto run = [&](const QString& sql, const QVariantList& params) {
+        if (db.exec(sql, params, &error))
+            return true;
+        qWarning("%s: %s", qPrintable(sql), qPrintable(error));
+        return false;
+    };
+    if (!run(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (?, ?, ?, ?)"),
+             {1, 2024, QStringLiteral("2024"), QStringLiteral("栎川建设")}) ||
+        !run(QStringLiteral("INSERT INTO R_Item (Year, YearText) VALUES (?, ?)"), {2025, QStringLiteral("2025")}))
+        return false;
+    const QString insert = QStringLiteral(
+        "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, Transactor, DateStart, CountCost, BlankOut, Memo, "
+        "ISZhongbiao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariantList rows[] = {
+        {1, QStringLiteral("2024001"), QStringLiteral("Alpha 道路工程"), QStringLiteral("张三"),
+         QStringLiteral("2024-03-05"), 0.1 + 0.2, 0, QStringLiteral("第一行\r\n第二行"), QStringLiteral("是")},
+        {1, QStringLiteral("2024002"), QStringLiteral("alpha 桥梁"), QStringLiteral("李四"),
+         QStringLiteral("2024-11-20"), 1000000.0, 1, QVariant(), QStringLiteral("否")},
+        {1, QStringLiteral("2024003"), QStringLiteral("BETA 大楼"), QStringLiteral("阿明"),
+         QStringLiteral("2024-03-31"), 12.5, QVariant(), QString(""), QStringLiteral("是")},
+        {1, QStringLiteral("2024010"), QStringLiteral("Ärger 学校 50%"), QStringLiteral("王五"), QString(""),
+         QVariant(), 0, QStringLiteral("x"), QVariant()},
+        {1, QStringLiteral("2024004"), QStringLiteral("gamma_1"), QStringLiteral("赵六"),
+         QStringLiteral("2025-01-01"), 3.0, 0, QVariant(), QStringLiteral("是")},
+        {2, QStringLiteral("2025001"), QStringLiteral("其他帐套"), QStringLiteral("张三"),
+         QStringLiteral("2025-02-02"), 7.25, 0, QVariant(), QVariant()},
+    };
+    for (const QVariantList& r : rows)
+        if (!run(insert, r))
+            return false;
+    return run(QStringLiteral("INSERT INTO R_Report (ReportName, ReportPath) VALUES (?, ?)"),
+               {QStringLiteral("介绍信"), QStringLiteral("Report/a.fr3")});
+}
+
+} // namespace
+
+class TestServerEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameAnswersOnBothEngines_data();
+    void sameAnswersOnBothEngines();
+    void editOfAChangedRowIsRefusedKeepingWhatWasTyped();
+    void rowDeletedUnderAnOpenEditorIsSaidToBeGone();
+    void serverGoneIsToldAndTheNextCommandReconnects();
+    void secondHostTakesOverWhenTheFirstIsDown();
+    void cliInitMakesTheSchemaOnTheServerOnce();
+    void otherSeatsChangesAreHeard();
+    void migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters();
+    void backupIsAFileAndRestoreWaitsForOtherSeats();
+
+private:
+    ServerSettings newServerDatabase();
+    QTemporaryDir m_dir;
+    Database m_file;
+    Database m_server;
+};
+
+ServerSettings TestServerEngine::newServerDatabase() {
+    QString error;
+    const ServerSettings s = PgTestServer::freshDatabase(true, &error);
+    if (s.name.isEmpty())
+        qWarning("No server database: %s", qPrintable(error));
+    return s;
+}
+
+void TestServerEngine::initTestCase() {
+    QVERIFY2(PgTestServer::available(), "the test cluster is not running (INTRO_LETTERS_PG_STATE)");
+    QString error;
+    const QString path = m_dir.filePath(QStringLiteral("Data.mdb"));
+    QVERIFY2(DatabaseSetup::create(path, AppSettings::defaultDatabaseKey(), QStringLiteral("888888"), &error),
+             qPrintable(error));
+    QVERIFY2(m_file.open(path, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    const ServerSettings s = newServerDatabase();
+    QVERIFY(!s.name.isEmpty());
+    QVERIFY2(m_server.openServer(s, &error), qPrintable(error));
+    QVERIFY(m_server.isServer());
+    QVERIFY(fill(m_file));
+    QVERIFY(fill(m_server));
+}
+
+void TestServerEngine::sameAnswersOnBothEngines_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<int>("rows"); // how many rows the answer has, so that an empty answer on both fails
+    const QString stats = QStringLiteral(
+        "Select CAST(substr(DateStart,6,2) AS INTEGER) AS M, "
+        "total(CASE WHEN typeof(CountCost) IN ('integer','real') THEN CountCost ELSE 0 END) AS V "
+        "From R_RefList Where ItemID=? and DateStart GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+        "Group By M Order By M");
+    QTest::newRow("whole letters, every kind") << QStringLiteral("Select * From R_RefList where ItemID=? Order By RefNumber")
+                                               << QVariantList{1} << 5;
+    QTest::newRow("like ignores Latin case")
+        << QStringLiteral("Select ProjectName From R_RefList where ItemID=? and ProjectName like '%' || ? || '%' Order By RefNumber")
+        << QVariantList{1, QStringLiteral("ALPHA")} << 2;
+    QTest::newRow("like on Chinese") << QStringLiteral("Select RefNumber From R_RefList where ProjectName like ? Order By RefNumber")
+                                     << QVariantList{QStringLiteral("%大楼")} << 1;
+    QTest::newRow("like keeps case of other letters")
+        << QStringLiteral("Select RefNumber From R_RefList where ProjectName like ?") << QVariantList{QStringLiteral("ä%")} << 0;
+    QTest::newRow("pinyin order") << QStringLiteral("Select Transactor, DateStart From R_RefList Where ItemID=? Order BY Transactor COLLATE PINYIN,DateStart")
+                                  << QVariantList{1} << 5;
+    QTest::newRow("monthly sums") << stats << QVariantList{1} << 3;
+    QTest::newRow("sums by clerk")
+        << QStringLiteral("Select Transactor AS T, total(CountCost) AS V From R_RefList Where ItemID=? Group By Transactor Order BY Transactor COLLATE PINYIN")
+        << QVariantList{1} << 5;
+    QTest::newRow("date range") << QStringLiteral("Select Count(*) From R_RefList where ItemID=? and DateStart>=? and DateStart<=?")
+                                << QVariantList{1, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31")} << 1;
+    QTest::newRow("lower equals") << QStringLiteral("Select * From R_RefList where ItemID=? and lower(ProjectName)=lower(?)")
+                                  << QVariantList{1, QStringLiteral("ALPHA 桥梁")} << 1;
+    QTest::newRow("next key") << QStringLiteral("Select Coalesce(Max(ID), 0) + 1 From R_Report") << QVariantList{} << 1;
+    QTest::newRow("yes/no column") << QStringLiteral("Select * From S_ColConfig Order By \"Index\"") << QVariantList{} << -1;
+    QTest::newRow("rights with line breaks") << QStringLiteral("Select Name, Pur From I_SysUser") << QVariantList{} << 1;
+    QTest::newRow("account sets, one numbered by the engine") << QStringLiteral("Select * From R_Item Order By ItemID")
+                                                              << QVariantList{} << 2;
+    QTest::newRow("won bids") << QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?")
+                              << QVariantList{1, QStringLiteral("是")} << 3;
+}
+
+void TestServerEngine::sameAnswersOnBothEngines() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(int, rows);
+    RecordSet file(m_file), server(m_server);
+    QString error;
+    QVERIFY2(file.open(sql, params, &error), qPrintable(error));
+    QVERIFY2(server.open(sql, params, &error), qPrintable(error));
+    if (rows >= 0)
+        QCOMPARE(file.recordCount(), rows);
+    QCOMPARE(server.recordCount(), file.recordCount());
+    QCOMPARE(server.fieldCount(), file.fieldCount());
+    QCOMPARE(server.isUpdatable(), file.isUpdatable());
+    for (int c = 0; c < file.fieldCount(); ++c) {
+        // Expressions are named by each engine in its own way; columns and aliases are named alike.
+        if (!file.fieldName(c).contains(QLatin1Char('(')))
+            QCOMPARE(server.fieldName(c), file.fieldName(c));
+        QCOMPARE(fieldKindName(server.fieldKind(c)), fieldKindName(file.fieldKind(c)));
+        for (int r = 0; r < file.recordCount(); ++r) {
+            const QVariant a = file.value(r, c), b = server.value(r, c);
+            QVERIFY2(sameValue(a, b), qPrintable(QStringLiteral("row %1 %2: file %3, server %4")
+                                                     .arg(r).arg(file.fieldName(c), show(a), show(b))));
+            QCOMPARE(server.text(r, c), file.text(r, c));
+        }
+    }
+}
+
+void TestServerEngine::editOfAChangedRowIsRefusedKeepingWhatWasTyped() {
+    const ServerSettings s = newServerDatabase();
+    Database seatA, seatB;
+    seatA.setDescriber(&DbMessages::describe);
+    QString error;
+    QVERIFY2(seatA.openServer(s, &error) && seatB.openServer(s, &error), qPrintable(error));
+    QVERIFY(fill(seatA));
+    RecordSet a(seatA), b(seatB);
+    const QString sql = QStringLiteral("Select * From R_RefList where ItemID=? Order By RefNumber");
+    QVERIFY(a.open(sql, {1}, nullptr) && b.open(sql, {1}, nullptr));
+    QVERIFY(a.isUpdatable());
+
+    // Seat B saves first; seat A, still holding the old row, must not overwrite it.
+    QVERIFY(b.edit() && b.setValue(QStringLiteral("ProjectName"), QStringLiteral("B 改过")) && b.post());
+    QVERIFY(a.edit() && a.setValue(QStringLiteral("Introducer"), QStringLiteral("A 输入的")));
+    QVERIFY(!a.post());
+    QCOMPARE(a.failure().kind, DbError::Kind::ChangedByOther);
+    QCOMPARE(a.lastError(), QStringLiteral("此记录已被其他用户修改，请刷新后重试。"));
+    QCOMPARE(a.state(), RecordSet::State::Edit);
+    QCOMPARE(a.fieldByName(QStringLiteral("Introducer")).asString(), QStringLiteral("A 输入的"));
+    QCOMPARE(seatA.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("B 改过"));
+    QVERIFY(!seatA.scalar(QStringLiteral("Select Introducer From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .isValid());
+
+    // After a reload the same edit goes through, and the other seat's change stays.
+    a.cancel();
+    QVERIFY(a.open(sql, {1}, nullptr));
+    QVERIFY(a.edit() && a.setValue(QStringLiteral("Introducer"), QStringLiteral("A 输入的")) && a.post());
+    QCOMPARE(seatB.scalar(QStringLiteral("Select ProjectName || '/' || Introducer From R_RefList Where RefNumber=?"),
+                          {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("B 改过/A 输入的"));
+
+    // The same refusal for the other registers the issue names: a staff name, a client agent, a user.
+    for (const QString& table : {QStringLiteral("E_XMJL"), QStringLiteral("E_Client"), QStringLiteral("I_SysUser")}) {
+        QVERIFY(seatA.exec(QStringLiteral("INSERT INTO %1 (Name) VALUES (?)").arg(table), {QStringLiteral("甲")}, nullptr));
+        RecordSet x(seatA), y(seatB);
+        const QString q = QStringLiteral("Select * From %1 Where Name=?").arg(table);
+        QVERIFY(x.open(q, {QStringLiteral("甲")}, nullptr) && y.open(q, {QStringLiteral("甲")}, nullptr));
+        QVERIFY(y.edit() && y.setValue(QStringLiteral("Name"), QStringLiteral("乙")) && y.post());
+        QVERIFY(x.edit() && x.setValue(QStringLiteral("Name"), QStringLiteral("丙")));
+        QVERIFY2(!x.post(), qPrintable(table));
+        QCOMPARE(x.failure().kind, DbError::Kind::ChangedByOther);
+    }
+}
+
+void TestServerEngine::rowDeletedUnderAnOpenEditorIsSaidToBeGone() {
+    const ServerSettings s = newServerDatabase();
+    Database seatA, seatB;
+    QString error;
+    QVERIFY2(seatA.openServer(s, &error) && seatB.openServer(s, &error), qPrintable(error));
+    QVERIFY(fill(seatA));
+    RecordSet a(seatA), b(seatB);
+    const QString sql = QStringLiteral("Select * From R_RefList where ItemID=? Order By RefNumber");
+    QVERIFY(a.open(sql, {1}, nullptr) && b.open(sql, {1}, nullptr));
+    QVERIFY(a.edit() && a.setValue(QStringLiteral("Introducer"), QStringLiteral("还在输入")));
+    QVERIFY(b.deleteCurrent());
+    QVERIFY(!a.post());
+    QCOMPARE(a.failure().kind, DbError::Kind::RecordGoneNotSaved);
+    QCOMPARE(a.state(), RecordSet::State::Edit);
+    QCOMPARE(seatA.scalar(QStringLiteral("Select Count(*) From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toLongLong(),
+             0);
+}
+
+void TestServerEngine::serverGoneIsToldAndTheNextCommandReconnects() {
+    const ServerSettings s = newServerDatabase();
+    Database db;
+    QString error;
+    QVERIFY2(db.openServer(s, &error), qPrintable(error));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2024)"), {}, nullptr));
+
+    // Mid-save: the transaction is open and one row written when the server stops hard.
+    QVERIFY(db.begin(nullptr));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, '2024001')"), {}, nullptr));
+    QVERIFY(PgTestServer::control(QStringLiteral("kill")));
+    DbError why;
+    QVERIFY(!db.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, '2024002')"), {}, &why));
+    QCOMPARE(why.kind, DbError::Kind::ServerUnreachable);
+    QVERIFY(!DbMessages::describe(why).isEmpty());
+    QVERIFY(!db.commit(&why));
+    db.rollback();
+
+    // While it is down every command says so; none crashes.
+    RecordSet rs(db);
+    QVERIFY(!rs.open(QStringLiteral("Select * From R_Item"), {}, &why));
+    QCOMPARE(why.kind, DbError::Kind::ServerUnreachable);
+
+    QVERIFY(PgTestServer::control(QStringLiteral("restart")));
+    QVERIFY2(rs.open(QStringLiteral("Select * From R_RefList"), {}, &error), qPrintable(error));
+    // The row of the unconfirmed transaction is not there.
+    QCOMPARE(rs.recordCount(), 0);
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber) VALUES (1, '2024001')"), {}, nullptr));
+}
+
+void TestServerEngine::secondHostTakesOverWhenTheFirstIsDown() {
+    ServerSettings s = newServerDatabase();
+    QTemporaryDir nowhere;
+    s.host = nowhere.path() + QLatin1Char(',') + s.host;
+    s.port = s.port + QLatin1Char(',') + s.port;
+    Database db;
+    QString error;
+    QVERIFY2(db.openServer(s, &error), qPrintable(error));
+    QVERIFY(db.serverName().startsWith(PgTestServer::cluster().host));
+    QCOMPARE(db.scalar(QStringLiteral("Select Version From SchemaVersion"), {}, nullptr).toInt(), DatabaseSetup::kSchemaVersion);
+}
+
+void TestServerEngine::cliInitMakesTheSchemaOnTheServerOnce() {
+    QString error;
+    const ServerSettings s = PgTestServer::freshDatabase(false, &error);
+    QVERIFY2(!s.name.isEmpty(), qPrintable(error));
+    QTemporaryDir home;
+    {
+        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                      .arg(s.host, s.port, s.name, s.user)
+                      .toUtf8());
+    }
+    auto init = [&](const QStringList& extra) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home.path());
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("init")} + extra);
+        cli.waitForFinished(60000);
+        return cli.exitCode();
+    };
+    QCOMPARE(init({}), 0);
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("Data/Data.mdb"))));
+    Database db;
+    QVERIFY2(db.openServer(s, &error), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From S_ColConfig"), {}, nullptr).toLongLong(),
+             m_file.scalar(QStringLiteral("Select Count(*) From S_ColConfig"), {}, nullptr).toLongLong());
+    QVERIFY(db.scalar(QStringLiteral("Select Pass From I_SysUser"), {}, nullptr).toString().startsWith(QStringLiteral("$argon2id$")));
+    QCOMPARE(db.columns(QStringLiteral("r_reflist")), m_file.columns(QStringLiteral("R_RefList")));
+    // A second init changes nothing and says so, unless told that an existing database is fine.
+    QCOMPARE(init({}), 1);
+    QCOMPARE(init({QStringLiteral("--if-missing")}), 0);
+}
+
+void TestServerEngine::otherSeatsChangesAreHeard() {
+    const ServerSettings s = newServerDatabase();
+    Database seatA, seatB;
+    QString error;
+    QVERIFY2(seatA.openServer(s, &error) && seatB.openServer(s, &error), qPrintable(error));
+    QVERIFY(seatA.takeChanges().isEmpty());
+    QVERIFY(seatB.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (7, 2024)"), {}, nullptr));
+    QStringList heard;
+    for (int i = 0; i < 50 && heard.isEmpty(); ++i) {
+        heard = seatA.takeChanges();
+        if (heard.isEmpty())
+            QTest::qWait(20);
+    }
+    QCOMPARE(heard, QStringList{QStringLiteral("R_Item")});
+    // A seat's own changes are no news to it.
+    QVERIFY(seatA.exec(QStringLiteral("DELETE FROM R_Item WHERE ItemID = 7"), {}, nullptr));
+    QTest::qWait(100);
+    QVERIFY(seatA.takeChanges().isEmpty());
+    QCOMPARE(seatB.takeChanges(), QStringList{QStringLiteral("R_Item")});
+}
+
+void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters() {
+    QString error;
+    const ServerSettings s = PgTestServer::freshDatabase(false, &error);
+    QVERIFY2(!s.name.isEmpty(), qPrintable(error));
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("Data"));
+    const QString path = QDir(home.path()).filePath(QStringLiteral("Data/Data.mdb"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("Data.mdb")), path));
+    {
+        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                      .arg(s.host, s.port, s.name, s.user)
+                      .toUtf8());
+    }
+    auto migrate = [&](const QStringList& options) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home.path());
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("migrate")} + options);
+        cli.waitForFinished(120000);
+        return cli.exitCode();
+    };
+    const QString letters = QStringLiteral("Select * From R_RefList Order By ItemID, RefNumber");
+
+    // Into an empty server database: the schema is made, every row arrives.
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("postgresql")}), 0);
+    Database server;
+    QVERIFY2(server.openServer(s, &error), qPrintable(error));
+    RecordSet a(m_file), b(server);
+    QVERIFY(a.open(letters, {}, nullptr) && b.open(letters, {}, nullptr));
+    QCOMPARE(b.recordCount(), a.recordCount());
+    for (int r = 0; r < a.recordCount(); ++r)
+        for (int c = 0; c < a.fieldCount(); ++c)
+            QVERIFY2(sameValue(a.value(r, c), b.value(r, c)), qPrintable(a.fieldName(c)));
+    // The server's own numbering goes on after the copied account sets.
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO R_Item (Year) VALUES (2030)"), {}, nullptr));
+    QCOMPARE(server.lastInsertRowId(), 3);
+
+    // The server now holds letters: a second copy is refused without --replace and changes nothing.
+    QVERIFY(server.exec(QStringLiteral("UPDATE R_RefList SET ProjectName = ? WHERE RefNumber = ?"),
+                        {QStringLiteral("服务器上改过"), QStringLiteral("2024001")}, nullptr));
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("postgresql")}), 1);
+    QCOMPARE(server.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("服务器上改过"));
+
+    // Back to a file: the old file holds letters, so again only with --replace; then it is kept beside.
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("file")}), 1);
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("file"), QStringLiteral("--replace")}), 0);
+    QCOMPARE(QDir(home.path() + QStringLiteral("/Data")).entryList({QStringLiteral("Data.mdb.before-migrate-*")}).size(), 1);
+    Database back;
+    QVERIFY2(back.open(path, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    QCOMPARE(back.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("服务器上改过"));
+    QCOMPARE(back.scalar(QStringLiteral("Select Count(*) From R_Item"), {}, nullptr).toLongLong(), 3);
+    QCOMPARE(back.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble(),
+             m_file.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble());
+}
+
+void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
+    const ServerSettings s = newServerDatabase();
+    Database db, other;
+    QString error;
+    QVERIFY2(db.openServer(s, &error) && other.openServer(s, &error), qPrintable(error));
+    QVERIFY(fill(db));
+    const QString file = m_dir.filePath(QStringLiteral("server.bak"));
+    QVERIFY2(EngineCopy::backupServer(db, AppSettings::defaultDatabaseKey(), file, &error), qPrintable(error));
+    // The backup is an encrypted file like a single seat's: the file engine opens it with the key.
+    Database copy;
+    QVERIFY2(copy.open(file, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    QCOMPARE(copy.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+    copy.close();
+
+    QVERIFY(db.exec(QStringLiteral("Delete From R_RefList Where ItemID = 2"), {}, nullptr));
+    QVERIFY(!EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error));
+    QVERIFY2(error.contains(QStringLiteral("其他用户")) && error.contains(s.user), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 5);
+    other.close();
+    QTest::qWait(200);
+    QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+}
+
+QTEST_MAIN(TestServerEngine)
+#include "tst_server_engine.moc"
