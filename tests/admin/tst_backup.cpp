@@ -749,8 +749,12 @@ void TestBackup::leftoversRemovedLiveFilesKept() {
              DatabaseBackup::CompactResult::Compacted;
     }
     QVERIFY2(ok, qPrintable(error));
-    const QStringList left = filesNamed(folder, prefix);
-    QCOMPARE(left, (QStringList{QFileInfo(running.path()).fileName(), prefix + QStringLiteral("notes.txt")}));
+    QStringList left = filesNamed(folder, prefix);
+    QStringList kept{QFileInfo(running.path()).fileName(), prefix + QStringLiteral("notes.txt")};
+    // The running claim's name is random: compare the two lists in one order.
+    left.sort();
+    kept.sort();
+    QCOMPARE(left, kept);
     QCOMPARE(readFile(running.path()), QByteArray("still being written"));
     QVERIFY(!QFile::exists(env.databasePath() + QStringLiteral(".new")));
     QCOMPARE(projects(env.databasePath()), QStringList{QStringLiteral("一封")});
