@@ -38,15 +38,7 @@ bool RecordSet::open(const QString& sql, const QVariantList& params, DbErrorOut 
     m_error = {};
     if (m_db.isServer())
         return openServer(sql, params, error);
-    auto failOpen = [&](const DbError& why) {
-        m_fields.clear();
-        m_store.reset(0);
-        m_rowIds.clear();
-        m_table.clear();
-        m_error = why;
-        m_db.report(error, why);
-        return false;
-    };
+    auto failOpen = [&](const DbError& why) { return failedOpen(why, error); };
 
     DbError why;
     Statement stmt = m_db.prepare(sql, params, &why);
@@ -545,4 +537,14 @@ bool RecordSet::deleteCurrent() {
     m_current = next;
     emit currentChanged(next);
     return goneBefore ? fail(DbError::Kind::RecordGone) : true;
+}
+
+bool RecordSet::failedOpen(const DbError& why, DbErrorOut error) {
+    m_fields.clear();
+    m_store.reset(0);
+    m_rowIds.clear();
+    m_table.clear();
+    m_error = why;
+    m_db.report(error, why);
+    return false;
 }

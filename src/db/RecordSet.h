@@ -104,6 +104,8 @@ private:
     bool fail(DbError::Kind kind) { return fail(DbError::of(kind)); }
     bool checkBrowse();
     bool readRow(qint64 rowid, QVariantList* row);
+    // Empties the set after a failed open and reports why; always false.
+    bool failedOpen(const DbError& why, DbErrorOut error);
     // The server engine's side (RecordSetServer.cpp): reading a result, and the condition that keeps a save
     // from overwriting what another seat changed since the row was read.
     bool openServer(const QString& sql, const QVariantList& params, DbErrorOut error);

@@ -15,15 +15,7 @@ const QString kRowIdAlias = QStringLiteral("__rowid__");
 } // namespace
 
 bool RecordSet::openServer(const QString& sql, const QVariantList& params, DbErrorOut error) {
-    auto failOpen = [&](const DbError& why) {
-        m_fields.clear();
-        m_store.reset(0);
-        m_rowIds.clear();
-        m_table.clear();
-        m_error = why;
-        m_db.report(error, why);
-        return false;
-    };
+    auto failOpen = [&](const DbError& why) { return failedOpen(why, error); };
     PgConnection* pg = m_db.server();
     const SelectShape shape = scanSelect(sql);
     {
