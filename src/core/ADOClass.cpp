@@ -67,3 +67,15 @@ bool TADOClass::Search(const QString& sql, const QVariantList& params) {
 }
 
 bool TADOClass::Reload() { return Execute(GetSQL(), QStringLiteral("Search"), GetParams()); }
+
+bool TADOClass::ReloadKeepingRow() {
+    const qint64 current = m_query->rowId(m_query->currentRow());
+    if (!Reload())
+        return false;
+    for (int row = 0; current >= 0 && row < m_query->recordCount(); ++row)
+        if (m_query->rowId(row) == current) {
+            m_query->moveTo(row);
+            break;
+        }
+    return true;
+}

@@ -37,6 +37,8 @@ public:
     bool Search(const QString& sql, const QVariantList& params = {});
     // Runs the kept statement again, for a list that must show rows changed elsewhere.
     bool Reload();
+    // Reload, then back on the row that was current (by its row id) when it is still there.
+    bool ReloadKeepingRow();
 
     // A const helper hands out its rows to read only: moving or editing them changes the helper.
     RecordSet& Query() { return *m_query; }

@@ -157,15 +157,18 @@ bool TFrmRefItem::deleteCurrentItem() {
         return refuse(error);
     }
 
-    if (itemId == m_ctx.CurrentItemID) {
-        // The open set is gone: nothing of it may stay on screen or be written to.
-        m_host.CloseRefList();
-        m_host.SetItemStatus(QString());
-        m_ctx.CurrentItemID = 0;
-        m_ctx.CurrentItemYear = 0;
-        m_host.SetRefCommandsEnabled(0);
-    }
+    if (itemId == m_ctx.CurrentItemID)
+        CloseOpenSet(m_ctx, m_host);
     return true;
+}
+
+void CloseOpenSet(AppContext& ctx, MainHost& host) {
+    // Nothing of a set that is gone may stay on screen or be written to.
+    host.CloseRefList();
+    host.SetItemStatus(QString());
+    ctx.CurrentItemID = 0;
+    ctx.CurrentItemYear = 0;
+    host.SetRefCommandsEnabled(0);
 }
 
 void TFrmRefItem::done(int result) {

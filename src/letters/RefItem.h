@@ -54,3 +54,7 @@ private:
 
 // The 介绍信帐套 command and the first prompt after login: the list, modal, for one use. No right is checked.
 void ShowRefItem(AppContext& ctx, MainHost& host, QWidget* parent = nullptr);
+
+// The open account set is gone (deleted here or by another clerk): the letter list empties, the status panel
+// names no set and the letter commands are disabled.
+void CloseOpenSet(AppContext& ctx, MainHost& host);

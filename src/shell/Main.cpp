@@ -28,6 +28,7 @@
 #include "letters/RefItem.h"
 #include "letters/RefListLayout.h"
 #include "letters/RefListColumns.h"
+#include "letters/RefListWatch.h"
 #include "refdata/CorpInfo.h"
 #include "refdata/EmpInfo.h"
 #include "reports/ReportDesign.h"
@@ -99,6 +100,10 @@ void TFrmMain::FormCreate() {
     TimerItem->setSingleShot(true);
     TimerItem->setInterval(200);
     connect(TimerItem, &QTimer::timeout, this, &TFrmMain::TimerItemTimer);
+    // Other clerks' changes reach the letter list (server mode only).
+    m_watch = new RefListWatch(m_ctx, *this, this);
+    m_watch->setObjectName(QStringLiteral("RefListWatch"));
+    m_watch->start();
 
     BuildReportMenu(ReportRunner::Register::Letters);
     BuildReportMenu(ReportRunner::Register::Attorney);
@@ -356,17 +361,7 @@ void TFrmMain::previewFirstTemplate(ReportRunner::Register reg) {
         runTemplate(reg, items.first()->data().toInt(), ReportRunner::Mode::Preview);
 }
 
-void TFrmMain::reloadRefList() {
-    RecordSet& rows = m_refListQuery->Query();
-    const qint64 current = rows.rowId(rows.currentRow());
-    if (!m_refListQuery->Reload())
-        return;
-    for (int row = 0; current >= 0 && row < rows.recordCount(); ++row)
-        if (rows.rowId(row) == current) {
-            rows.moveTo(row);
-            break;
-        }
-}
+void TFrmMain::reloadRefList() { m_refListQuery->ReloadKeepingRow(); }
 
 void TFrmMain::exportLetterGrid() { exportGrid(cxGridTableRefList, QStringLiteral("介绍信")); }
 

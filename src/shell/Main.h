@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTimer;
+class RefListWatch;
 class Ribbon;
 struct MainCommand;
 
@@ -124,4 +125,5 @@ private:
     QLabel* bsSkinStatusPanel3 = nullptr;
     QLabel* bsSkinStatusPanelDate = nullptr;
     QTimer* TimerItem = nullptr;
+    RefListWatch* m_watch = nullptr;
 };

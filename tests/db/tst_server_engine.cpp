@@ -219,16 +219,27 @@ void TestServerEngine::editOfAChangedRowIsRefusedKeepingWhatWasTyped() {
                  .toString(),
              QStringLiteral("B 改过/A 输入的"));
 
-    // The same refusal for the other registers the issue names: a staff name, a client agent, a user.
-    for (const QString& table : {QStringLiteral("E_XMJL"), QStringLiteral("E_Client"), QStringLiteral("I_SysUser")}) {
-        QVERIFY(seatA.exec(QStringLiteral("INSERT INTO %1 (Name) VALUES (?)").arg(table), {QStringLiteral("甲")}, nullptr));
+    // The same refusal for the other registers: a staff name, a client agent, a user, a template row of
+    // either register.
+    const std::pair<QString, QString> registers[] = {
+        {QStringLiteral("E_XMJL"), QStringLiteral("Name")},          {QStringLiteral("E_Client"), QStringLiteral("Name")},
+        {QStringLiteral("I_SysUser"), QStringLiteral("Name")},       {QStringLiteral("R_Report"), QStringLiteral("ReportName")},
+        {QStringLiteral("W_Report"), QStringLiteral("ReportName")},
+    };
+    for (const auto& [table, column] : registers) {
+        QVERIFY(seatA.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {QStringLiteral("甲")}, nullptr));
         RecordSet x(seatA), y(seatB);
-        const QString q = QStringLiteral("Select * From %1 Where Name=?").arg(table);
+        const QString q = QStringLiteral("Select * From %1 Where %2=?").arg(table, column);
         QVERIFY(x.open(q, {QStringLiteral("甲")}, nullptr) && y.open(q, {QStringLiteral("甲")}, nullptr));
-        QVERIFY(y.edit() && y.setValue(QStringLiteral("Name"), QStringLiteral("乙")) && y.post());
-        QVERIFY(x.edit() && x.setValue(QStringLiteral("Name"), QStringLiteral("丙")));
+        QVERIFY(y.edit() && y.setValue(column, QStringLiteral("乙")) && y.post());
+        QVERIFY(x.edit() && x.setValue(column, QStringLiteral("丙")));
         QVERIFY2(!x.post(), qPrintable(table));
         QCOMPARE(x.failure().kind, DbError::Kind::ChangedByOther);
+        QCOMPARE(x.fieldByName(column).asString(), QStringLiteral("丙"));
+        QCOMPARE(seatB.scalar(QStringLiteral("Select Count(*) From %1 Where %2=?").arg(table, column),
+                              {QStringLiteral("乙")}, nullptr).toLongLong(), 1);
+        QCOMPARE(seatB.scalar(QStringLiteral("Select Count(*) From %1 Where %2=?").arg(table, column),
+                              {QStringLiteral("丙")}, nullptr).toLongLong(), 0);
     }
 }
 

@@ -2,8 +2,13 @@
 // set at the same time, and changing or deleting a letter another clerk holds open.
 #include "support/TestEnv.h"
 
-#include "letters/AddEditRef.h"
+#include "support/FakeMainHost.h"
 
+#include "letters/AddEditRef.h"
+#include "letters/RefListWatch.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -48,6 +53,8 @@ private slots:
     void initTestCase() { qputenv("INTRO_LETTERS_TEST_ENGINE", "postgresql"); }
     void twoClerksAddingToOneSetGetTwoNumbers();
     void changedLetterIsRefusedAndTheEditorKeepsWhatWasTyped();
+    void anotherClerksLettersReachTheListOnTheSameRow();
+    void aSetDeletedElsewhereClosesWithAMessage();
 };
 
 void TestServerSeats::twoClerksAddingToOneSetGetTwoNumbers() {
@@ -116,6 +123,107 @@ void TestServerSeats::changedLetterIsRefusedAndTheEditorKeepsWhatWasTyped() {
     QVERIFY2(first.script.lastText().contains(QStringLiteral("记录已不在数据库中")), qPrintable(first.script.lastText()));
     QCOMPARE(child<QLineEdit>(ea.get(), "TxtName")->text(), QStringLiteral("甲改的"));
     QCOMPARE(first.scalar(QStringLiteral("Select Count(*) From R_RefList")).toLongLong(), 0);
+}
+
+namespace {
+
+// Waits (briefly) for the server's notice to arrive and the watch to act on it.
+bool watchActs(RefListWatch& watch) {
+    for (int i = 0; i < 100; ++i) {
+        if (watch.check())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+} // namespace
+
+void TestServerSeats::anotherClerksLettersReachTheListOnTheSameRow() {
+    TestEnv first;
+    QVERIFY(first.ok());
+    TestEnv second(first.server());
+    QVERIFY(second.ok());
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    for (const char* number : {"2010001", "2010002", "2010003"})
+        QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, ?, '工程')"),
+                           {QString::fromLatin1(number)}));
+    first.ctx().CurrentItemID = 1;
+    FakeMainHost host(first.ctx());
+    host.OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=? Order By RefNumber Desc"), {1});
+    RecordSet& rows = host.RefListQuery().Query();
+    QCOMPARE(rows.recordCount(), 3);
+    QVERIFY(rows.moveTo(1));
+    QCOMPARE(rows.fieldByName(QStringLiteral("RefNumber")).asString(), QStringLiteral("2010002"));
+    RefListWatch watch(first.ctx(), host);
+    QVERIFY(!watch.check()); // nothing new yet
+
+    // The other clerk adds a letter, which sorts above the clerk's row, and changes the clerk's letter.
+    QVERIFY(second.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '2010004', '乙的')")));
+    QVERIFY(second.exec(QStringLiteral("Update R_RefList Set ProjectName='乙改的' Where RefNumber='2010002'")));
+    {
+        // While a dialog is open (an editor works on the list's current row) the notices wait.
+        QDialog editor;
+        editor.setModal(true);
+        editor.show();
+        QVERIFY(QApplication::activeModalWidget() == &editor);
+        QTest::qWait(200);
+        QVERIFY(!watch.check());
+        QCOMPARE(rows.recordCount(), 3);
+    }
+    QVERIFY(watchActs(watch));
+    QCOMPARE(rows.recordCount(), 4);
+    QCOMPARE(rows.fieldByName(QStringLiteral("RefNumber")).asString(), QStringLiteral("2010002"));
+    QCOMPARE(rows.fieldByName(QStringLiteral("ProjectName")).asString(), QStringLiteral("乙改的"));
+    QCOMPARE(first.script.texts(), QStringList());
+    QVERIFY(first.ctx().CurrentItemID == 1);
+
+    // A change to another table (a staff name) leaves the list alone.
+    QVERIFY(second.exec(QStringLiteral("Insert Into E_XMJL (Name) Values ('乙')")));
+    QTest::qWait(200);
+    QVERIFY(!watch.check());
+}
+
+void TestServerSeats::aSetDeletedElsewhereClosesWithAMessage() {
+    TestEnv first;
+    QVERIFY(first.ok());
+    TestEnv second(first.server());
+    QVERIFY(second.ok());
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (2, 2011, '2011年')")));
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010001')")));
+    first.ctx().CurrentItemID = 1;
+    first.ctx().CurrentItemYear = 2010;
+    FakeMainHost host(first.ctx());
+    host.OpenRefList(ListSql, {1});
+    RefListWatch watch(first.ctx(), host);
+
+    // Another set changing is no reason to close this one.
+    QVERIFY(second.exec(QStringLiteral("Update R_Item Set YearText='2011' Where ItemID=2")));
+    QTest::qWait(200);
+    QVERIFY(!watch.check());
+    QCOMPARE(first.ctx().CurrentItemID, 1);
+    QVERIFY(!host.calls.contains(QStringLiteral("CloseRefList")));
+
+    QVERIFY(second.exec(QStringLiteral("Delete From R_RefList Where ItemID=1")));
+    QVERIFY(second.exec(QStringLiteral("Delete From R_Item Where ItemID=1")));
+    // The two deletions commit apart, so their notices may come in one check or in two.
+    for (int i = 0; i < 100 && first.ctx().CurrentItemID != 0; ++i) {
+        watch.check();
+        QTest::qWait(20);
+    }
+    QCOMPARE(first.ctx().CurrentItemID, 0);
+    QCOMPARE(first.ctx().CurrentItemYear, 0);
+    QVERIFY(host.calls.contains(QStringLiteral("CloseRefList")));
+    QCOMPARE(host.commandsEnabled, 0);
+    QVERIFY(host.itemStatus.isEmpty());
+    QCOMPARE(host.RefListQuery().Query().recordCount(), 0);
+    QCOMPARE(first.script.texts(), QStringList{QStringLiteral("当前账套已被其他用户删除，介绍信列表已关闭。")});
+    // Once closed, later notices change nothing and say nothing.
+    QVERIFY(second.exec(QStringLiteral("Delete From R_Item Where ItemID=2")));
+    QTest::qWait(200);
+    QVERIFY(!watch.check());
+    QCOMPARE(first.script.texts().size(), 1);
 }
 
 QTEST_MAIN(TestServerSeats)
