@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 namespace EngineCopy {
 
@@ -43,6 +44,33 @@ bool facts(Database& db, QStringList* out, QString* error) {
     return true;
 }
 
+// A server keeps one letter per number in an account set; a file, above all one taken over from an older
+// program, may hold two. They are named all at once, before anything is written, rather than the copy failing
+// on the first of them.
+bool noTwinNumbers(Database& source, QString* error) {
+    RecordSet twins(source);
+    if (!twins.open(QStringLiteral("Select r.ItemID, i.YearText, i.CorpName, r.RefNumber, Count(*) From R_RefList r "
+                                   "Left Join R_Item i On i.ItemID = r.ItemID "
+                                   "Where r.RefNumber Is Not Null And r.RefNumber <> '' "
+                                   "Group By r.ItemID, r.RefNumber Having Count(*) > 1 Order By r.ItemID, r.RefNumber"),
+                    {}, error))
+        return false;
+    if (twins.recordCount() == 0)
+        return true;
+    QStringList lines;
+    const int shown = std::min(twins.recordCount(), 20);
+    for (int r = 0; r < shown; ++r)
+        lines << QStringLiteral("帐套 %1（%2 %3）编号 %4：%5 份")
+                     .arg(twins.text(r, 0), twins.text(r, 1), twins.text(r, 2), twins.text(r, 3), twins.text(r, 4));
+    if (twins.recordCount() > shown)
+        lines << QStringLiteral("……共 %1 个编号重复").arg(twins.recordCount());
+    if (error)
+        *error = QStringLiteral("以下介绍信编号在同一帐套中重复，数据库服务器不允许重复编号，没有复制。"
+                                "请先在本机修改这些介绍信的编号后再迁移。\n%1")
+                     .arg(lines.join(QLatin1Char('\n')));
+    return false;
+}
+
 } // namespace
 
 bool copyAll(Database& source, Database& target, bool replace, QString* summary, QString* error) {
@@ -63,6 +91,8 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
         return false;
     QStringList before;
     if (!facts(source, &before, error))
+        return false;
+    if (target.isServer() && !noTwinNumbers(source, error))
         return false;
 
     Transaction writing(target);

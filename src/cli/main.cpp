@@ -58,8 +58,9 @@ int init(const QStringList& args) {
         ServerSettings server = settings.serverSettings();
         server.password = qEnvironmentVariable("PGPASSWORD");
         QString error;
-        if (!DatabaseSetup::createOnServer(server, settings.defaultPassword(), &error)) {
-            if (parser.isSet(ifMissing) && error.contains(QStringLiteral("不会覆盖")))
+        bool existed = false;
+        if (!DatabaseSetup::createOnServer(server, settings.defaultPassword(), &error, &existed)) {
+            if (parser.isSet(ifMissing) && existed)
                 return 0;
             err(error);
             return 1;

@@ -92,7 +92,8 @@ bool createFile(const QString& path, const QByteArray& key, const QString* defau
 }
 
 } // namespace
-bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error) {
+
+bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error, bool* existed) {
     const QString schema = resourceText(QStringLiteral(":/data/schema-postgresql.sql"));
     const QString seed = resourceText(QStringLiteral(":/data/seed.sql"));
     if (schema.isEmpty() || seed.isEmpty()) {
@@ -100,12 +101,8 @@ bool createOnServer(const ServerSettings& server, const QString& defaultPassword
             *error = QStringLiteral("程序缺少数据库结构文件。");
         return false;
     }
-    const QString hash = HashPassword(defaultPassword);
-    if (hash.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("无法生成密码摘要。");
-        return false;
-    }
+    if (existed)
+        *existed = false;
     Database db;
     db.setDescriber(&DbMessages::describe);
     QString msg;
@@ -115,8 +112,16 @@ bool createOnServer(const ServerSettings& server, const QString& defaultPassword
         return false;
     }
     if (db.hasTable(QStringLiteral("SchemaVersion"))) {
+        if (existed)
+            *existed = true;
         if (error)
             *error = QStringLiteral("服务器“%1”上已有本系统的数据库，不会覆盖。").arg(db.serverName());
+        return false;
+    }
+    const QString hash = HashPassword(defaultPassword);
+    if (hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法生成密码摘要。");
         return false;
     }
     DbError why;

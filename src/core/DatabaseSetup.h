@@ -20,8 +20,10 @@ bool create(const QString& path, const QByteArray& key, const QString& defaultPa
 // import of an older database) and sets a password itself only where a seeded user stays.
 bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error);
 // Makes the schema and seed in the empty database the settings name on a server, all in one transaction.
-// A database that already holds the program's tables is refused, never changed.
-bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error);
+// A database that already holds the program's tables is refused, never changed; *existed (when given) then
+// says that this was the reason.
+bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error,
+                    bool* existed = nullptr);
 
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace PgDialect {
 
 namespace {
@@ -46,14 +48,40 @@ Translation translate(const QString& sql, const QHash<QString, QString>& names) 
 
 namespace {
 
+// An ORDER BY being copied. The file engine sorts no value (NULL) before every other, the server after every
+// other: each sort term gets NULLS FIRST (or LAST when descending) unless it says where its NULLs go.
+struct OrderClause {
+    int depth = 0;    // the brackets around the clause
+    bool any = false; // the current term has something in it
+    bool nulls = false;
+    QString lastWord;
+};
+
+void endTerm(OrderClause& clause, QString& out) {
+    if (clause.any && !clause.nulls)
+        out += clause.lastWord == QLatin1String("DESC") ? QStringLiteral("\nNULLS LAST") : QStringLiteral("\nNULLS FIRST");
+    clause.any = clause.nulls = false;
+    clause.lastWord.clear();
+}
+
 Translation translateWith(const QString& sql, const QHash<QString, QString>& names, QHash<QString, QString>* aliases) {
     Translation t;
     QString& out = t.sql;
     out.reserve(sql.size() + 16);
     const int n = int(sql.size());
     QString previousWord; // the last keyword or name, upper-cased, for AS and COLLATE
+    std::vector<OrderClause> orders;
+    int depth = 0;
+    // Words that end a sort clause at its own depth.
+    static const QSet<QString> afterOrder = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                             QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+                                             QStringLiteral("INTERSECT"), QStringLiteral("ROWS"), QStringLiteral("RANGE"),
+                                             QStringLiteral("GROUPS")};
+    auto inOrder = [&] { return !orders.empty() && orders.back().depth == depth; };
     int i = 0;
     while (i < n) {
+        if (inOrder() && !sql.at(i).isSpace())
+            orders.back().any = true;
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'')) {
             int j = i + 1;
@@ -140,6 +168,24 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
             const bool call = j < n && sql.at(j) == QLatin1Char('(');
             if (t.firstWord.isEmpty())
                 t.firstWord = upper;
+            if (inOrder()) {
+                if (afterOrder.contains(upper)) {
+                    endTerm(orders.back(), out);
+                    orders.pop_back();
+                    out += QLatin1Char(' ');
+                } else if (upper == QLatin1String("NULLS")) {
+                    orders.back().nulls = true;
+                } else {
+                    orders.back().lastWord = upper;
+                }
+            }
+            if (upper == QLatin1String("BY") && previousWord == QLatin1String("ORDER")) {
+                out += word;
+                previousWord = upper;
+                i = j;
+                orders.push_back(OrderClause{depth});
+                continue;
+            }
             if (upper == QLatin1String("LIKE")) {
                 out += QStringLiteral("ILIKE");
             } else if (upper == QLatin1String("GLOB")) {
@@ -163,8 +209,24 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
         }
         if (!c.isSpace())
             previousWord.clear();
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
+            if (inOrder()) {
+                endTerm(orders.back(), out);
+                orders.pop_back();
+            }
+            if (c == QLatin1Char(')'))
+                --depth;
+        } else if (c == QLatin1Char(',') && inOrder()) {
+            endTerm(orders.back(), out);
+        }
         out += c;
         ++i;
+    }
+    while (!orders.empty()) {
+        endTerm(orders.back(), out);
+        orders.pop_back();
     }
     return t;
 }

@@ -31,6 +31,14 @@ bool RecordSet::openServer(const QString& sql, const QVariantList& params, DbErr
     if (shape.simple) {
         QString text = sql;
         text.insert(shape.fromPos, QStringLiteral(", rowid AS %1 ").arg(kRowIdAlias));
+        if (!shape.ordered) {
+            // Without an order of its own a table's rows come from the file engine in the order they were
+            // stored, and stay there when they are changed; the server moves a changed row to wherever its new
+            // version lands. The stored row number keeps the file engine's order.
+            while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char(';')))
+                text.chop(1);
+            text += QStringLiteral("\nORDER BY rowid NULLS LAST"); // never NULL: the index's own order
+        }
         // A failed statement spoils an open transaction on the server; a savepoint keeps it whole.
         const bool guard = m_db.inTransaction();
         if (guard)

@@ -65,6 +65,9 @@ SelectShape scanSelect(const QString& sql) {
     // Words after which a comma or parenthesis no longer belongs to the list of tables.
     static const QSet<QString> endOfFrom = {QStringLiteral("WHERE"), QStringLiteral("ORDER"),
                                             QStringLiteral("LIMIT")};
+    // Words after which the rows come in an order of the statement's own, or only some of them.
+    static const QSet<QString> ordering = {QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("OFFSET"),
+                                           QStringLiteral("FETCH"), QStringLiteral("FOR")};
 
     SelectShape shape;
     const int n = int(sql.size());
@@ -116,9 +119,11 @@ SelectShape scanSelect(const QString& sql) {
                 const int next = skipBlank(sql, j);
                 if (next < n && sql.at(next) == QLatin1Char('('))
                     blocked = true;
-            } else if (endOfFrom.contains(word)) {
+            } else if (endOfFrom.contains(word) || ordering.contains(word)) {
                 inFrom = false;
             }
+            if (shape.fromPos >= 0 && ordering.contains(word))
+                shape.ordered = true;
         }
         i = j;
     }

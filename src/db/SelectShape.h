@@ -8,6 +8,7 @@
 struct SelectShape {
     int fromPos = -1; // index of the FROM keyword, -1 when there is none at the top level
     bool simple = false;
+    bool ordered = false; // ORDER BY, LIMIT, OFFSET, FETCH or FOR at the top level after FROM
 };
 
 // Strings, quoted names ("x", [x], `x`) and comments are skipped, so a keyword inside them counts for nothing;

@@ -11,7 +11,7 @@ namespace {
 const char* const kMonthOf = "CAST(substr(DateStart,6,2) AS INTEGER)";
 const char* const kHasDate = "DateStart GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'";
 // A voided letter was never issued: it is neither counted nor paid. NULL is a letter never voided.
-const char* const kIssued = "ifnull(BlankOut,0)<>1";
+const char* const kIssued = "coalesce(BlankOut,0)<>1";
 // Only stored numbers add up; a text that never became a number counts 0.
 const char* const kAmount = "CASE WHEN typeof(CountCost) IN ('integer','real') THEN CountCost ELSE 0 END";
 

@@ -458,8 +458,7 @@ void TestClient::refusedPostKeepsEditorOpen() {
     TestEnv env;
     QVERIFY(env.ok());
     addAgents(env);
-    env.exec(QStringLiteral("Create Trigger NoMoreAgents Before Insert On E_Client "
-                            "Begin Select Raise(Abort, 'register is closed'); End"));
+    QVERIFY(env.refuse(QStringLiteral("E_Client"), QStringLiteral("INSERT"), QStringLiteral("register is closed")));
     TFrmClient list(env.ctx(), ClientMode::Manage);
     bool stayedOpen = false;
     QString keptName;

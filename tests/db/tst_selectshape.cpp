@@ -9,6 +9,8 @@ class TestSelectShape : public QObject {
 private slots:
     void shape_data();
     void shape();
+    void ordered_data();
+    void ordered();
 };
 
 void TestSelectShape::shape_data() {
@@ -83,6 +85,27 @@ void TestSelectShape::shape() {
     }
     QVERIFY2(shape.fromPos >= 0, qPrintable(sql));
     QCOMPARE(sql.mid(shape.fromPos), fromOn);
+}
+
+void TestSelectShape::ordered_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("ordered");
+    QTest::newRow("plain") << "Select * From R_RefList where ItemID=?" << false;
+    QTest::newRow("order by") << "Select * From E_SGR Where ID=? Order by Name" << true;
+    QTest::newRow("limit") << "select * from E_SGR limit 10" << true;
+    QTest::newRow("offset") << "Select * From E_SGR Offset 5" << true;
+    QTest::newRow("for update") << "Select * From E_SGR For Update" << true;
+    QTest::newRow("in a string") << "Select * From E_SGR Where Name = 'order by x limit 1'" << false;
+    QTest::newRow("in a comment") << "Select * From E_SGR -- order by Name\n" << false;
+    QTest::newRow("in a subquery") << "Select * From E_SGR Where ID In (Select ID From T Order By ID Limit 1)" << false;
+    QTest::newRow("quoted column") << "Select \"Order\" From T" << false;
+    QTest::newRow("column named like it") << "Select Order_No, Fetch_Date From T" << false;
+}
+
+void TestSelectShape::ordered() {
+    QFETCH(QString, sql);
+    QFETCH(bool, ordered);
+    QCOMPARE(scanSelect(sql).ordered, ordered);
 }
 
 QTEST_APPLESS_MAIN(TestSelectShape)

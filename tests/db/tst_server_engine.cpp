@@ -5,12 +5,21 @@
 
 #include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
+#include "core/DataCon.h"
+#include "core/ServerLogin.h"
+#include "support/Modal.h"
+#include "ui/Prompt.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,12 +90,15 @@ private slots:
     void initTestCase();
     void sameAnswersOnBothEngines_data();
     void sameAnswersOnBothEngines();
+    void aListWithoutOrderKeepsItAfterAnEdit();
     void editOfAChangedRowIsRefusedKeepingWhatWasTyped();
     void rowDeletedUnderAnOpenEditorIsSaidToBeGone();
     void serverGoneIsToldAndTheNextCommandReconnects();
     void secondHostTakesOverWhenTheFirstIsDown();
     void cliInitMakesTheSchemaOnTheServerOnce();
     void otherSeatsChangesAreHeard();
+    void passwordIsAskedAgainUntilRightOrCancelled();
+    void passwordDialogTakesThePasswordHidden();
     void migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters();
     void backupIsAFileAndRestoreWaitsForOtherSeats();
 
@@ -140,6 +152,13 @@ void TestServerEngine::sameAnswersOnBothEngines_data() {
         << QStringLiteral("Select RefNumber From R_RefList where ProjectName like ?") << QVariantList{QStringLiteral("ä%")} << 0;
     QTest::newRow("pinyin order") << QStringLiteral("Select Transactor, DateStart From R_RefList Where ItemID=? Order BY Transactor COLLATE PINYIN,DateStart")
                                   << QVariantList{1} << 5;
+    QTest::newRow("no amount sorts first") << QStringLiteral("Select RefNumber, CountCost From R_RefList Where ItemID=? Order By CountCost, RefNumber")
+                                           << QVariantList{1} << 5;
+    QTest::newRow("and last when descending")
+        << QStringLiteral("Select RefNumber From R_RefList Where ItemID=? Order By CountCost Desc, Memo COLLATE PINYIN, RefNumber")
+        << QVariantList{1} << 5;
+    QTest::newRow("no memo before an empty one") << QStringLiteral("Select RefNumber, Memo From R_RefList Where ItemID=? Order By Memo, RefNumber Desc")
+                                                 << QVariantList{1} << 5;
     QTest::newRow("monthly sums") << stats << QVariantList{1} << 3;
     QTest::newRow("sums by clerk")
         << QStringLiteral("Select Transactor AS T, total(CountCost) AS V From R_RefList Where ItemID=? Group By Transactor Order BY Transactor COLLATE PINYIN")
@@ -182,6 +201,29 @@ void TestServerEngine::sameAnswersOnBothEngines() {
             QCOMPARE(server.text(r, c), file.text(r, c));
         }
     }
+}
+
+void TestServerEngine::aListWithoutOrderKeepsItAfterAnEdit() {
+    // The letter list asks for no order: the file engine gives the rows as they were stored, before and after
+    // one of them is saved; the server must not move a saved row to the end.
+    const QString sql = QStringLiteral("Select RefNumber From R_RefList where ItemID=?");
+    auto numbers = [&](Database& db) {
+        RecordSet rs(db);
+        QStringList out;
+        if (!rs.open(sql, {1}, nullptr))
+            return QStringList{QStringLiteral("(failed)")};
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.text(r, 0);
+        return out;
+    };
+    const QStringList before = numbers(m_file);
+    QCOMPARE(before.size(), 5);
+    QCOMPARE(numbers(m_server), before);
+    for (Database* db : {&m_file, &m_server})
+        QVERIFY(db->exec(QStringLiteral("Update R_RefList Set CountCost=CountCost Where RefNumber=?"),
+                         {before.first()}, nullptr));
+    QCOMPARE(numbers(m_file), before);
+    QCOMPARE(numbers(m_server), before);
 }
 
 void TestServerEngine::editOfAChangedRowIsRefusedKeepingWhatWasTyped() {
@@ -374,6 +416,7 @@ void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters(
                       .arg(s.host, s.port, s.name, s.user)
                       .toUtf8());
     }
+    QString said; // the last run's stderr
     auto migrate = [&](const QStringList& options) {
         QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -381,6 +424,7 @@ void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters(
         cli.setProcessEnvironment(env);
         cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("migrate")} + options);
         cli.waitForFinished(120000);
+        said = QString::fromUtf8(cli.readAllStandardError());
         return cli.exitCode();
     };
     const QString letters = QStringLiteral("Select * From R_RefList Order By ItemID, RefNumber");
@@ -419,6 +463,20 @@ void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters(
     QCOMPARE(back.scalar(QStringLiteral("Select Count(*) From R_Item"), {}, nullptr).toLongLong(), 3);
     QCOMPARE(back.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble(),
              m_file.scalar(QStringLiteral("Select total(CountCost) From R_RefList"), {}, nullptr).toDouble());
+
+    // A file with two letters under one number in a set (as an older program could leave them) does not go to
+    // a server, which allows no such twins: the twins are named, and the server keeps what it had.
+    QVERIFY(back.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) VALUES (1, '2024001', '重号')"),
+                      {}, nullptr));
+    back.close();
+    QCOMPARE(migrate({QStringLiteral("--to"), QStringLiteral("postgresql"), QStringLiteral("--replace")}), 1);
+    QVERIFY2(said.contains(QStringLiteral("编号 2024001：2 份")) && said.contains(QStringLiteral("没有复制")), qPrintable(said));
+    QCOMPARE(server.scalar(QStringLiteral("Select Count(*) From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toLongLong(),
+             1);
+    QCOMPARE(server.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber=?"), {QStringLiteral("2024001")}, nullptr)
+                 .toString(),
+             QStringLiteral("服务器上改过"));
 }
 
 void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
@@ -443,6 +501,98 @@ void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
     QTest::qWait(200);
     QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error), qPrintable(error));
     QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+}
+
+void TestServerEngine::passwordIsAskedAgainUntilRightOrCancelled() {
+    // A role that must give its password (the test cluster trusts everyone else).
+    const ServerSettings s = newServerDatabase();
+    QString error;
+    Database admin;
+    QVERIFY2(admin.connectServer(PgTestServer::cluster(), &error), qPrintable(error));
+    QVERIFY(admin.exec(QStringLiteral("DROP ROLE IF EXISTS pw_clerk"), {}, &error));
+    QVERIFY2(admin.exec(QStringLiteral("CREATE ROLE pw_clerk LOGIN SUPERUSER PASSWORD 'richtig-123'"), {}, &error),
+             qPrintable(error));
+    QFile hba(PgTestServer::dataFolder() + QStringLiteral("/pg_hba.conf"));
+    QVERIFY(hba.open(QIODevice::ReadOnly));
+    const QByteArray trusted = hba.readAll();
+    hba.close();
+    auto writeHba = [&](const QByteArray& text) {
+        QFile f(hba.fileName());
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    QVERIFY(writeHba("local all pw_clerk scram-sha-256\nhost all pw_clerk 127.0.0.1/32 scram-sha-256\n" + trusted));
+    QVERIFY(admin.exec(QStringLiteral("SELECT pg_reload_conf()"), {}, &error));
+    QTest::qWait(300);
+
+    QTemporaryDir home;
+    {
+        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=pw_clerk\n")
+                      .arg(s.host, s.port, s.name)
+                      .toUtf8());
+    }
+    const AppSettings settings(home.path());
+    Prompt prompt;
+    QStringList reasons;
+    QStringList answers{QStringLiteral("falsch"), QStringLiteral("richtig-123")};
+    {
+        TDataFrmCon con;
+        con.askServerPassword = [&](const ServerSettings& server, const QString& reason) {
+            reasons << reason;
+            return server.user == QLatin1String("pw_clerk") && !answers.isEmpty() ? answers.takeFirst() : QString();
+        };
+        QVERIFY(con.DataModuleCreate(home.path(), settings, prompt));
+        QVERIFY(con.ADOConData.isServer());
+        // Asked first without a reason, then told why the first answer failed.
+        QCOMPARE(reasons.size(), 2);
+        QVERIFY(reasons.at(0).isEmpty());
+        QVERIFY2(reasons.at(1).contains(QStringLiteral("密码")), qPrintable(reasons.at(1)));
+    }
+    {
+        // Cancelled: no connection, and no more questions.
+        TDataFrmCon con;
+        int asked = 0;
+        con.askServerPassword = [&](const ServerSettings&, const QString&) {
+            ++asked;
+            return QString();
+        };
+        QVERIFY(!con.DataModuleCreate(home.path(), settings, prompt));
+        QCOMPARE(asked, 1);
+        QVERIFY(!con.ADOConData.isOpen());
+    }
+    QVERIFY(writeHba(trusted));
+    QVERIFY(admin.exec(QStringLiteral("SELECT pg_reload_conf()"), {}, &error));
+}
+
+void TestServerEngine::passwordDialogTakesThePasswordHidden() {
+    ServerSettings server;
+    server.host = QStringLiteral("db1.office.lan");
+    server.name = QStringLiteral("intro_letters");
+    server.user = QStringLiteral("intro_clerk");
+    for (const bool accept : {true, false}) {
+        bool seen = false;
+        whenModal<QDialog>(
+            [&](QDialog* d) {
+                QCOMPARE(d->objectName(), QStringLiteral("FrmServerLogin"));
+                QCOMPARE(d->windowTitle(), QStringLiteral("连接数据库服务器"));
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("TxtServerPassword"));
+                QVERIFY(edit);
+                QCOMPARE(edit->echoMode(), QLineEdit::Password);
+                const QString text = d->findChild<QLabel*>()->text();
+                QVERIFY2(text.startsWith(QStringLiteral("密码不对。")) && text.contains(QStringLiteral("db1.office.lan")) &&
+                             text.contains(QStringLiteral("intro_clerk")),
+                         qPrintable(text));
+                QTest::keyClicks(edit, QStringLiteral("geheim 1"));
+                edit->insert(QStringLiteral("密码")); // typed through an input method
+                auto* box = d->findChild<QDialogButtonBox*>();
+                box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            },
+            &seen);
+        const QString answer = ServerLogin::askPassword(server, QStringLiteral("密码不对"));
+        QVERIFY(seen);
+        QCOMPARE(answer, accept ? QStringLiteral("geheim 1密码") : QString());
+    }
 }
 
 QTEST_MAIN(TestServerEngine)

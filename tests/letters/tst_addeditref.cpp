@@ -988,16 +988,8 @@ void TestAddEditRef::olderLongerTextKeptWhole() {
 
 void TestAddEditRef::failedPostKeepsDialog() {
     World w;
-    // A trigger that refuses every letter stands in for a full disk, in each engine's own dialect.
-    if (TestEnv::serverRun()) {
-        w.env.db().execScript(QStringLiteral(
-            "Create Function no_letters() Returns trigger Language plpgsql As $$ Begin Raise Exception '磁盘已满'; End $$; "
-            "Create Trigger NoLetters Before Insert On \"R_RefList\" For Each Row Execute Function no_letters();"),
-            nullptr);
-    } else {
-        w.env.exec(
-            "Create Trigger NoLetters Before Insert On R_RefList Begin Select Raise(Abort, '磁盘已满'); End");
-    }
+    // A database that refuses every letter stands in for a full disk.
+    QVERIFY(w.env.refuse(QStringLiteral("R_RefList"), QStringLiteral("INSERT"), QStringLiteral("磁盘已满")));
     auto e = w.editor(1);
     nameIt(e.get());
     e->BtnOKClick();
@@ -1006,7 +998,7 @@ void TestAddEditRef::failedPostKeepsDialog() {
     QVERIFY(w.env.script.lastText().contains(QStringLiteral("没有保存")));
     QCOMPARE(w.list->Query().state(), RecordSet::State::Browse);
     QCOMPARE(w.list->Query().recordCount(), 0);
-    w.env.exec(TestEnv::serverRun() ? "Drop Trigger NoLetters On R_RefList" : "Drop Trigger NoLetters");
+    QVERIFY(w.env.allow(QStringLiteral("R_RefList"), QStringLiteral("INSERT")));
     e->BtnOKClick();
     QVERIFY(saved(e.get()));
     QCOMPARE(w.letters(), 1);

@@ -52,8 +52,10 @@ struct World {
                {"株洲 50_50 项目", "株洲城投", "王五", "李审批", "王经理", "水利", "丙申请", "赵主办", "褚委托",
                 "a b", "卫代理", "430101199003030033", "代理丙单位"},
                "2010-04-01");
-        // Same number as the first: the main list focuses the first of them.
-        letter(7, "2010001", {"重号工程", "", "", "", "", "", "", "", "", "", "", "", ""}, "2010-05-01");
+        // Same number as the first: the main list focuses the first of them. (A file taken over from an older
+        // program may hold such twins; a server's unique key on set and number never lets them in.)
+        if (!TestEnv::serverRun())
+            letter(7, "2010001", {"重号工程", "", "", "", "", "", "", "", "", "", "", "", ""}, "2010-05-01");
         letter(8, "2011001",
                {"长沙\"A\"座大楼 O'Brien 50_50 100% 孙代理", "湖南省建设厅", "张三", "李审批", "王经理", "房建",
                 "甲申请", "赵主办", "钱委托", "第一份备注", "孙代理", "430101197001010011", "代理甲单位"},
@@ -241,6 +243,8 @@ void TestLetterSearch::modeSwitch() {
 }
 
 void TestLetterSearch::doubleClickFocusesTheLetter() {
+    if (TestEnv::serverRun())
+        QSKIP("a server holds no two letters of one set under one number");
     World w;
     RecordSet& main = w.list.Query();
     main.moveTo(2);

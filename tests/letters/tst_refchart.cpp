@@ -76,7 +76,9 @@ void TestRefChart::statistics() {
     letter(env, 1, QStringLiteral("2011-03-20"), QStringLiteral("王五"), 50.5);
     // No date: counts for its transactor, in no month. Not a number: counts 0.
     letter(env, 1, QVariant(), QVariant(), 7.0);
-    letter(env, 1, QStringLiteral("2010-13-01"), QString(), QStringLiteral("甲"));
+    // (A file taken over from an older program may hold text in an amount; a server's amount column holds none.)
+    if (!TestEnv::serverRun())
+        letter(env, 1, QStringLiteral("2010-13-01"), QString(), QStringLiteral("甲"));
     // A voided letter was never issued: it counts nowhere. One voided and restored again counts.
     letter(env, 1, QStringLiteral("2010-03-09"), QStringLiteral("王五"), 1000.0, 1);
     letter(env, 1, QStringLiteral("2010-03-10"), QStringLiteral("赵六"), 3.0, 1);

@@ -341,8 +341,7 @@ void TestRefItem::editorFailedPostStaysOpen() {
     TestEnv env;
     QVERIFY(env.ok());
     addSets(env);
-    env.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse_item BEFORE INSERT ON R_Item BEGIN SELECT RAISE(ABORT,'x'); END"));
+    QVERIFY(env.refuse(QStringLiteral("R_Item"), QStringLiteral("INSERT")));
     TADOClass items(env.db(), env.prompt);
     items.Search(QStringLiteral("Select * From R_Item"));
     TFrmAddRefItem editor(env.ctx(), items, 1);
@@ -354,7 +353,7 @@ void TestRefItem::editorFailedPostStaysOpen() {
     QVERIFY(editor.isVisible());
     QCOMPARE(items.Query().recordCount(), 2);
     QCOMPARE(items.Query().state(), RecordSet::State::Browse);
-    env.exec(QStringLiteral("DROP TRIGGER refuse_item"));
+    QVERIFY(env.allow(QStringLiteral("R_Item"), QStringLiteral("INSERT")));
     editor.BtnOKClick();
     QVERIFY(!editor.isVisible());
     QCOMPARE(items.Query().recordCount(), 3);
@@ -397,18 +396,15 @@ void TestRefItem::deleteAnswer() {
 }
 
 void TestRefItem::deleteFailingMidwayKeepsAll_data() {
-    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("refusing"); // the table that refuses deletions
     QTest::addColumn<int>(
         "messages"); // the query helper's own message comes first when it ran the failing part
-    QTest::newRow("letters refuse") << "CREATE TEMP TRIGGER refuse BEFORE DELETE ON R_RefList "
-                                       "BEGIN SELECT RAISE(ABORT,'x'); END"
-                                    << 2;
-    QTest::newRow("set refuses after its letters went")
-        << "CREATE TEMP TRIGGER refuse BEFORE DELETE ON R_Item BEGIN SELECT RAISE(ABORT,'x'); END" << 1;
+    QTest::newRow("letters refuse") << "R_RefList" << 2;
+    QTest::newRow("set refuses after its letters went") << "R_Item" << 1;
 }
 
 void TestRefItem::deleteFailingMidwayKeepsAll() {
-    QFETCH(QString, trigger);
+    QFETCH(QString, refusing);
     QFETCH(int, messages);
     TestEnv env;
     QVERIFY(env.ok());
@@ -416,7 +412,7 @@ void TestRefItem::deleteFailingMidwayKeepsAll() {
     env.loginAs(QStringLiteral("张三"), TestEnv::allRights());
     env.ctx().CurrentItemID = 1;
     env.ctx().CurrentItemYear = 2011;
-    env.exec(trigger);
+    QVERIFY(env.refuse(refusing, QStringLiteral("DELETE")));
     FakeMainHost host(env.ctx());
     TFrmRefItem dialog(env.ctx(), host);
     env.script.answer(Prompt::Yes);

@@ -250,8 +250,7 @@ void TestCorpInfo::closeBoxClosesWithoutChecks() {
 void TestCorpInfo::failedPostKeepsDialog() {
     TestEnv env;
     QVERIFY(env.ok());
-    env.exec(QStringLiteral(
-        "CREATE TEMP TRIGGER refuse_corp BEFORE INSERT ON R_Corp BEGIN SELECT RAISE(ABORT,'x'); END"));
+    QVERIFY(env.refuse(QStringLiteral("R_Corp"), QStringLiteral("INSERT")));
     TFrmCorpInfo dialog(env.ctx());
     edit(dialog, "TxtCorpName")->setText(QStringLiteral("甲公司"));
     edit(dialog, "TxtRefID")->setText(QStringLiteral("甲介"));
@@ -263,7 +262,7 @@ void TestCorpInfo::failedPostKeepsDialog() {
     QCOMPARE(edit(dialog, "TxtCorpName")->text(), QStringLiteral("甲公司"));
     QCOMPARE(corpRows(env).size(), 0);
     // Once the database takes the row again, the same dialog stores it.
-    env.exec(QStringLiteral("DROP TRIGGER refuse_corp"));
+    QVERIFY(env.allow(QStringLiteral("R_Corp"), QStringLiteral("INSERT")));
     dialog.BtnOKClick();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(corpRows(env).size(), 1);

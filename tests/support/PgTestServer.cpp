@@ -37,6 +37,8 @@ int counter = 0;
 
 } // namespace
 
+QString dataFolder() { return stateValue(QStringLiteral("PGDIR")) + QStringLiteral("/data"); }
+
 bool available() { return !stateFile().isEmpty() && QFile::exists(stateFile()); }
 
 ServerSettings cluster() {

@@ -85,6 +85,35 @@ bool TestEnv::exec(const QString& sql, const QVariantList& params) {
     return done;
 }
 
+namespace {
+
+QString refusalName(const QString& table, const QString& operation) {
+    return QStringLiteral("refuse_%1_%2").arg(table, operation).toLower();
+}
+
+} // namespace
+
+bool TestEnv::refuse(const QString& table, const QString& operation, const QString& message) {
+    const QString name = refusalName(table, operation);
+    QString quoted = message;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (!db().isServer())
+        return exec(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT,'%4'); END")
+                        .arg(name, operation, table, quoted));
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                               "'BEGIN RAISE EXCEPTION ''%2''; END'")
+                    .arg(name, quoted)) &&
+           exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(name, operation, table));
+}
+
+bool TestEnv::allow(const QString& table, const QString& operation) {
+    const QString name = refusalName(table, operation);
+    return exec(db().isServer() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table)
+                                : QStringLiteral("DROP TRIGGER %1").arg(name));
+}
+
 QVariant TestEnv::scalar(const QString& sql, const QVariantList& params) {
     QString error;
     bool good = false;

@@ -37,6 +37,12 @@ public:
     // Fixture rows: runs one statement; fails the running test when it does not succeed.
     bool exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // From now on the database refuses every operation ("INSERT", "UPDATE" or "DELETE") on the table, on
+    // either engine, as a full disk or a lost right would: for tests of what a failed write leaves behind.
+    // The message is what the database says (the program shows it after its own words).
+    bool refuse(const QString& table, const QString& operation, const QString& message = QStringLiteral("refused"));
+    // Takes the refusal back.
+    bool allow(const QString& table, const QString& operation);
     // Logs in as a user of the given rights text without the dialog.
     void loginAs(const QString& name, const QString& rights);
     static QString allRights();
