@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace LegacyImport {
 
@@ -163,9 +164,12 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         const bool letters = t.name == QLatin1String("R_RefList");
         const int itemCol = letters ? int(columns.indexOf(QStringLiteral("\"ItemID\""))) : -1;
         const int costCol = letters ? int(columns.indexOf(QStringLiteral("\"CountCost\""))) : -1;
-        QMap<QString, QPair<qint64, double>> perSet;
+        QMap<qint64, QPair<qint64, double>> perSet; // letters without an account set apart, under "-"
+        QPair<qint64, double> noSet{0, 0.0};
         qint64 rows = 0;
         QVariantList values(wanted.size());
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        QByteArray textBytes;
         const bool ok = file.read(oldName, wanted, [&](qint64 rowNumber, const QList<LegacyValues::SourceValue>& row, QString* err) {
             for (int k = 0; k < row.size(); ++k) {
                 QString reason;
@@ -174,11 +178,43 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                     return false;
                 }
             }
-            DbError e;
+            // Text goes to the engine as UTF-8 lent from one buffer that lives as long as this row's step.
             insert.reset();
-            if (!insert.bind(values, &e)) {
-                *err = db.describe(e);
-                return false;
+            qsizetype need = 0;
+            for (const QVariant& v : std::as_const(values))
+                if (v.typeId() == QMetaType::QString)
+                    need += utf8.requiredSpace(static_cast<const QString*>(v.constData())->size());
+            if (textBytes.size() < need)
+                textBytes.resize(need * 2);
+            char* free = textBytes.data();
+            for (int k = 0; k < values.size(); ++k) {
+                const QVariant& v = values[k];
+                bool bound = false;
+                switch (v.typeId()) {
+                case QMetaType::UnknownType: bound = insert.bindNull(k + 1); break;
+                case QMetaType::LongLong: bound = insert.bindInteger(k + 1, *static_cast<const qint64*>(v.constData())); break;
+                case QMetaType::Double: bound = insert.bindDouble(k + 1, *static_cast<const double*>(v.constData())); break;
+                case QMetaType::QString: {
+                    char* end = utf8.appendToBuffer(free, *static_cast<const QString*>(v.constData()));
+                    bound = insert.bindUtf8(k + 1, free, end - free);
+                    free = end;
+                    break;
+                }
+                default: // no conversion gives another kind; should one, the whole row goes the general way
+                    DbError e;
+                    if (!insert.bind(values, &e)) {
+                        *err = db.describe(e);
+                        return false;
+                    }
+                    bound = true;
+                    k = int(values.size());
+                    break;
+                }
+                if (!bound) {
+                    *err = QStringLiteral("表 %1 第 %2 行无法写入新数据库：%3").arg(t.name).arg(rowNumber)
+                               .arg(db.describe(db.engineError()));
+                    return false;
+                }
             }
             if (insert.step() != Statement::Done) {
                 *err = QStringLiteral("表 %1 第 %2 行无法写入新数据库：%3").arg(t.name).arg(rowNumber)
@@ -186,8 +222,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                 return false;
             }
             if (letters) {
-                const QString set = itemCol >= 0 && !values[itemCol].isNull() ? values[itemCol].toString() : QStringLiteral("-");
-                auto& f = perSet[set];
+                auto& f = itemCol >= 0 && !values[itemCol].isNull() ? perSet[values[itemCol].toLongLong()] : noSet;
                 ++f.first;
                 if (costCol >= 0 && !values[costCol].isNull())
                     f.second += values[costCol].toDouble();
@@ -208,6 +243,8 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                 return fail(error);
         for (auto it = perSet.cbegin(); it != perSet.cend(); ++it)
             out.send(QStringLiteral("SET\t%1\t%2\t%3").arg(it.key()).arg(it.value().first).arg(sumText(it.value().second)));
+        if (noSet.first > 0)
+            out.send(QStringLiteral("SET\t-\t%1\t%2").arg(noSet.first).arg(sumText(noSet.second)));
         out.send(QStringLiteral("DONE\t%1\t%2").arg(t.name).arg(rows));
     }
     if (!db.commit(&error))

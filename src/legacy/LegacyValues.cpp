@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace LegacyValues {
@@ -61,7 +62,13 @@ bool jetDateToText(double days, QString* text) {
     const QDate d = QDate(1899, 12, 30).addDays(whole);
     if (!d.isValid() || d.year() < 100 || d.year() > 9999)
         return false;
-    *text = d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written by hand: a format string is parsed again for every value, and there are many.
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    char16_t out[10] = {char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+                        char16_t(u'0' + year % 10), u'-', char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'-',
+                        char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    *text = QString(reinterpret_cast<const QChar*>(out), 10);
     return true;
 }
 
@@ -80,14 +87,27 @@ QString moneyToText(qint64 v) {
     return s;
 }
 
+double moneyToDouble(qint64 v) {
+    // Up to 2^53 both numbers are exact doubles and one division rounds once: the double nearest to the
+    // decimal, the same one the decimal text would give. Beyond that, through the text.
+    constexpr qint64 exact = qint64(1) << 53;
+    if (v >= -exact && v <= exact)
+        return double(v) / 10000.0;
+    return moneyToText(v).toDouble();
+}
+
 bool decodeJet4Text(const QByteArray& raw, QString* text) {
-    const auto* b = reinterpret_cast<const unsigned char*>(raw.constData());
-    const qsizetype n = raw.size();
+    return decodeJet4Text(reinterpret_cast<const unsigned char*>(raw.constData()), raw.size(), text);
+}
+
+bool decodeJet4Text(const unsigned char* b, qsizetype n, QString* text) {
     QString s;
     if (n >= 2 && b[0] == 0xff && b[1] == 0xfe) {
         // Compressed: single bytes (the low half of a UTF-16 unit whose high half is 0); a 0 byte where a
         // character would begin switches to whole UTF-16 units, and the next such 0 back.
-        s.reserve(n);
+        s.resize(n); // never more units than bytes
+        char16_t* o = reinterpret_cast<char16_t*>(s.data());
+        qsizetype k = 0;
         bool compressed = true;
         qsizetype i = 2;
         while (i < n) {
@@ -95,19 +115,21 @@ bool decodeJet4Text(const QByteArray& raw, QString* text) {
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                s.append(QChar(char16_t(b[i])));
+                o[k++] = char16_t(b[i]);
                 ++i;
             } else {
                 if (i + 1 >= n)
                     return false; // half a unit
-                s.append(QChar(char16_t(b[i] | (b[i + 1] << 8))));
+                o[k++] = char16_t(b[i] | (b[i + 1] << 8));
                 i += 2;
             }
         }
+        s.truncate(k);
     } else {
         if (n % 2 != 0)
             return false;
-        s = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), n / 2);
+        s.resize(n / 2);
+        std::memcpy(s.data(), b, size_t(n)); // little-endian units, as the machine keeps them
     }
     // Half of a surrogate pair on its own is no character.
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -195,7 +217,12 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
     switch (kind) {
     case TargetKind::Text:
         switch (in.type) {
-        case Text: case Memo: case Numeric: *out = v.toString(); return true;
+        case Text: case Memo: case Numeric:
+            if (v.typeId() == QMetaType::QString)
+                *out = v; // shares the text
+            else
+                *out = v.toString();
+            return true;
         case Bool: case Byte: case Integer: case LongInteger: *out = QString::number(v.toLongLong()); return true;
         case Money: *out = moneyToText(v.toLongLong()); return true;
         case Float: case Double: *out = numberText(v.toDouble()); return true;
@@ -210,7 +237,12 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
         break;
     case TargetKind::Long: {
         switch (in.type) {
-        case Bool: case Byte: case Integer: case LongInteger: *out = v.toLongLong(); return true;
+        case Bool: case Byte: case Integer: case LongInteger:
+            if (v.typeId() == QMetaType::LongLong)
+                *out = v;
+            else
+                *out = v.toLongLong();
+            return true;
         default: break;
         }
         double d = 0;
@@ -241,8 +273,7 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
     case TargetKind::Number: {
         switch (in.type) {
         case Bool: case Byte: case Integer: case LongInteger: *out = double(v.toLongLong()); return true;
-        // Through the exact decimal, so the double is the one nearest to what was stored.
-        case Money: *out = moneyToText(v.toLongLong()).toDouble(); return true;
+        case Money: *out = moneyToDouble(v.toLongLong()); return true;
         case Float: case Double: {
             const double d = v.toDouble();
             if (!std::isfinite(d))

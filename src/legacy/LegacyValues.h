@@ -41,8 +41,11 @@ struct SourceValue {
 bool jetDateToText(double days, QString* text);
 // Ten-thousandths to the exact decimal, without trailing zeros: 12345678900 -> "1234567.89".
 QString moneyToText(qint64 tenThousandths);
+// Ten-thousandths to the double nearest to the exact decimal (12345678900 -> 1234567.89).
+double moneyToDouble(qint64 tenThousandths);
 // A Jet 4 text field: UTF-16LE, or the compressed form that starts FF FE. False when it does not decode.
 bool decodeJet4Text(const QByteArray& raw, QString* text);
+bool decodeJet4Text(const unsigned char* bytes, qsizetype size, QString* text);
 // A Jet 4 Numeric(precision, scale): a sign byte and a 128-bit magnitude, to exact decimal text.
 QString numericToText(const unsigned char* bytes17, int scale);
 
