@@ -36,9 +36,13 @@ struct SourceValue {
     QVariant value;
 };
 
-// Days since 1899-12-30 with the time as a fraction (negative days keep a positive time) to yyyy-MM-dd.
-// False for a value outside the years 100 to 9999 or not a number.
+// Days since 1899-12-30 with the time as a fraction (negative days keep a positive time: -1.25 is
+// 1899-12-29 06:00), read to the nearest second as Access shows it, so that a value a hair below midnight is
+// that midnight. jetDateToText gives yyyy-MM-dd, for our date columns, which keep no time; jetDateTimeToText
+// adds " hh:mm:ss" when the time is not midnight, for a text column. False for a value outside the years
+// 100 to 9999 or not a number.
 bool jetDateToText(double days, QString* text);
+bool jetDateTimeToText(double days, QString* text);
 // Ten-thousandths to the exact decimal, without trailing zeros: 12345678900 -> "1234567.89".
 QString moneyToText(qint64 tenThousandths);
 // Ten-thousandths to the double nearest to the exact decimal (12345678900 -> 1234567.89).
