@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <filesystem>
 
 namespace LegacyImport {
 
@@ -373,9 +374,63 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     return true;
 }
 
+// What the import changed beside the database, so that a step that fails after them (the last one is the
+// rename of the new database into place) leaves the folder as it found it: files made are removed, files
+// moved aside go back, folders made are removed again when empty, the settings file gets its old bytes.
+struct Changes {
+    QStringList made;                       // files this import created
+    QList<QPair<QString, QString>> movedAside; // (where it was, where it went)
+    QStringList madeFolders;                // outermost first
+    QString settings;                       // the settings file, once it is about to change
+    bool settingsExisted = false;
+    QByteArray settingsBytes;
+
+    bool makeFolder(const QString& path) {
+        QStringList missing;
+        for (QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(p);) {
+            missing.prepend(p);
+            const QString up = QFileInfo(p).absolutePath();
+            if (up == p)
+                break;
+            p = up;
+        }
+        if (!QDir().mkpath(path))
+            return false;
+        madeFolders += missing;
+        return true;
+    }
+    void keepSettings(const QString& path) {
+        if (!settings.isEmpty())
+            return;
+        settings = path;
+        QFile f(path);
+        settingsExisted = f.exists();
+        if (settingsExisted && f.open(QIODevice::ReadOnly))
+            settingsBytes = f.readAll();
+    }
+    void undo() {
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QFile::remove(*it);
+        for (auto it = movedAside.crbegin(); it != movedAside.crend(); ++it)
+            QFile::rename(it->second, it->first);
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        if (!settings.isEmpty()) {
+            if (!settingsExisted) {
+                QFile::remove(settings);
+            } else {
+                QFile w(settings);
+                if (w.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    w.write(settingsBytes);
+            }
+        }
+        *this = Changes();
+    }
+};
+
 // Copies the old Report folder into ours. Where an office's template has the name of a delivered one, the
 // office's file takes the name (its rows and its clerks print with it) and the delivered file moves beside it.
-bool copyTemplates(const QString& from, const QString& to, Summary* summary, QString* error) {
+bool copyTemplates(const QString& from, const QString& to, Summary* summary, Changes* changes, QString* error) {
     if (from.isEmpty() || !QFileInfo(from).isDir())
         return true;
     if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
@@ -385,7 +440,7 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, QSt
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
         const QString dst = QDir(to).filePath(rel);
-        if (!QDir().mkpath(QFileInfo(dst).absolutePath())) {
+        if (!changes->makeFolder(QFileInfo(dst).absolutePath())) {
             *error = QStringLiteral("无法创建文件夹 %1").arg(native(QFileInfo(dst).absolutePath()));
             return false;
         }
@@ -400,13 +455,16 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, QSt
                 *error = QStringLiteral("无法把自带模板 %1 改名为 %2").arg(native(dst), native(kept));
                 return false;
             }
+            changes->movedAside.append({dst, kept});
             summary->notes << QStringLiteral("模板 %1 使用贵单位的文件，程序自带的同名模板保存为 %2")
                                   .arg(rel, QFileInfo(kept).fileName());
         }
         if (!QFile::copy(src, dst)) {
+            QFile::remove(dst); // a copy cut short
             *error = QStringLiteral("无法复制模板 %1").arg(native(src));
             return false;
         }
+        changes->made << dst;
         ++summary->templateFiles;
     }
     return true;
@@ -633,31 +691,38 @@ Result run(const Source& source, const Options& options, const Progress& progres
     }
 
     // From here the files change: the original first, kept byte for byte, then the rest, the database last.
+    // Whatever fails on the way takes back what came before it.
+    Changes changes;
+    auto giveUp = [&] {
+        changes.undo();
+        removeBuilding(building);
+        summary->keptOriginal.clear();
+        return Result::Failed;
+    };
     const QString original = originalCopyPath(options.programFolder, options.today);
-    if (!QDir().mkpath(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
+    if (!changes.makeFolder(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
         !sameBytes(source.mdb, original)) {
         QFile::remove(original);
-        removeBuilding(building);
         *error = QStringLiteral("无法把原数据库保存到 %1").arg(native(original));
-        return Result::Failed;
+        return giveUp();
     }
+    changes.made << original;
     summary->keptOriginal = original;
     if (targetIsOurs) {
+        // The copy of the current database stays even when a later step fails: it is a backup like any other.
         if (!options.keepCurrent || !options.keepCurrent(target, error)) {
             if (!options.keepCurrent)
                 *error = QStringLiteral("无法保存当前数据库的备份");
-            removeBuilding(building);
-            return Result::Failed;
+            return giveUp();
         }
     }
     const QString reportDir = QDir(options.programFolder).filePath(QStringLiteral("Report"));
-    if (!copyTemplates(source.reportDir, reportDir, summary, error)) {
-        removeBuilding(building);
-        return Result::Failed;
-    }
+    if (!copyTemplates(source.reportDir, reportDir, summary, &changes, error))
+        return giveUp();
     const QString newIni = QDir(options.programFolder).filePath(QStringLiteral("RAZConfig.ini"));
     if (!source.iniPath.isEmpty()) {
         QStringList merged;
+        changes.keepSettings(newIni);
         if (QFileInfo(source.iniPath).canonicalFilePath() == QFileInfo(newIni).canonicalFilePath()) {
             // The old settings file is already ours: write it again as UTF-8, keeping the old bytes in Backup/.
             QFile f(newIni);
@@ -671,31 +736,28 @@ Result run(const Source& source, const Options& options, const Progress& progres
                 QStringDecoder gb("GB18030");
                 const QString text = gb.decode(bytes);
                 const QString kept = QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("旧版RAZConfig.ini"));
-                QFile::remove(kept);
-                QFile::copy(newIni, kept);
+                if (!QFileInfo::exists(kept) && QFile::copy(newIni, kept))
+                    changes.made << kept;
                 QFile w(newIni);
                 if (gb.hasError() || !w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(text.toUtf8()) < 0) {
-                    removeBuilding(building);
                     *error = QStringLiteral("无法转换设置文件 %1").arg(native(newIni));
-                    return Result::Failed;
+                    return giveUp();
                 }
             }
         } else if (!mergeSettings(source.iniPath, newIni, &merged, error)) {
-            removeBuilding(building);
-            return Result::Failed;
+            return giveUp();
         }
         if (!merged.isEmpty())
             summary->notes << QStringLiteral("从旧设置文件并入：%1").arg(merged.join(QStringLiteral("、")));
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        removeBuilding(building);
-        *error = QStringLiteral("无法替换 %1（文件正在使用或只读）").arg(native(target));
-        return Result::Failed;
-    }
-    if (!QFile::rename(building, target)) {
-        *error = QStringLiteral("无法把新数据库改名为 %1；新数据库在 %2，原数据库在 %3")
-                     .arg(native(target), native(building), native(original));
-        return Result::Failed;
+    // One step puts the new database in the old one's place: there is never a moment without a database.
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(QFileInfo(building).absoluteFilePath().toStdU16String()),
+                            std::filesystem::path(QFileInfo(target).absoluteFilePath().toStdU16String()), failed);
+    if (failed) {
+        *error = QStringLiteral("无法把新数据库放到 %1（%2），导入已撤销，没有做任何改动")
+                     .arg(native(target), QString::fromLocal8Bit(failed.message().c_str()));
+        return giveUp();
     }
     return Result::Done;
 }
