@@ -311,21 +311,32 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
             return false;
         }
     }
+    qint64 letters = -1, attorneys = -1;
     if (old.rows.contains(QStringLiteral("R_RefList"))) {
-        // Summed in the order the rows were written, as the reader summed them, so equal means equal.
+        // Summed in the order the rows were written, as the reader summed them, so equal means equal. The
+        // same pass counts the letters and the powers of attorney for the summary.
         QMap<QString, QPair<qint64, double>> perSet;
         DbError why;
-        Statement rows = db.prepare(QStringLiteral("SELECT ItemID, CountCost FROM R_RefList ORDER BY rowid"), {}, &why);
+        Statement rows = db.prepare(QStringLiteral("SELECT ItemID, CountCost, COALESCE(ArtName,'')<>'' FROM R_RefList ORDER BY rowid"), {}, &why);
         if (!rows) {
             *error = db.describe(why);
             return false;
         }
+        letters = attorneys = 0;
+        QVariant lastItem;
+        QPair<qint64, double>* f = nullptr;
         while (rows.step() == Statement::Row) {
             const QVariant item = rows.value(0), cost = rows.value(1);
-            auto& f = perSet[item.isNull() ? QStringLiteral("-") : item.toString()];
-            ++f.first;
+            // The letters of a set mostly follow one another: the set's figures are looked up when it changes.
+            if (!f || item != lastItem || item.isNull() != lastItem.isNull()) {
+                f = &perSet[item.isNull() ? QStringLiteral("-") : item.toString()];
+                lastItem = item;
+            }
+            ++f->first;
             if (!cost.isNull())
-                f.second += cost.toDouble();
+                f->second += cost.toDouble();
+            ++letters;
+            attorneys += rows.integer(2);
         }
         QStringList sets = perSet.keys() + old.perSet.keys();
         sets.removeDuplicates();
@@ -341,8 +352,8 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     }
     auto count = [&](const QString& sql) { return int(db.scalar(sql, {}, nullptr).toLongLong()); };
     summary->accountSets = count(QStringLiteral("SELECT COUNT(*) FROM R_Item"));
-    summary->letters = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList"));
-    summary->attorneys = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE COALESCE(ArtName,'')<>''"));
+    summary->letters = letters >= 0 ? int(letters) : count(QStringLiteral("SELECT COUNT(*) FROM R_RefList"));
+    summary->attorneys = attorneys >= 0 ? int(attorneys) : count(QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE COALESCE(ArtName,'')<>''"));
     summary->users = count(QStringLiteral("SELECT COUNT(*) FROM I_SysUser"));
     summary->clients = count(QStringLiteral("SELECT COUNT(*) FROM E_Client"));
     summary->staff = 0;

@@ -172,8 +172,10 @@ bool decodeJet4Text(const unsigned char* b, qsizetype n, QString* text) {
     } else {
         if (n % 2 != 0)
             return false;
-        s.resize(n / 2);
-        std::memcpy(s.data(), b, size_t(n)); // little-endian units, as the machine keeps them
+        if (n > 0) {
+            s.resize(n / 2);
+            std::memcpy(s.data(), b, size_t(n)); // little-endian units, as the machine keeps them
+        }
     }
     // Half of a surrogate pair on its own is no character.
     for (qsizetype i = 0; i < s.size(); ++i) {
