@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
+#include <limits>
 
 Statement::Statement() = default;
 Statement::Statement(sqlite3_stmt* stmt) : m_stmt(stmt) {}
@@ -31,6 +32,21 @@ void Statement::reset() {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+}
+
+bool Statement::bindNull(int index) { return m_stmt && sqlite3_bind_null(m_stmt, index) == SQLITE_OK; }
+
+bool Statement::bindInteger(int index, qint64 value) {
+    return m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool Statement::bindDouble(int index, double value) {
+    return m_stmt && sqlite3_bind_double(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool Statement::bindUtf8(int index, const char* bytes, qsizetype size) {
+    return m_stmt && size <= qsizetype(std::numeric_limits<int>::max()) &&
+           sqlite3_bind_text(m_stmt, index, bytes ? bytes : "", int(size), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool Statement::bind(const QVariantList& params, DbError* error) {

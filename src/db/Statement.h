@@ -38,6 +38,14 @@ public:
     // Makes the statement ready to be bound and stepped again (bulk inserts prepare once).
     void reset();
 
+    // Bulk work on the file engine binds column by column, without a QVariant per value. The index counts
+    // the "?" marks from 1. bindUtf8 lends its bytes: they must stay as they are until the statement has
+    // been stepped and is bound again or let go. False on the server engine, whose statements have run.
+    bool bindNull(int index);
+    bool bindInteger(int index, qint64 value);
+    bool bindDouble(int index, double value);
+    bool bindUtf8(int index, const char* bytes, qsizetype size);
+
     int columnCount() const;
     // True for a statement that cannot change the database file.
     bool isReadOnly() const;

@@ -151,6 +151,12 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
     QStringDecoder ansi("GB18030");
     QList<MdbField> fields(qMax(1u, t->num_cols));
     QList<SourceValue> row(wanted.size());
+    struct Previous {
+        QByteArray raw;
+        QString text;
+        bool valid = false;
+    };
+    QList<Previous> previous(wanted.size());
     QByteArray pageCopy(pageSize, '\0');
     auto* const pageBytes = reinterpret_cast<unsigned char*>(pageCopy.data());
     guint32 copiedPage = 0;
@@ -240,15 +246,27 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
                 v.value = LegacyValues::numericToText(p, col->col_prec);
                 break;
             case MDB_TEXT: {
-                const QByteArray raw(reinterpret_cast<const char*>(p), f.siz);
+                // Names, kinds and states repeat from row to row: the same bytes as the row before in this
+                // column share its text instead of decoding it again.
+                Previous& same = previous[k];
+                if (same.valid && same.raw.size() == f.siz && std::memcmp(same.raw.constData(), p, size_t(f.siz)) == 0) {
+                    v.value = same.text;
+                    break;
+                }
                 QString text;
                 bool ok;
                 if (jet3) {
-                    text = ansi.decode(raw);
+                    text = ansi.decode(QByteArrayView(p, f.siz));
                     ok = !ansi.hasError();
                     ansi.resetState();
                 } else {
-                    ok = LegacyValues::decodeJet4Text(raw, &text);
+                    ok = LegacyValues::decodeJet4Text(p, f.siz, &text);
+                }
+                if (ok) {
+                    same.raw.resize(f.siz);
+                    std::memcpy(same.raw.data(), p, size_t(f.siz));
+                    same.text = text;
+                    same.valid = true;
                 }
                 if (!ok) {
                     *error = QStringLiteral("表 %1 第 %2 行 %3 列的文字无法解码")
@@ -260,6 +278,18 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
             }
             case MDB_MEMO: {
                 if (!needs(12)) return false;
+                // A short Jet 4 memo lives in the row itself, after its 12-byte header (length and flags,
+                // 0x80 in the top byte for "here"): decoded as a text is, without libmdb's buffer per value.
+                if (!jet3 && (p[3] & 0x80)) {
+                    QString text;
+                    if (!LegacyValues::decodeJet4Text(p + 12, f.siz - 12, &text)) {
+                        *error = QStringLiteral("表 %1 第 %2 行 %3 列的文字无法解码")
+                                     .arg(table).arg(rowNumber).arg(QString::fromUtf8(col->name));
+                        return false;
+                    }
+                    v.value = text;
+                    break;
+                }
                 char* s = mdb_col_to_string(mdb, pageBytes, f.start, MDB_MEMO, f.siz);
                 v.value = QString::fromUtf8(s ? s : "");
                 g_free(s);

@@ -17,6 +17,8 @@
 #include <QMap>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <filesystem>
 
 namespace LegacyImport {
 
@@ -163,9 +165,12 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
         const bool letters = t.name == QLatin1String("R_RefList");
         const int itemCol = letters ? int(columns.indexOf(QStringLiteral("\"ItemID\""))) : -1;
         const int costCol = letters ? int(columns.indexOf(QStringLiteral("\"CountCost\""))) : -1;
-        QMap<QString, QPair<qint64, double>> perSet;
+        QMap<qint64, QPair<qint64, double>> perSet; // letters without an account set apart, under "-"
+        QPair<qint64, double> noSet{0, 0.0};
         qint64 rows = 0;
         QVariantList values(wanted.size());
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        QByteArray textBytes;
         const bool ok = file.read(oldName, wanted, [&](qint64 rowNumber, const QList<LegacyValues::SourceValue>& row, QString* err) {
             for (int k = 0; k < row.size(); ++k) {
                 QString reason;
@@ -174,11 +179,43 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                     return false;
                 }
             }
-            DbError e;
+            // Text goes to the engine as UTF-8 lent from one buffer that lives as long as this row's step.
             insert.reset();
-            if (!insert.bind(values, &e)) {
-                *err = db.describe(e);
-                return false;
+            qsizetype need = 0;
+            for (const QVariant& v : std::as_const(values))
+                if (v.typeId() == QMetaType::QString)
+                    need += utf8.requiredSpace(static_cast<const QString*>(v.constData())->size());
+            if (textBytes.size() < need)
+                textBytes.resize(need * 2);
+            char* free = textBytes.data();
+            for (int k = 0; k < values.size(); ++k) {
+                const QVariant& v = values[k];
+                bool bound = false;
+                switch (v.typeId()) {
+                case QMetaType::UnknownType: bound = insert.bindNull(k + 1); break;
+                case QMetaType::LongLong: bound = insert.bindInteger(k + 1, *static_cast<const qint64*>(v.constData())); break;
+                case QMetaType::Double: bound = insert.bindDouble(k + 1, *static_cast<const double*>(v.constData())); break;
+                case QMetaType::QString: {
+                    char* end = utf8.appendToBuffer(free, *static_cast<const QString*>(v.constData()));
+                    bound = insert.bindUtf8(k + 1, free, end - free);
+                    free = end;
+                    break;
+                }
+                default: // no conversion gives another kind; should one, the whole row goes the general way
+                    DbError e;
+                    if (!insert.bind(values, &e)) {
+                        *err = db.describe(e);
+                        return false;
+                    }
+                    bound = true;
+                    k = int(values.size());
+                    break;
+                }
+                if (!bound) {
+                    *err = QStringLiteral("表 %1 第 %2 行无法写入新数据库：%3").arg(t.name).arg(rowNumber)
+                               .arg(db.describe(db.engineError()));
+                    return false;
+                }
             }
             if (insert.step() != Statement::Done) {
                 *err = QStringLiteral("表 %1 第 %2 行无法写入新数据库：%3").arg(t.name).arg(rowNumber)
@@ -186,8 +223,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                 return false;
             }
             if (letters) {
-                const QString set = itemCol >= 0 && !values[itemCol].isNull() ? values[itemCol].toString() : QStringLiteral("-");
-                auto& f = perSet[set];
+                auto& f = itemCol >= 0 && !values[itemCol].isNull() ? perSet[values[itemCol].toLongLong()] : noSet;
                 ++f.first;
                 if (costCol >= 0 && !values[costCol].isNull())
                     f.second += values[costCol].toDouble();
@@ -208,6 +244,8 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                 return fail(error);
         for (auto it = perSet.cbegin(); it != perSet.cend(); ++it)
             out.send(QStringLiteral("SET\t%1\t%2\t%3").arg(it.key()).arg(it.value().first).arg(sumText(it.value().second)));
+        if (noSet.first > 0)
+            out.send(QStringLiteral("SET\t-\t%1\t%2").arg(noSet.first).arg(sumText(noSet.second)));
         out.send(QStringLiteral("DONE\t%1\t%2").arg(t.name).arg(rows));
     }
     if (!db.commit(&error))
@@ -273,21 +311,32 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
             return false;
         }
     }
+    qint64 letters = -1, attorneys = -1;
     if (old.rows.contains(QStringLiteral("R_RefList"))) {
-        // Summed in the order the rows were written, as the reader summed them, so equal means equal.
+        // Summed in the order the rows were written, as the reader summed them, so equal means equal. The
+        // same pass counts the letters and the powers of attorney for the summary.
         QMap<QString, QPair<qint64, double>> perSet;
         DbError why;
-        Statement rows = db.prepare(QStringLiteral("SELECT ItemID, CountCost FROM R_RefList ORDER BY rowid"), {}, &why);
+        Statement rows = db.prepare(QStringLiteral("SELECT ItemID, CountCost, COALESCE(ArtName,'')<>'' FROM R_RefList ORDER BY rowid"), {}, &why);
         if (!rows) {
             *error = db.describe(why);
             return false;
         }
+        letters = attorneys = 0;
+        QVariant lastItem;
+        QPair<qint64, double>* f = nullptr;
         while (rows.step() == Statement::Row) {
             const QVariant item = rows.value(0), cost = rows.value(1);
-            auto& f = perSet[item.isNull() ? QStringLiteral("-") : item.toString()];
-            ++f.first;
+            // The letters of a set mostly follow one another: the set's figures are looked up when it changes.
+            if (!f || item != lastItem || item.isNull() != lastItem.isNull()) {
+                f = &perSet[item.isNull() ? QStringLiteral("-") : item.toString()];
+                lastItem = item;
+            }
+            ++f->first;
             if (!cost.isNull())
-                f.second += cost.toDouble();
+                f->second += cost.toDouble();
+            ++letters;
+            attorneys += rows.integer(2);
         }
         QStringList sets = perSet.keys() + old.perSet.keys();
         sets.removeDuplicates();
@@ -303,8 +352,8 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     }
     auto count = [&](const QString& sql) { return int(db.scalar(sql, {}, nullptr).toLongLong()); };
     summary->accountSets = count(QStringLiteral("SELECT COUNT(*) FROM R_Item"));
-    summary->letters = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList"));
-    summary->attorneys = count(QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE COALESCE(ArtName,'')<>''"));
+    summary->letters = letters >= 0 ? int(letters) : count(QStringLiteral("SELECT COUNT(*) FROM R_RefList"));
+    summary->attorneys = attorneys >= 0 ? int(attorneys) : count(QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE COALESCE(ArtName,'')<>''"));
     summary->users = count(QStringLiteral("SELECT COUNT(*) FROM I_SysUser"));
     summary->clients = count(QStringLiteral("SELECT COUNT(*) FROM E_Client"));
     summary->staff = 0;
@@ -336,9 +385,63 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     return true;
 }
 
+// What the import changed beside the database, so that a step that fails after them (the last one is the
+// rename of the new database into place) leaves the folder as it found it: files made are removed, files
+// moved aside go back, folders made are removed again when empty, the settings file gets its old bytes.
+struct Changes {
+    QStringList made;                       // files this import created
+    QList<QPair<QString, QString>> movedAside; // (where it was, where it went)
+    QStringList madeFolders;                // outermost first
+    QString settings;                       // the settings file, once it is about to change
+    bool settingsExisted = false;
+    QByteArray settingsBytes;
+
+    bool makeFolder(const QString& path) {
+        QStringList missing;
+        for (QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(p);) {
+            missing.prepend(p);
+            const QString up = QFileInfo(p).absolutePath();
+            if (up == p)
+                break;
+            p = up;
+        }
+        if (!QDir().mkpath(path))
+            return false;
+        madeFolders += missing;
+        return true;
+    }
+    void keepSettings(const QString& path) {
+        if (!settings.isEmpty())
+            return;
+        settings = path;
+        QFile f(path);
+        settingsExisted = f.exists();
+        if (settingsExisted && f.open(QIODevice::ReadOnly))
+            settingsBytes = f.readAll();
+    }
+    void undo() {
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QFile::remove(*it);
+        for (auto it = movedAside.crbegin(); it != movedAside.crend(); ++it)
+            QFile::rename(it->second, it->first);
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        if (!settings.isEmpty()) {
+            if (!settingsExisted) {
+                QFile::remove(settings);
+            } else {
+                QFile w(settings);
+                if (w.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    w.write(settingsBytes);
+            }
+        }
+        *this = Changes();
+    }
+};
+
 // Copies the old Report folder into ours. Where an office's template has the name of a delivered one, the
 // office's file takes the name (its rows and its clerks print with it) and the delivered file moves beside it.
-bool copyTemplates(const QString& from, const QString& to, Summary* summary, QString* error) {
+bool copyTemplates(const QString& from, const QString& to, Summary* summary, Changes* changes, QString* error) {
     if (from.isEmpty() || !QFileInfo(from).isDir())
         return true;
     if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
@@ -348,7 +451,7 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, QSt
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
         const QString dst = QDir(to).filePath(rel);
-        if (!QDir().mkpath(QFileInfo(dst).absolutePath())) {
+        if (!changes->makeFolder(QFileInfo(dst).absolutePath())) {
             *error = QStringLiteral("无法创建文件夹 %1").arg(native(QFileInfo(dst).absolutePath()));
             return false;
         }
@@ -363,13 +466,16 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, QSt
                 *error = QStringLiteral("无法把自带模板 %1 改名为 %2").arg(native(dst), native(kept));
                 return false;
             }
+            changes->movedAside.append({dst, kept});
             summary->notes << QStringLiteral("模板 %1 使用贵单位的文件，程序自带的同名模板保存为 %2")
                                   .arg(rel, QFileInfo(kept).fileName());
         }
         if (!QFile::copy(src, dst)) {
+            QFile::remove(dst); // a copy cut short
             *error = QStringLiteral("无法复制模板 %1").arg(native(src));
             return false;
         }
+        changes->made << dst;
         ++summary->templateFiles;
     }
     return true;
@@ -596,31 +702,38 @@ Result run(const Source& source, const Options& options, const Progress& progres
     }
 
     // From here the files change: the original first, kept byte for byte, then the rest, the database last.
+    // Whatever fails on the way takes back what came before it.
+    Changes changes;
+    auto giveUp = [&] {
+        changes.undo();
+        removeBuilding(building);
+        summary->keptOriginal.clear();
+        return Result::Failed;
+    };
     const QString original = originalCopyPath(options.programFolder, options.today);
-    if (!QDir().mkpath(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
+    if (!changes.makeFolder(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
         !sameBytes(source.mdb, original)) {
         QFile::remove(original);
-        removeBuilding(building);
         *error = QStringLiteral("无法把原数据库保存到 %1").arg(native(original));
-        return Result::Failed;
+        return giveUp();
     }
+    changes.made << original;
     summary->keptOriginal = original;
     if (targetIsOurs) {
+        // The copy of the current database stays even when a later step fails: it is a backup like any other.
         if (!options.keepCurrent || !options.keepCurrent(target, error)) {
             if (!options.keepCurrent)
                 *error = QStringLiteral("无法保存当前数据库的备份");
-            removeBuilding(building);
-            return Result::Failed;
+            return giveUp();
         }
     }
     const QString reportDir = QDir(options.programFolder).filePath(QStringLiteral("Report"));
-    if (!copyTemplates(source.reportDir, reportDir, summary, error)) {
-        removeBuilding(building);
-        return Result::Failed;
-    }
+    if (!copyTemplates(source.reportDir, reportDir, summary, &changes, error))
+        return giveUp();
     const QString newIni = QDir(options.programFolder).filePath(QStringLiteral("RAZConfig.ini"));
     if (!source.iniPath.isEmpty()) {
         QStringList merged;
+        changes.keepSettings(newIni);
         if (QFileInfo(source.iniPath).canonicalFilePath() == QFileInfo(newIni).canonicalFilePath()) {
             // The old settings file is already ours: write it again as UTF-8, keeping the old bytes in Backup/.
             QFile f(newIni);
@@ -634,31 +747,28 @@ Result run(const Source& source, const Options& options, const Progress& progres
                 QStringDecoder gb("GB18030");
                 const QString text = gb.decode(bytes);
                 const QString kept = QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("旧版RAZConfig.ini"));
-                QFile::remove(kept);
-                QFile::copy(newIni, kept);
+                if (!QFileInfo::exists(kept) && QFile::copy(newIni, kept))
+                    changes.made << kept;
                 QFile w(newIni);
                 if (gb.hasError() || !w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(text.toUtf8()) < 0) {
-                    removeBuilding(building);
                     *error = QStringLiteral("无法转换设置文件 %1").arg(native(newIni));
-                    return Result::Failed;
+                    return giveUp();
                 }
             }
         } else if (!mergeSettings(source.iniPath, newIni, &merged, error)) {
-            removeBuilding(building);
-            return Result::Failed;
+            return giveUp();
         }
         if (!merged.isEmpty())
             summary->notes << QStringLiteral("从旧设置文件并入：%1").arg(merged.join(QStringLiteral("、")));
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        removeBuilding(building);
-        *error = QStringLiteral("无法替换 %1（文件正在使用或只读）").arg(native(target));
-        return Result::Failed;
-    }
-    if (!QFile::rename(building, target)) {
-        *error = QStringLiteral("无法把新数据库改名为 %1；新数据库在 %2，原数据库在 %3")
-                     .arg(native(target), native(building), native(original));
-        return Result::Failed;
+    // One step puts the new database in the old one's place: there is never a moment without a database.
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(QFileInfo(building).absoluteFilePath().toStdU16String()),
+                            std::filesystem::path(QFileInfo(target).absoluteFilePath().toStdU16String()), failed);
+    if (failed) {
+        *error = QStringLiteral("无法把新数据库放到 %1（%2），导入已撤销，没有做任何改动")
+                     .arg(native(target), QString::fromLocal8Bit(failed.message().c_str()));
+        return giveUp();
     }
     return Result::Done;
 }

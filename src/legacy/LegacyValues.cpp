@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace LegacyValues {
@@ -51,19 +53,68 @@ TargetKind targetKindOf(const QString& declaredType) {
     return TargetKind::Text;
 }
 
-bool jetDateToText(double days, QString* text) {
-    if (!std::isfinite(days))
+namespace {
+
+// Access keeps the days 100-01-01 .. 9999-12-31; a time is read to the second, as Access shows it.
+bool splitJetDate(double days, QDate* date, int* seconds) {
+    if (!std::isfinite(days) || days <= -657435.0 || days >= 2958466.0)
         return false;
-    // 0001-01-01 .. 9999-12-31 are the days -657434 .. 2958465 from the epoch; Access keeps 100..9999.
-    if (days < -657434.0 || days >= 2958466.0)
-        return false;
-    const qint64 whole = qint64(std::trunc(days)); // the time of day is the fraction, positive either side
-    const QDate d = QDate(1899, 12, 30).addDays(whole);
+    const double whole = std::trunc(days);
+    // The time of day is the fraction, positive on either side of the epoch (-1.25 is 1899-12-29 06:00).
+    qint64 secs = std::llround(std::fabs(days - whole) * 86400.0);
+    qint64 day = qint64(whole);
+    if (secs >= 86400) { // less than half a second before midnight is that midnight, the next day
+        secs -= 86400;
+        day += 1;
+    }
+    const QDate d = QDate(1899, 12, 30).addDays(day);
     if (!d.isValid() || d.year() < 100 || d.year() > 9999)
         return false;
-    *text = d.toString(QStringLiteral("yyyy-MM-dd"));
+    *date = d;
+    *seconds = int(secs);
     return true;
 }
+
+// Written by hand: a format string is parsed again for every value, and there are many.
+void appendDigits(char16_t*& out, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += digits;
+}
+
+bool dateText(double days, bool withTime, QString* text) {
+    QDate d;
+    int secs = 0;
+    if (!splitJetDate(days, &d, &secs))
+        return false;
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    char16_t buffer[19];
+    char16_t* o = buffer;
+    appendDigits(o, year, 4);
+    *o++ = u'-';
+    appendDigits(o, month, 2);
+    *o++ = u'-';
+    appendDigits(o, day, 2);
+    if (withTime && secs != 0) {
+        *o++ = u' ';
+        appendDigits(o, secs / 3600, 2);
+        *o++ = u':';
+        appendDigits(o, secs / 60 % 60, 2);
+        *o++ = u':';
+        appendDigits(o, secs % 60, 2);
+    }
+    *text = QString(reinterpret_cast<const QChar*>(buffer), o - buffer);
+    return true;
+}
+
+} // namespace
+
+bool jetDateToText(double days, QString* text) { return dateText(days, false, text); }
+
+bool jetDateTimeToText(double days, QString* text) { return dateText(days, true, text); }
 
 QString moneyToText(qint64 v) {
     const bool negative = v < 0;
@@ -80,14 +131,27 @@ QString moneyToText(qint64 v) {
     return s;
 }
 
+double moneyToDouble(qint64 v) {
+    // Up to 2^53 both numbers are exact doubles and one division rounds once: the double nearest to the
+    // decimal, the same one the decimal text would give. Beyond that, through the text.
+    constexpr qint64 exact = qint64(1) << 53;
+    if (v >= -exact && v <= exact)
+        return double(v) / 10000.0;
+    return moneyToText(v).toDouble();
+}
+
 bool decodeJet4Text(const QByteArray& raw, QString* text) {
-    const auto* b = reinterpret_cast<const unsigned char*>(raw.constData());
-    const qsizetype n = raw.size();
+    return decodeJet4Text(reinterpret_cast<const unsigned char*>(raw.constData()), raw.size(), text);
+}
+
+bool decodeJet4Text(const unsigned char* b, qsizetype n, QString* text) {
     QString s;
     if (n >= 2 && b[0] == 0xff && b[1] == 0xfe) {
         // Compressed: single bytes (the low half of a UTF-16 unit whose high half is 0); a 0 byte where a
         // character would begin switches to whole UTF-16 units, and the next such 0 back.
-        s.reserve(n);
+        s.resize(n); // never more units than bytes
+        char16_t* o = reinterpret_cast<char16_t*>(s.data());
+        qsizetype k = 0;
         bool compressed = true;
         qsizetype i = 2;
         while (i < n) {
@@ -95,19 +159,23 @@ bool decodeJet4Text(const QByteArray& raw, QString* text) {
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                s.append(QChar(char16_t(b[i])));
+                o[k++] = char16_t(b[i]);
                 ++i;
             } else {
                 if (i + 1 >= n)
                     return false; // half a unit
-                s.append(QChar(char16_t(b[i] | (b[i + 1] << 8))));
+                o[k++] = char16_t(b[i] | (b[i + 1] << 8));
                 i += 2;
             }
         }
+        s.truncate(k);
     } else {
         if (n % 2 != 0)
             return false;
-        s = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), n / 2);
+        if (n > 0) {
+            s.resize(n / 2);
+            std::memcpy(s.data(), b, size_t(n)); // little-endian units, as the machine keeps them
+        }
     }
     // Half of a surrogate pair on its own is no character.
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -155,6 +223,20 @@ namespace {
 
 QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
+// A single keeps its own shortest decimal (0.1f is 0.1, not the 0.10000000149011612 its double shows).
+QString singleText(double d) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, float(d));
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+// Access keeps the years 100 to 9999; the stored number is named as it is, not rounded to six digits.
+QString dateRangeReason(double days) {
+    if (!std::isfinite(days))
+        return QStringLiteral("日期不是有效的数值");
+    return QStringLiteral("日期数值 %1 超出 100 年至 9999 年的范围").arg(numberText(days));
+}
+
 // Text as typed in an old column: whole and decimal numbers, with an optional sign, blanks around.
 bool parseNumber(const QString& text, double* d) {
     static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
@@ -195,14 +277,20 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
     switch (kind) {
     case TargetKind::Text:
         switch (in.type) {
-        case Text: case Memo: case Numeric: *out = v.toString(); return true;
+        case Text: case Memo: case Numeric:
+            if (v.typeId() == QMetaType::QString)
+                *out = v; // shares the text
+            else
+                *out = v.toString();
+            return true;
         case Bool: case Byte: case Integer: case LongInteger: *out = QString::number(v.toLongLong()); return true;
         case Money: *out = moneyToText(v.toLongLong()); return true;
-        case Float: case Double: *out = numberText(v.toDouble()); return true;
+        case Float: *out = singleText(v.toDouble()); return true;
+        case Double: *out = numberText(v.toDouble()); return true;
         case DateTime: {
             QString t;
-            if (!jetDateToText(v.toDouble(), &t))
-                return fail(QStringLiteral("日期 %1 超出范围").arg(v.toDouble()));
+            if (!jetDateTimeToText(v.toDouble(), &t))
+                return fail(dateRangeReason(v.toDouble()));
             *out = t;
             return true;
         }
@@ -210,7 +298,12 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
         break;
     case TargetKind::Long: {
         switch (in.type) {
-        case Bool: case Byte: case Integer: case LongInteger: *out = v.toLongLong(); return true;
+        case Bool: case Byte: case Integer: case LongInteger:
+            if (v.typeId() == QMetaType::LongLong)
+                *out = v;
+            else
+                *out = v.toLongLong();
+            return true;
         default: break;
         }
         double d = 0;
@@ -241,14 +334,12 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
     case TargetKind::Number: {
         switch (in.type) {
         case Bool: case Byte: case Integer: case LongInteger: *out = double(v.toLongLong()); return true;
-        // Through the exact decimal, so the double is the one nearest to what was stored.
-        case Money: *out = moneyToText(v.toLongLong()).toDouble(); return true;
+        case Money: *out = moneyToDouble(v.toLongLong()); return true;
         case Float: case Double: {
             const double d = v.toDouble();
             if (!std::isfinite(d))
                 return fail(QStringLiteral("不是有效的数值"));
-            // A single keeps its shortest decimal (0.1f is 0.1, not 0.100000001490116).
-            *out = in.type == Float ? QString::number(float(d), 'g', QLocale::FloatingPointShortest).toDouble() : d;
+            *out = in.type == Float ? singleText(d).toDouble() : d;
             return true;
         }
         default: break;
@@ -270,7 +361,7 @@ bool convert(const SourceValue& in, TargetKind kind, QVariant* out, QString* why
         QString t;
         if (in.type == DateTime) {
             if (!jetDateToText(v.toDouble(), &t))
-                return fail(QStringLiteral("日期 %1 超出范围").arg(v.toDouble()));
+                return fail(dateRangeReason(v.toDouble()));
             *out = t;
             return true;
         }

@@ -36,13 +36,20 @@ struct SourceValue {
     QVariant value;
 };
 
-// Days since 1899-12-30 with the time as a fraction (negative days keep a positive time) to yyyy-MM-dd.
-// False for a value outside the years 100 to 9999 or not a number.
+// Days since 1899-12-30 with the time as a fraction (negative days keep a positive time: -1.25 is
+// 1899-12-29 06:00), read to the nearest second as Access shows it, so that a value a hair below midnight is
+// that midnight. jetDateToText gives yyyy-MM-dd, for our date columns, which keep no time; jetDateTimeToText
+// adds " hh:mm:ss" when the time is not midnight, for a text column. False for a value outside the years
+// 100 to 9999 or not a number.
 bool jetDateToText(double days, QString* text);
+bool jetDateTimeToText(double days, QString* text);
 // Ten-thousandths to the exact decimal, without trailing zeros: 12345678900 -> "1234567.89".
 QString moneyToText(qint64 tenThousandths);
+// Ten-thousandths to the double nearest to the exact decimal (12345678900 -> 1234567.89).
+double moneyToDouble(qint64 tenThousandths);
 // A Jet 4 text field: UTF-16LE, or the compressed form that starts FF FE. False when it does not decode.
 bool decodeJet4Text(const QByteArray& raw, QString* text);
+bool decodeJet4Text(const unsigned char* bytes, qsizetype size, QString* text);
 // A Jet 4 Numeric(precision, scale): a sign byte and a 128-bit magnitude, to exact decimal text.
 QString numericToText(const unsigned char* bytes17, int scale);
 

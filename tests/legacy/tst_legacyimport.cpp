@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -388,6 +389,59 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("System/BakData")).toString(), QStringLiteral("1"));
         QCOMPARE(ini.value(QStringLiteral("Office/名称")).toString(), QStringLiteral("栎川"));
         QCOMPARE(ini.value(QStringLiteral("Database/Key")).toString(), QStringLiteral("$QxMvLz$"));
+    }
+
+    // The last step, putting the new database in place, fails: the templates and settings already copied
+    // are taken back, and the folder is as it was (here the place is taken by a folder that cannot go).
+    void aFailedRenameTakesBackTemplatesAndSettings() {
+        Folder f;
+        QVERIFY(writeFixture(f.mdb(), OfficeFixture::tables(1, 1)));
+        const QDir oldDir(f.oldFolder()), newDir(f.program());
+        QVERIFY(oldDir.mkpath(QStringLiteral("Report/分公司")) && newDir.mkpath(QStringLiteral("Report")));
+        auto put = [](const QString& path, const QByteArray& bytes) {
+            QFile w(path);
+            return w.open(QIODevice::WriteOnly) && w.write(bytes) == bytes.size();
+        };
+        QVERIFY(put(oldDir.filePath(QStringLiteral("Report/介绍信.fr3")), "office's own"));
+        QVERIFY(put(oldDir.filePath(QStringLiteral("Report/分公司/委托书.fr3")), "branch"));
+        QVERIFY(put(newDir.filePath(QStringLiteral("Report/介绍信.fr3")), "delivered"));
+        QVERIFY(put(oldDir.filePath(QStringLiteral("RAZConfig.ini")), "[System]\r\nBakData=1\r\n"));
+        const QByteArray settings = "[Database]\nKey=$QxMvLz$\n";
+        QVERIFY(put(newDir.filePath(QStringLiteral("RAZConfig.ini")), settings));
+        QVERIFY(newDir.mkpath(QStringLiteral("Data/Data.mdb/in-the-way")));
+        const QByteArray oldBytes = sha(f.mdb());
+        auto listing = [&] {
+            QStringList all;
+            QDirIterator it(f.program(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all << QDir(f.program()).relativeFilePath(it.next());
+            all.sort();
+            return all;
+        };
+        const QStringList before = listing();
+
+        LegacyImport::Source source;
+        QString error;
+        QVERIFY(LegacyImport::locate(f.oldFolder(), &source, &error));
+        LegacyImport::Options o;
+        o.programFolder = f.program();
+        o.key = kKey;
+        o.defaultPassword = QStringLiteral("888888");
+        o.replace = true;
+        bool keptCurrent = false;
+        o.keepCurrent = [&](const QString&, QString*) { return keptCurrent = true; };
+        LegacyImport::Summary summary;
+        QCOMPARE(LegacyImport::run(source, o, {}, &summary, &error), LegacyImport::Result::Failed);
+        QVERIFY(keptCurrent); // it did get as far as the rename
+        QCOMPARE(listing(), before);
+        QVERIFY2(error.contains(QStringLiteral("没有做任何改动")), qPrintable(error));
+        QFile delivered(newDir.filePath(QStringLiteral("Report/介绍信.fr3")));
+        QVERIFY(delivered.open(QIODevice::ReadOnly));
+        QCOMPARE(delivered.readAll(), QByteArray("delivered"));
+        QFile ini(newDir.filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), settings);
+        QCOMPARE(sha(f.mdb()), oldBytes);
     }
 
     // Truncated and damaged files: every one fails or imports, none crashes, hangs or leaves a file behind.
