@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 #include "support/TextFit.h"
 
+#include "attorney/AddClient.h"
 #include "attorney/Client.h"
 #include "letters/AddEditRef.h"
 #include "letters/RefChart.h"
@@ -63,6 +64,8 @@ private slots:
     void initTestCase();
     void agentList_data();
     void agentList();
+    void agentEditor_data();
+    void agentEditor();
     void letterEditor_data();
     void letterEditor();
     void chart_data();
@@ -86,6 +89,27 @@ void TestWholeTexts::agentList() {
     QVERIFY(env.ok());
     addAgents(env);
     TFrmClient dialog(env.ctx(), ClientMode(mode));
+    showAtDefaultSize(dialog);
+    verifyFitsScreen(dialog);
+    keepShot(dialog, QString::fromLatin1(QTest::currentDataTag()));
+    const QStringList cut = TextFit::cutTexts(&dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+void TestWholeTexts::agentEditor_data() {
+    QTest::addColumn<int>("row");
+    QTest::newRow("agent of a twelve-character company") << 0;
+    QTest::newRow("agent of an eighteen-character company") << 1;
+}
+
+void TestWholeTexts::agentEditor() {
+    QFETCH(int, row);
+    TestEnv env;
+    QVERIFY(env.ok());
+    addAgents(env);
+    TFrmClient list(env.ctx(), ClientMode::Manage);
+    QVERIFY(list.ClientQuery().Query().moveTo(row));
+    TFrmAddClient dialog(env.ctx(), list.ClientQuery(), 2);
     showAtDefaultSize(dialog);
     verifyFitsScreen(dialog);
     keepShot(dialog, QString::fromLatin1(QTest::currentDataTag()));
