@@ -67,6 +67,9 @@ TFrmRefChart::TFrmRefChart(AppContext& ctx, QWidget* parent)
     auto* y = new QValueAxis(m_chart);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setRange(0, 5);
+    // Ticks a whole step apart, so that the whole-number labels name the lines they stand at (five ticks over
+    // 0 to 5 would read 0, 1, 2, 4, 5).
+    y->applyNiceNumbers();
     // Names are never shortened to "..."; too long for their place, they stand upright (placeValueLabels).
     x->setTruncateLabels(false);
     m_chart->addAxis(x, Qt::AlignBottom);

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QValueAxis>
+#include <cmath>
 
 namespace {
 
@@ -47,6 +49,19 @@ void keepShot(QWidget& dialog, const QString& name) {
     const QString dir = qEnvironmentVariable("WHOLE_TEXTS_SHOTS");
     if (!dir.isEmpty())
         dialog.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A value axis that labels its ticks as whole numbers has its ticks a whole step apart; otherwise a label
+// names a value its line does not stand at.
+void verifyWholeSteps(const QChart* chart) {
+    for (const QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+        const auto* values = qobject_cast<const QValueAxis*>(axis);
+        if (!values || values->labelFormat() != QStringLiteral("%.0f") || values->tickCount() < 2)
+            continue;
+        const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+        QVERIFY2(std::abs(step - std::round(step)) < 1e-9,
+                 qPrintable(QStringLiteral("%1 to %2 in %3 ticks").arg(values->min()).arg(values->max()).arg(values->tickCount())));
+    }
 }
 
 void verifyFitsScreen(const QWidget& dialog) {
@@ -184,6 +199,8 @@ void TestWholeTexts::chart() {
     TFrmRefChart dialog(env.ctx());
     showAtDefaultSize(dialog);
     verifyFitsScreen(dialog);
+    const QChartView* view = part<QChartView>(dialog, "ChartView");
+    verifyWholeSteps(view->chart()); // before any statistic is chosen
     part<QComboBox>(dialog, "CBXSumIF")->setCurrentIndex(statistic);
     part<QRadioButton>(dialog, kind.toLatin1().constData())->click();
     // The chart lays itself out in steps: axes first, then the labels placed on the plot they leave.
@@ -192,7 +209,7 @@ void TestWholeTexts::chart() {
     keepShot(dialog, QString::fromLatin1(QTest::currentDataTag()));
     const QStringList cut = TextFit::cutTexts(&dialog);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    const QChartView* view = part<QChartView>(dialog, "ChartView");
+    verifyWholeSteps(view->chart());
     const QStringList chartCut = TextFit::cutChartTexts(view->chart());
     QVERIFY2(chartCut.isEmpty(), qPrintable(chartCut.join(QLatin1Char('\n'))));
 }
