@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QValueAxis>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +67,11 @@ TFrmRefChart::TFrmRefChart(AppContext& ctx, QWidget* parent)
     auto* y = new QValueAxis(m_chart);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setRange(0, 5);
+    // Ticks a whole step apart, so that the whole-number labels name the lines they stand at (five ticks over
+    // 0 to 5 would read 0, 1, 2, 4, 5).
+    y->applyNiceNumbers();
+    // Names are never shortened to "..."; too long for their place, they stand upright (placeValueLabels).
+    x->setTruncateLabels(false);
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_bars), static_cast<QAbstractSeries*>(m_line)}) {
@@ -191,23 +197,69 @@ void TFrmRefChart::resizeEvent(QResizeEvent* event) {
 }
 
 // Bars and the line carry their values in the program's own number format, which the chart's label
-// patterns cannot express; they are drawn over the plot instead.
+// patterns cannot express; they are drawn over the plot instead. Texts too wide for their place stand upright:
+// the names under the axis when a category is narrower than the longest name, the values over the points when
+// one is wider than a category, with room made above the highest point for them.
 void TFrmRefChart::placeValueLabels() {
+    if (m_placing)
+        return; // the axes changed below: the chart lays itself out again and calls back
+    QScopedValueRollback<bool> guard(m_placing, true);
     qDeleteAll(m_labels);
     m_labels.clear();
     const Kind k = kind();
-    if (k == Kind::Pie)
+    const QRectF plot = m_chart->plotArea();
+    if (k == Kind::Pie || m_points.isEmpty() || plot.width() <= 0 || plot.height() <= 0)
         return;
+    const qreal slot = plot.width() / m_points.size();
+
+    auto* x = qobject_cast<QBarCategoryAxis*>(m_chart->axes(Qt::Horizontal).value(0));
+    if (x) {
+        const QFontMetricsF names(x->labelsFont());
+        qreal widest = 0;
+        for (const ChartPoint& p : m_points)
+            widest = qMax(widest, names.horizontalAdvance(p.label));
+        const int angle = widest + 8 > slot ? -90 : 0;
+        if (x->labelsAngle() != angle)
+            x->setLabelsAngle(angle);
+    }
+
+    QFont f = font();
+    f.setPixelSize(11);
+    const QFontMetricsF metrics(f);
     const QString format = RefStatistics::valueFormat(m_statistic);
+    QStringList texts;
+    qreal widest = 0;
+    for (const ChartPoint& p : m_points) {
+        texts << FloatFormat::format(format, p.value);
+        widest = qMax(widest, metrics.horizontalAdvance(texts.last()));
+    }
+    const bool upright = widest + 4 > slot;
+
+    // The highest value must leave its label's length free above it, inside the plot.
+    const qreal length = (upright ? widest : metrics.height()) + 6;
+    if (auto* y = qobject_cast<QValueAxis*>(m_chart->axes(Qt::Vertical).value(0)); y && plot.height() > length) {
+        qreal needed = 0;
+        for (const ChartPoint& p : m_points)
+            needed = qMax(needed, p.value * plot.height() / (plot.height() - length));
+        if (needed > y->max()) {
+            y->setRange(0, needed);
+            y->applyNiceNumbers();
+        }
+    }
+
     QAbstractSeries* series = k == Kind::Bars ? static_cast<QAbstractSeries*>(m_bars) : m_line;
     for (int i = 0; i < m_points.size(); ++i) {
-        auto* label = new QGraphicsSimpleTextItem(FloatFormat::format(format, m_points.at(i).value), m_chart);
-        QFont f = font();
-        f.setPixelSize(11);
+        auto* label = new QGraphicsSimpleTextItem(texts.at(i), m_chart);
         label->setFont(f);
         const QPointF at = m_chart->mapToPosition(QPointF(i, m_points.at(i).value), series);
         const QRectF box = label->boundingRect();
-        label->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        if (upright) {
+            // Turned a quarter to the left about its top-left corner, it reads upwards from the point.
+            label->setRotation(-90);
+            label->setPos(at.x() - box.height() / 2, at.y() - 2);
+        } else {
+            label->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        }
         m_labels << label;
     }
 }

@@ -66,6 +66,7 @@ private:
     QLineSeries* m_line = nullptr;
     QPieSeries* m_pie = nullptr;
     QList<QGraphicsSimpleTextItem*> m_labels;
+    bool m_placing = false;
 };
 
 // Shows the chart analysis modally for one use; the caller has checked "P4".

@@ -121,6 +121,16 @@ void DataGrid::setRecordSetModel(RecordSetModel* model) {
     connect(model, &QAbstractItemModel::rowsInserted, this, end);
     connect(model, &QAbstractItemModel::rowsRemoved, this, end);
     connect(model, &QAbstractItemModel::modelReset, this, end);
+    // Columns fitted to their texts follow the texts.
+    const auto refit = [this] {
+        if (m_fitWidth)
+            fitColumns();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, refit);
+    connect(model, &QAbstractItemModel::modelReset, this, refit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+    connect(model, &QAbstractItemModel::dataChanged, this, refit);
 
     const QList<GridColumn>& columns = model->columns();
     for (qsizetype c = 0; c < columns.size(); ++c) {
@@ -287,30 +297,76 @@ void DataGrid::setColumnsFitWidth(bool on) {
             setColumnWidth(c, m_model->column(c).width);
 }
 
+// Each column is at least as wide as its caption and its longest cell, so that no text is cut; the room left
+// over is shared in proportion to the columns' given widths. Columns whose texts need more than the grid has
+// keep their widths and the grid scrolls sideways.
 void DataGrid::fitColumns() {
     if (!m_model)
         return;
     const int available = viewport()->width();
+    const int count = m_model->columnCount();
+    QList<int> need(count, 0);
     int total = 0;
-    int last = -1;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (!isColumnHidden(c)) {
-            total += std::max(1, m_model->column(c).width);
-            last = c;
-        }
+    for (int c = 0; c < count; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        total += std::max(1, m_model->column(c).width);
+        need[c] = textWidthOfColumn(c);
     }
     if (total <= 0 || available <= 0)
         return;
+    // Columns whose share is narrower than their texts take what they need; the others share the rest. A
+    // column that takes its need narrows the others' shares, so this repeats until no column changes side.
+    QList<bool> fixed(count, false);
+    int weights = total;
+    int rest = available;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int c = 0; c < count; ++c) {
+            if (isColumnHidden(c) || fixed[c])
+                continue;
+            const int weight = std::max(1, m_model->column(c).width);
+            if (weights > 0 && qint64(weight) * rest / weights < need[c]) {
+                fixed[c] = true;
+                weights -= weight;
+                rest -= need[c];
+                changed = true;
+            }
+        }
+    }
+    int last = -1;
+    for (int c = 0; c < count; ++c)
+        if (!isColumnHidden(c) && !fixed[c])
+            last = c;
     int used = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
+    for (int c = 0; c < count; ++c) {
         if (isColumnHidden(c))
             continue;
-        const int w = c == last ? available - used
-                                : int(qint64(std::max(1, m_model->column(c).width)) * available / total);
-        used += w;
+        int w = need[c];
+        if (!fixed[c]) {
+            const int weight = std::max(1, m_model->column(c).width);
+            w = c == last ? rest - used : int(qint64(weight) * rest / weights);
+            used += w;
+            w = std::max(w, need[c]);
+        }
         if (columnWidth(c) != w)
             setColumnWidth(c, std::max(1, w));
     }
+}
+
+// The width a column's caption and cells need: the header's own measure of its section, and each cell's text in
+// the font its row is drawn with plus the cell's clearance (GridItemDelegate keeps 2 pixels on each side) and
+// the grid line. Long lists are measured on their first rows only.
+int DataGrid::textWidthOfColumn(int column) const {
+    int width = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sectionSizeHint(column);
+    const int rows = std::min(m_model->rowCount(), 2000);
+    const int clearance = 4 + (showGrid() ? 1 : 0);
+    for (int row = 0; row < rows; ++row) {
+        const QString text = m_model->index(row, column).data(Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            width = std::max(width, QFontMetrics(cellLook(row, false).font).horizontalAdvance(text) + clearance);
+    }
+    return width;
 }
 
 void DataGrid::setContextMenu(QMenu* menu) {

@@ -63,7 +63,8 @@ public:
     // Sets width, caption and visibility of one column at once, as a stored layout row does. A width below 1
     // keeps the column's width. False, with nothing changed, for a position the grid does not have.
     bool applyColumnLayout(int position, int width, const QString& caption, bool visible);
-    // Spreads the columns over the grid's width in proportion to their given widths instead of keeping them.
+    // Spreads the columns over the grid's width in proportion to their given widths instead of keeping them,
+    // each column at least as wide as its caption and its cells' texts.
     void setColumnsFitWidth(bool on);
     bool columnsFitWidth() const { return m_fitWidth; }
 
@@ -112,6 +113,7 @@ private:
     void revertToRecordSet();
     void fitScrollRanges();
     void fitColumns();
+    int textWidthOfColumn(int column) const;
     int firstVisibleColumn() const;
 
     QPointer<RecordSetModel> m_model;

@@ -136,7 +136,8 @@ void TestAddEditRef::addModeInitialState() {
     w.addLetter(QStringLiteral("2010001"));
     auto e = w.editor(1);
     QCOMPARE(e->windowTitle(), QStringLiteral("新增介绍信"));
-    QCOMPARE(e->size(), QSize(676, 558));
+    // Wider and taller than the old 676 x 558, so that company names, ID numbers and large amounts show whole.
+    QCOMPARE(e->size(), QSize(800, 608));
     QCOMPARE(e->minimumSize(), e->maximumSize());
     QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->currentText(), QStringLiteral("贰"));
     QCOMPARE(child<QComboBox>(e.get(), "CBXManCount")->count(), 6);

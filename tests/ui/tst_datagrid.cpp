@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <tuple>
 
 namespace {
 
@@ -113,6 +114,7 @@ private slots:
     void refusedMoveKeepsTheResultSetRow();
     void columnLayoutByPosition();
     void columnsFitWidthKeepProportions();
+    void columnsFitWidthKeepTextsWhole();
     void doubleClickLeftButtonOnRowsOnly();
     void fixedReadOnlyBehaviour();
     void paintingReadsVisibleRowsOnly();
@@ -706,6 +708,53 @@ void TestDataGrid::columnsFitWidthKeepProportions() {
     grid.setColumnsFitWidth(false);
     QCOMPARE(grid.columnWidth(0), 40);
     QCOMPARE(grid.columnWidth(1), 150);
+}
+
+// A column whose share of the width is narrower than its caption or a cell takes what its text needs, and the
+// others share what is left; changed texts move the columns along; texts wider than the grid scroll sideways.
+void TestDataGrid::columnsFitWidthKeepTextsWhole() {
+    m_env->exec(QStringLiteral("UPDATE R_Item SET CorpName = '湖南栎川建设工程有限公司' WHERE ItemID = 1"));
+    QList<GridColumn> columns;
+    for (const auto& [field, caption, width] : {std::tuple{"Year", "年度", 150}, std::tuple{"CorpName", "公司名称", 20}}) {
+        GridColumn c;
+        c.field = QString::fromLatin1(field);
+        c.caption = QString::fromUtf8(caption);
+        c.width = width;
+        columns << c;
+    }
+    RecordSet items(m_env->db());
+    QString error;
+    QVERIFY(items.open(QStringLiteral("SELECT Year, CorpName FROM R_Item"), {}, &error));
+    DataGrid grid;
+    grid.bind(items, columns);
+    grid.setColumnsFitWidth(true);
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(grid.font());
+    const auto needs = [&](const QString& text) { return fm.horizontalAdvance(text) + 4; };
+    const int available = grid.viewport()->width();
+    QVERIFY(grid.columnWidth(1) >= needs(QStringLiteral("湖南栎川建设工程有限公司")));
+    QVERIFY(grid.columnWidth(1) < available / 2); // what it needs, not a proportional share of the rest
+    QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), available);
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+
+    // A longer name, posted through the result set the grid shows.
+    const QString longer = QStringLiteral("中国建筑第五工程局有限公司湖南分公司");
+    QVERIFY(items.edit());
+    QVERIFY(items.setText(QStringLiteral("CorpName"), longer));
+    QVERIFY(items.post());
+    QCoreApplication::processEvents();
+    QVERIFY(grid.columnWidth(1) >= needs(longer));
+    QCOMPARE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+
+    // Narrower than the texts: each column keeps what it needs, and the grid scrolls.
+    grid.resize(150, 200);
+    QCoreApplication::processEvents();
+    QVERIFY(grid.columnWidth(1) >= needs(longer));
+    QVERIFY(grid.columnWidth(0) >= grid.horizontalHeader()->sectionSizeHint(0));
+    QVERIFY(grid.horizontalScrollBar()->maximum() > 0);
 }
 
 void TestDataGrid::doubleClickLeftButtonOnRowsOnly() {
