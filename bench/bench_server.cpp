@@ -24,6 +24,7 @@
 #include "ui/Skin.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -136,9 +137,10 @@ int runSeat(const QStringList& args) {
     std::string go;
     std::getline(std::cin, go);
 
-    int saved = 0, refused = 0;
+    int saved = 0, refused = 0, renumbered = 0;
     QString firstRefusal;
     double savingMs = 0;
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer all;
     all.start();
     for (int i = 1; i <= count; ++i) {
@@ -155,12 +157,16 @@ int runSeat(const QStringList& args) {
         child<QLineEdit>(&editor, "TxtSignUpCost")->setText(QString::number(200 + i % 300));
         child<QLineEdit>(&editor, "TxtElseCost")->setText(QString::number((i % 100) * 0.5));
         editor.TxtSignUpCostKeyUp();
+        // The number the editor offered when it opened; the other seat may have taken it since.
+        const QString offered = child<QLineEdit>(&editor, "TxtNumber")->text();
         QElapsedTimer save;
         save.start();
         editor.BtnOKClick();
         savingMs += save.nsecsElapsed() / 1e6;
         if (editor.result() == QDialog::Accepted) {
             ++saved;
+            if (child<QLineEdit>(&editor, "TxtNumber")->text() != offered)
+                ++renumbered;
         } else {
             ++refused;
             if (firstRefusal.isEmpty())
@@ -168,8 +174,8 @@ int runSeat(const QStringList& args) {
         }
     }
     const double ms = all.nsecsElapsed() / 1e6;
-    std::printf("result %d %d %.1f %.1f %s\n", saved, refused, ms, savingMs,
-                qPrintable(firstRefusal.simplified()));
+    std::printf("result %d %d %.1f %.1f %d %lld %lld %s\n", saved, refused, ms, savingMs, renumbered, started,
+                QDateTime::currentMSecsSinceEpoch(), qPrintable(firstRefusal.simplified()));
     std::fflush(stdout);
     return refused == 0 ? 0 : 1;
 }
@@ -180,8 +186,9 @@ int runSeat(const QStringList& args) {
 struct SeatRun {
     QString label;
     std::unique_ptr<QProcess> process;
-    int saved = 0, refused = 0;
+    int saved = 0, refused = 0, renumbered = 0;
     double ms = 0, savingMs = 0;
+    qint64 from = 0, to = 0; // when the seat began and ended adding, in ms since the epoch
     QString refusal;
 };
 
@@ -227,8 +234,12 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
             std::fprintf(stderr, "seat %s did not start: %s\n", qPrintable(s.label), qPrintable(line));
             return 1;
         }
+    // QProcess writes only from its event loop or when asked to wait: both words go out before either seat
+    // is waited on, or the second seat would start only after the first had finished.
     for (SeatRun& s : seats)
         s.process->write("go\n");
+    for (SeatRun& s : seats)
+        s.process->waitForBytesWritten(10000);
     QElapsedTimer both;
     both.start();
     for (SeatRun& s : seats) {
@@ -241,7 +252,10 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
         s.refused = parts.value(2).toInt();
         s.ms = parts.value(3).toDouble();
         s.savingMs = parts.value(4).toDouble();
-        s.refusal = parts.mid(5).join(QLatin1Char(' '));
+        s.renumbered = parts.value(5).toInt();
+        s.from = parts.value(6).toLongLong();
+        s.to = parts.value(7).toLongLong();
+        s.refusal = parts.mid(8).join(QLatin1Char(' '));
     }
     const double wall = both.nsecsElapsed() / 1e6;
     for (SeatRun& s : seats)
@@ -272,9 +286,9 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
         const qint64 stored = number(QStringLiteral("SELECT count(*) FROM R_RefList WHERE ItemID=? AND ProjectName LIKE ?"),
                                      {kSeatSet, s.label + QStringLiteral("座的工程第%")});
         std::printf("  seat %s: %d saved, %d refused, %lld stored; %.1f s, %.1f letters/s (saving alone %.1f ms a "
-                    "letter)%s%s\n",
+                    "letter); %d saved under another number than the editor first showed%s%s\n",
                     qPrintable(s.label), s.saved, s.refused, stored, s.ms / 1000, s.saved / (s.ms / 1000),
-                    s.saved ? s.savingMs / s.saved : 0.0, s.refusal.isEmpty() ? "" : "; first refusal: ",
+                    s.saved ? s.savingMs / s.saved : 0.0, s.renumbered, s.refusal.isEmpty() ? "" : "; first refusal: ",
                     qPrintable(s.refusal));
         good = good && s.saved == perSeat && s.refused == 0 && stored == perSeat;
     }
@@ -285,7 +299,14 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
                 rows, expected, duplicates, lowest, highest, contiguous ? "contiguous" : "NOT contiguous", projects);
     std::printf("  both seats together %.1f letters/s (%.1f s from the word go to the last result)\n", 2.0 * perSeat / (wall / 1000),
                 wall / 1000);
-    good = good && rows == expected && duplicates == 0 && contiguous && projects == rows;
+    // The checks say something only if the seats really added at the same time.
+    const qint64 overlap = std::min(seats[0].to, seats[1].to) - std::max(seats[0].from, seats[1].from);
+    const qint64 shorter = std::min(seats[0].to - seats[0].from, seats[1].to - seats[1].from);
+    const bool together = shorter > 0 && overlap * 10 >= shorter * 9;
+    std::printf("  the seats added side by side for %.1f s, %.0f %% of the shorter run%s\n", overlap / 1000.0,
+                shorter > 0 ? 100.0 * double(overlap) / double(shorter) : 0.0,
+                together ? "" : " (too little: the seats did not work at the same time)");
+    good = good && rows == expected && duplicates == 0 && contiguous && projects == rows && together;
     *allGood = good;
     std::printf("  %s\n", good ? "numbers: all checks hold" : "numbers: CHECK FAILED");
     return 0;
@@ -424,6 +445,14 @@ int runMeasure(const QStringList& args) {
         return 1;
     }
     const QString psqlLetters = QStringLiteral("SELECT * FROM \"R_RefList\" WHERE \"ItemID\" = 1");
+    // What psql costs before it reads a row: starting the process and connecting.
+    std::vector<double> psqlEmpty;
+    for (int i = 0; i < 5; ++i) {
+        double ms = 0;
+        if (runPsql(QStringLiteral("SELECT 1"), true, &ms).isNull())
+            return 1;
+        psqlEmpty.push_back(ms);
+    }
 
     // The letter list: its own statement through TADOClass, with the grid of the main window bound to it.
     TADOClass alone(db, env.ctx().prompt);
@@ -480,9 +509,12 @@ int runMeasure(const QStringList& args) {
     std::printf("\nletters                          %d\n", letters);
     std::printf("psql -At, same rows, to /dev/null %.1f ms (median; process start and connection included)\n",
                 psqlMedian);
+    std::printf("  of which psql's start and connection (SELECT 1) %.1f ms\n", median(psqlEmpty));
     std::printf("TADOClass::Search (median)       %.1f ms   / psql %.3f\n", openMedian, openMedian / psqlMedian);
     std::printf("Search + DataGrid painted        %.1f ms   / psql %.3f (limit 1.5)\n", gridMedian,
                 gridMedian / psqlMedian);
+    std::printf("  the same against psql's reading alone (its time less SELECT 1's) %.3f\n",
+                gridMedian / std::max(1.0, psqlMedian - median(psqlEmpty)));
     std::fflush(stdout);
 
     bool seatsGood = false, conflictsGood = false;
