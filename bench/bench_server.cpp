@@ -39,6 +39,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ namespace {
 
 const QString kListSql = QStringLiteral("Select * From R_RefList where ItemID=?");
 const QString kChanged = QStringLiteral("此记录已被其他用户修改，请刷新后重试。");
+// The account set the two seats share (and the conflicts use), and the one a seat fills alone beforehand.
 const int kSeatSet = 2;
 const int kSeatYear = 2011;
+const int kAloneSet = 3;
+const int kAloneYear = 2012;
 
 // Server options of the bench's cluster: reached over TCP on the loopback address, and each commit written
 // through to the disk as a real server does (the test cluster skips that).
@@ -109,8 +113,8 @@ bool fillServerLetters(Database& db, int itemId, int count, QString* error) {
 // A seat: one clerk's process adding letters through the editor.
 
 int runSeat(const QStringList& args) {
-    // bench_server --seat host port database user count label
-    if (args.size() < 8)
+    // bench_server --seat host port database user count label set year
+    if (args.size() < 10)
         return 1;
     ServerSettings server;
     server.host = args[2];
@@ -119,15 +123,17 @@ int runSeat(const QStringList& args) {
     server.user = args[5];
     const int count = args[6].toInt();
     const QString label = args[7];
+    const int itemId = args[8].toInt();
+    const int year = args[9].toInt();
     TestEnv env(server);
     if (!env.ok()) {
         std::printf("failed the seat could not connect\n");
         return 1;
     }
-    env.ctx().CurrentItemID = kSeatSet;
-    env.ctx().CurrentItemYear = kSeatYear;
+    env.ctx().CurrentItemID = itemId;
+    env.ctx().CurrentItemYear = year;
     TADOClass list(env.db(), env.ctx().prompt);
-    if (!list.Search(kListSql, {kSeatSet})) {
+    if (!list.Search(kListSql, {itemId})) {
         std::printf("failed the letter list did not open: %s\n", qPrintable(env.script.lastText()));
         return 1;
     }
@@ -208,25 +214,29 @@ bool readSeatLine(SeatRun& seat, const char* word, QString* line) {
     return false;
 }
 
-int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allGood) {
+// Seats, one process each, adding perSeat letters each to account set itemId (made here with its first letter,
+// so that every seat's editor takes the next number) from the same moment on; then the set is checked.
+int addingSeats(const ServerSettings& server, Database& db, int itemId, int year, const QStringList& labels,
+                int perSeat, bool* allGood) {
     QString error;
-    if (!db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (?, ?, '2011年', 'X')"),
-                 {kSeatSet, kSeatYear}, &error) ||
+    if (!db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (?, ?, ?, 'X')"),
+                 {itemId, year, QStringLiteral("%1年").arg(year)}, &error) ||
         !db.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits) VALUES "
-                                "(?, '2011001', '开账的工程', '开账的单位')"),
-                 {kSeatSet}, &error)) {
+                                "(?, ?, '开账的工程', '开账的单位')"),
+                 {itemId, QString::number(year) + QStringLiteral("001")}, &error)) {
         std::fprintf(stderr, "the seats' account set could not be made: %s\n", qPrintable(error));
         return 1;
     }
-    std::vector<SeatRun> seats(2);
-    seats[0].label = QStringLiteral("甲");
-    seats[1].label = QStringLiteral("乙");
+    std::vector<SeatRun> seats(size_t(labels.size()));
+    for (size_t i = 0; i < seats.size(); ++i)
+        seats[i].label = labels[qsizetype(i)];
     for (SeatRun& s : seats) {
         s.process = std::make_unique<QProcess>();
         s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s.process->start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--seat"), server.host, server.port, server.name,
-                          server.user, QString::number(perSeat), s.label});
+                          server.user, QString::number(perSeat), s.label, QString::number(itemId),
+                          QString::number(year)});
     }
     QString line;
     for (SeatRun& s : seats)
@@ -270,21 +280,25 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
         }
         return n;
     };
-    const qint64 expected = 1 + 2 * qint64(perSeat);
-    const qint64 rows = number(QStringLiteral("SELECT count(*) FROM R_RefList WHERE ItemID=?"), {kSeatSet});
+    const qint64 expected = 1 + qint64(seats.size()) * perSeat;
+    const qint64 rows = number(QStringLiteral("SELECT count(*) FROM R_RefList WHERE ItemID=?"), {itemId});
     const qint64 numbers =
-        number(QStringLiteral("SELECT count(DISTINCT RefNumber) FROM R_RefList WHERE ItemID=?"), {kSeatSet});
+        number(QStringLiteral("SELECT count(DISTINCT RefNumber) FROM R_RefList WHERE ItemID=?"), {itemId});
     const qint64 lowest =
-        number(QStringLiteral("SELECT min(CAST(RefNumber AS BIGINT)) FROM R_RefList WHERE ItemID=?"), {kSeatSet});
+        number(QStringLiteral("SELECT min(CAST(RefNumber AS BIGINT)) FROM R_RefList WHERE ItemID=?"), {itemId});
     const qint64 highest =
-        number(QStringLiteral("SELECT max(CAST(RefNumber AS BIGINT)) FROM R_RefList WHERE ItemID=?"), {kSeatSet});
+        number(QStringLiteral("SELECT max(CAST(RefNumber AS BIGINT)) FROM R_RefList WHERE ItemID=?"), {itemId});
     const qint64 projects =
-        number(QStringLiteral("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ItemID=?"), {kSeatSet});
-    std::printf("\ntwo seats adding %d letters each to one account set (started together)\n", perSeat);
+        number(QStringLiteral("SELECT count(DISTINCT ProjectName) FROM R_RefList WHERE ItemID=?"), {itemId});
+    if (seats.size() == 1)
+        std::printf("\none seat alone adding %d letters to an account set of its own\n", perSeat);
+    else
+        std::printf("\n%d seats adding %d letters each to one account set (started together)\n", int(seats.size()),
+                    perSeat);
     bool good = true;
     for (const SeatRun& s : seats) {
         const qint64 stored = number(QStringLiteral("SELECT count(*) FROM R_RefList WHERE ItemID=? AND ProjectName LIKE ?"),
-                                     {kSeatSet, s.label + QStringLiteral("座的工程第%")});
+                                     {itemId, s.label + QStringLiteral("座的工程第%")});
         std::printf("  seat %s: %d saved, %d refused, %lld stored; %.1f s, %.1f letters/s (saving alone %.1f ms a "
                     "letter); %d saved under another number than the editor first showed%s%s\n",
                     qPrintable(s.label), s.saved, s.refused, stored, s.ms / 1000, s.saved / (s.ms / 1000),
@@ -297,15 +311,23 @@ int twoSeats(const ServerSettings& server, Database& db, int perSeat, bool* allG
     std::printf("  letters in the set %lld (expected %lld), duplicate numbers %lld, numbers %lld..%lld %s, "
                 "projects %lld\n",
                 rows, expected, duplicates, lowest, highest, contiguous ? "contiguous" : "NOT contiguous", projects);
-    std::printf("  both seats together %.1f letters/s (%.1f s from the word go to the last result)\n", 2.0 * perSeat / (wall / 1000),
-                wall / 1000);
+    std::printf("  all seats together %.1f letters/s (%.1f s from the word go to the last result)\n",
+                double(seats.size()) * perSeat / (wall / 1000), wall / 1000);
     // The checks say something only if the seats really added at the same time.
-    const qint64 overlap = std::min(seats[0].to, seats[1].to) - std::max(seats[0].from, seats[1].from);
-    const qint64 shorter = std::min(seats[0].to - seats[0].from, seats[1].to - seats[1].from);
-    const bool together = shorter > 0 && overlap * 10 >= shorter * 9;
-    std::printf("  the seats added side by side for %.1f s, %.0f %% of the shorter run%s\n", overlap / 1000.0,
-                shorter > 0 ? 100.0 * double(overlap) / double(shorter) : 0.0,
-                together ? "" : " (too little: the seats did not work at the same time)");
+    bool together = true;
+    if (seats.size() > 1) {
+        qint64 from = 0, to = std::numeric_limits<qint64>::max(), shorter = to;
+        for (const SeatRun& s : seats) {
+            from = std::max(from, s.from);
+            to = std::min(to, s.to);
+            shorter = std::min(shorter, s.to - s.from);
+        }
+        const qint64 overlap = to - from;
+        together = shorter > 0 && overlap * 10 >= shorter * 9;
+        std::printf("  the seats added side by side for %.1f s, %.0f %% of the shortest run%s\n", overlap / 1000.0,
+                    shorter > 0 ? 100.0 * double(overlap) / double(shorter) : 0.0,
+                    together ? "" : " (too little: the seats did not work at the same time)");
+    }
     good = good && rows == expected && duplicates == 0 && contiguous && projects == rows && together;
     *allGood = good;
     std::printf("  %s\n", good ? "numbers: all checks hold" : "numbers: CHECK FAILED");
@@ -517,14 +539,18 @@ int runMeasure(const QStringList& args) {
                 gridMedian / std::max(1.0, psqlMedian - median(psqlEmpty)));
     std::fflush(stdout);
 
-    bool seatsGood = false, conflictsGood = false;
-    if (twoSeats(server, db, perSeat, &seatsGood) != 0)
+    bool aloneGood = false, seatsGood = false, conflictsGood = false;
+    if (addingSeats(server, db, kAloneSet, kAloneYear, {QStringLiteral("丙")}, perSeat, &aloneGood) != 0)
+        return 1;
+    std::fflush(stdout);
+    if (addingSeats(server, db, kSeatSet, kSeatYear, {QStringLiteral("甲"), QStringLiteral("乙")}, perSeat,
+                    &seatsGood) != 0)
         return 1;
     std::fflush(stdout);
     if (conflicts(server, db, perSeat, 100, &conflictsGood) != 0)
         return 1;
     std::fflush(stdout);
-    if (!seatsGood || !conflictsGood)
+    if (!aloneGood || !seatsGood || !conflictsGood)
         return 1;
     return gridMedian / psqlMedian <= 1.5 ? 0 : 2;
 }
