@@ -334,7 +334,7 @@ int addingSeats(const ServerSettings& server, Database& db, int itemId, int year
     return 0;
 }
 
-int conflicts(const ServerSettings& server, Database& db, int perSeat, int times, bool* allGood) {
+int conflicts(const ServerSettings& server, Database& db, int times, bool* allGood) {
     TestEnv a(server), b(server);
     if (!a.ok() || !b.ok()) {
         std::fprintf(stderr, "the two editing seats could not connect\n");
@@ -350,12 +350,14 @@ int conflicts(const ServerSettings& server, Database& db, int perSeat, int times
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < times; ++i) {
-        // Letters the seats added, spread over the set.
-        const QString refNumber = QString::number(2011002 + qint64(i) * (2 * perSeat) / std::max(times, 1));
-        if (!listA.Search(kListSql, {kSeatSet}) || !listA.Query().locate(QStringLiteral("RefNumber"), refNumber)) {
-            std::fprintf(stderr, "seat A cannot find letter %s\n", qPrintable(refNumber));
+        // Letters spread over the set, a different one each round.
+        if (!listA.Search(kListSql, {kSeatSet}) || listA.Query().recordCount() == 0) {
+            std::fprintf(stderr, "seat A cannot read the letters\n");
             return 1;
         }
+        const int letters = listA.Query().recordCount();
+        listA.Query().moveTo(int(qint64(i) * letters / times));
+        const QString refNumber = listA.Query().fieldByName(QStringLiteral("RefNumber")).asString();
         TFrmAddEditRef editorA(a.ctx(), listA, EditMode::Modify);
         if (!listB.Search(kListSql, {kSeatSet}) || !listB.Query().locate(QStringLiteral("RefNumber"), refNumber)) {
             std::fprintf(stderr, "seat B cannot find letter %s\n", qPrintable(refNumber));
@@ -547,7 +549,7 @@ int runMeasure(const QStringList& args) {
                     &seatsGood) != 0)
         return 1;
     std::fflush(stdout);
-    if (conflicts(server, db, perSeat, 100, &conflictsGood) != 0)
+    if (conflicts(server, db, 100, &conflictsGood) != 0)
         return 1;
     std::fflush(stdout);
     if (!aloneGood || !seatsGood || !conflictsGood)
