@@ -140,8 +140,10 @@ int runSeat(const QStringList& args) {
     // Both seats start at the same moment: each says it is ready and waits for the word.
     std::printf("ready\n");
     std::fflush(stdout);
+    // Without the word (the measuring process is gone) the seat adds nothing.
     std::string go;
-    std::getline(std::cin, go);
+    if (!std::getline(std::cin, go) || go != "go")
+        return 1;
 
     int saved = 0, refused = 0, renumbered = 0;
     QString firstRefusal;
