@@ -316,7 +316,7 @@ int addingSeats(const ServerSettings& server, Database& db, int itemId, int year
         std::printf("\none seat alone adding %d letters to an account set of its own\n", perSeat);
     else
         std::printf(
-            "\n%d seats adding %d letters each to one account set of %lld letters (started together)\n",
+            "\n%d seats adding %d letters each to one account set (%lld letters before; started together)\n",
             int(seats.size()), perSeat, before);
     bool good = true;
     for (const SeatRun& s : seats) {
