@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "ui/Prompt.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 TADOClass::TADOClass(Database& connection, Prompt& prompt)
@@ -47,18 +48,49 @@ bool TADOClass::run(const QString& sql, const QVariantList& params, bool opensRe
     // that changes the file.
     DbError why;
     const bool ok = opensResult ? m_query->open(sql, params, &why) : m_connection.exec(sql, params, &why);
-    if (!ok) {
-        // The user sees the fixed text; the engine's own words go to the developer's console only (they never
-        // hold values, which travel as parameters).
-        qWarning("SQL failed: %s", qPrintable(why.plainText()));
-        // A damaged file is no fault of the statement: the clerk is told what can mend it.
-        if (why.kind == DbError::Kind::Damaged)
-            m_prompt.show({QStringLiteral("系统提示"), DbMessages::damagedFile(m_connection.path()), Prompt::Critical,
-                           Prompt::Ok, Prompt::Ok, nullptr});
-        else
-            m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
-    }
+    if (!ok)
+        report(why, failureText);
     return ok;
+}
+
+void TADOClass::report(const DbError& why, const QString& failureText) {
+    // The user sees the fixed text; the engine's own words go to the developer's console only (they never
+    // hold values, which travel as parameters).
+    qWarning("SQL failed: %s", qPrintable(why.plainText()));
+    // A damaged file is no fault of the statement: the clerk is told what can mend it.
+    if (why.kind == DbError::Kind::Damaged)
+        m_prompt.show({QStringLiteral("系统提示"), DbMessages::damagedFile(m_connection.path()), Prompt::Critical,
+                       Prompt::Ok, Prompt::Ok, nullptr});
+    else
+        m_prompt.show({QStringLiteral("系统提示"), failureText, Prompt::Information, Prompt::Ok, Prompt::Ok, nullptr});
+}
+
+bool TADOClass::ForEachValue(const QString& sql, const QVariantList& params,
+                             const std::function<void(const QVariant&)>& row) {
+    const QString failureText = QStringLiteral("执行SQL查询操作失败，请检查！");
+    // Decided before anything runs (a server runs a statement as it prepares it): only a plain query.
+    if (sql.trimmed().section(QRegularExpression(QStringLiteral("\\s|\\(")), 0, 0).toUpper() != QLatin1String("SELECT")) {
+        report(DbError::of(DbError::Kind::NotAQuery), failureText);
+        return false;
+    }
+    DbError why;
+    Statement stmt = m_connection.prepare(sql, params, &why);
+    if (!stmt || !stmt.isReadOnly() || stmt.columnCount() < 1) {
+        if (stmt)
+            why = DbError::of(DbError::Kind::NotAQuery);
+        report(why, failureText);
+        return false;
+    }
+    for (;;) {
+        const int rc = stmt.step();
+        if (rc == Statement::Done)
+            return true;
+        if (rc != Statement::Row) {
+            report(m_connection.engineError(), failureText);
+            return false;
+        }
+        row(stmt.value(0));
+    }
 }
 
 bool TADOClass::Search(const QString& sql, const QVariantList& params) {

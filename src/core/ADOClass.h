@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -39,6 +40,10 @@ public:
     bool Reload();
     // Reload, then back on the row that was current (by its row id) when it is still there.
     bool ReloadKeepingRow();
+    // Runs a query and hands each row's first column to row, without keeping the rows: for a pass over many
+    // rows that needs one value of each. A failure is told as a search's is. The kept statement and the
+    // result set are not touched.
+    bool ForEachValue(const QString& sql, const QVariantList& params, const std::function<void(const QVariant&)>& row);
 
     // A const helper hands out its rows to read only: moving or editing them changes the helper.
     RecordSet& Query() { return *m_query; }
@@ -49,6 +54,7 @@ public:
 
 private:
     bool run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText);
+    void report(const DbError& why, const QString& failureText);
 
     QString SQLText;
     QVariantList m_params;

@@ -315,27 +315,27 @@ QString TFrmAddEditRef::GetNextNumber(AppContext& ctx, const QString& table, con
     if (exactKey.isEmpty() || exactValue.isEmpty())
         return {};
     TADOClass query(db, ctx.prompt);
-    const QString sql = QStringLiteral("Select %1,%2 from %3 where %1=?")
+    const QString sql = QStringLiteral("Select %2 from %3 where %1=?")
                             .arg(Database::quoteIdentifier(exactKey), Database::quoteIdentifier(exactValue),
                                  Database::quoteIdentifier(exactTable));
-    if (!query.Search(sql, {keyValue}))
-        return {};
-    if (ok)
-        *ok = true;
     // Numbers of different widths sort as text (9 after 10), so the last row is not the highest number; and a
-    // number someone typed as text must not stop the numbering of the whole account set.
-    const RecordSet& rs = query.Query();
+    // number someone typed as text must not stop the numbering of the whole account set. One pass over the
+    // values, none of them kept: a set may hold a hundred thousand letters.
     bool found = false;
     qint64 highest = 0;
-    for (int row = 0; row < rs.recordCount(); ++row) {
+    const bool read = query.ForEachValue(sql, {keyValue}, [&](const QVariant& value) {
         bool whole = false;
-        const qint64 n = rs.text(row, 1).trimmed().toLongLong(&whole, 10);
+        const qint64 n = value.toString().trimmed().toLongLong(&whole, 10);
         if (!whole || n == std::numeric_limits<qint64>::max())
-            continue;
+            return;
         if (!found || n > highest)
             highest = n;
         found = true;
-    }
+    });
+    if (!read)
+        return {};
+    if (ok)
+        *ok = true;
     return found ? QString::number(highest + 1) : QString();
 }
 

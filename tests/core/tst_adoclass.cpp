@@ -14,6 +14,8 @@ private slots:
     void valuesNeverEnterSQL();
     void searchRunsQueriesOnly_data();
     void searchRunsQueriesOnly();
+    void forEachValue_data();
+    void forEachValue();
 };
 
 void TestADOClass::actions_data() {
@@ -148,6 +150,47 @@ void TestADOClass::searchRunsQueriesOnly() {
     QVERIFY(!q.Search(sql));
     QCOMPARE(env.script.shown.size(), 1);
     QCOMPARE(fingerprint(), before);
+}
+
+void TestADOClass::forEachValue_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<QStringList>("values"); // what the pass saw, in order
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("rowsLeft");
+    const QVariantList b{QStringLiteral("b")};
+    QTest::newRow("every row") << QStringLiteral("Select Name From E_SGR Order By ID") << QVariantList{}
+                               << QStringList{"a", "b", "c"} << true << 3;
+    QTest::newRow("first column only") << QStringLiteral("Select Name, ID From E_SGR Where Name<>? Order By ID") << b
+                                       << QStringList{"a", "c"} << true << 3;
+    QTest::newRow("no rows") << QStringLiteral("Select Name From E_SGR Where Name=?") << QVariantList{QStringLiteral("z")}
+                             << QStringList{} << true << 3;
+    QTest::newRow("a statement that writes is refused") << QStringLiteral("Delete From E_SGR Where Name<>?") << b
+                                                        << QStringList{} << false << 3;
+    QTest::newRow("unknown table") << QStringLiteral("Select Name From Nowhere") << QVariantList{} << QStringList{} << false << 3;
+}
+
+void TestADOClass::forEachValue() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    QFETCH(QStringList, values);
+    QFETCH(bool, succeeds);
+    QFETCH(int, rowsLeft);
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.exec(QStringLiteral("INSERT INTO E_SGR (Name) VALUES ('a'), ('b'), ('c')"));
+    TADOClass q(env.db(), env.prompt);
+    QVERIFY(q.Search(QStringLiteral("Select * from E_SGR")));
+    QStringList seen;
+    QCOMPARE(q.ForEachValue(sql, params, [&](const QVariant& v) { seen << v.toString(); }), succeeds);
+    QCOMPARE(seen, values);
+    // The helper's own result and statement are left as they were.
+    QVERIFY(q.Query().isOpen());
+    QCOMPARE(q.GetSQL(), QStringLiteral("Select * from E_SGR"));
+    QCOMPARE(env.script.shown.size(), succeeds ? 0 : 1);
+    if (!succeeds)
+        QCOMPARE(env.script.shown.first().text, QStringLiteral("执行SQL查询操作失败，请检查！"));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM E_SGR")).toInt(), rowsLeft);
 }
 
 QTEST_MAIN(TestADOClass)

@@ -572,9 +572,8 @@ void TestServerEngine::passwordDialogTakesThePasswordHidden() {
     server.user = QStringLiteral("intro_clerk");
     for (const bool accept : {true, false}) {
         bool seen = false;
-        whenModal<QDialog>(
-            [&](QDialog* d) {
-                QCOMPARE(d->objectName(), QStringLiteral("FrmServerLogin"));
+        whenModal<TFrmServerLogin>(
+            [&](TFrmServerLogin* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("连接数据库服务器"));
                 auto* edit = d->findChild<QLineEdit*>(QStringLiteral("TxtServerPassword"));
                 QVERIFY(edit);

@@ -5,6 +5,7 @@
 #include "core/ADOClass.h"
 #include "core/About.h"
 #include "core/Login.h"
+#include "core/ServerLogin.h"
 #include "shell/Main.h"
 #include "admin/AddUser.h"
 #include "admin/BakData.h"
@@ -160,6 +161,14 @@ int main(int argc, char* argv[]) {
     {
         TFrmCorpInfo corp(world.ctx());
         save(corp, dir, QStringLiteral("company"));
+    }
+    {
+        ServerSettings server;
+        server.host = QStringLiteral("db1.office.lan,db2.office.lan");
+        server.name = QStringLiteral("intro_letters");
+        server.user = QStringLiteral("intro_clerk");
+        TFrmServerLogin login(server, QStringLiteral("数据库服务器拒绝登录：用户名或密码不正确"));
+        save(login, dir, QStringLiteral("server-password"));
     }
     {
         TFrmEmpInfo staff(world.ctx(), 3);
