@@ -67,7 +67,8 @@ void AutoBackup(AppContext& ctx) {
     const QString target = DatabaseBackup::autoBackupPath(folder);
     const bool written =
         ctx.connection().isServer()
-            ? EngineCopy::backupServer(ctx.connection(), ctx.settings.databaseKey(), target, &error)
+            ? EngineCopy::backupServer(ctx.connection(), ctx.settings.databaseKey(), target, &error,
+                                       QDir(folder).filePath(QStringLiteral("Report")))
             : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), ctx.settings.databaseKey(), target, {},
                                        &error, QDir(folder).filePath(QStringLiteral("Report")));
     if (!written)

@@ -97,7 +97,8 @@ void TFrmBakData::BtnBakupClick() {
         // On a server the backup is one snapshot of its rows, written in the same file format.
         const bool copied =
             m_ctx.connection().isServer()
-                ? EngineCopy::backupServer(m_ctx.connection(), m_ctx.settings.databaseKey(), target, &error)
+                ? EngineCopy::backupServer(m_ctx.connection(), m_ctx.settings.databaseKey(), target, &error,
+                                           QDir(folder).filePath(QStringLiteral("Report")))
                 : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(), target,
                                            progress.callback(), &error, QDir(folder).filePath(QStringLiteral("Report")));
         QApplication::restoreOverrideCursor();
@@ -153,6 +154,13 @@ void TFrmBakData::BtnRenewClick() {
     if (!restored) {
         tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), error);
         return;
+    }
+    // On a server the rows are in; this seat's templates come from the file as a single seat's would.
+    if (m_ctx.connection().isServer() && options.bringTemplates) {
+        QString why;
+        if (!DatabaseBackup::restoreTemplates(chosen, m_ctx.settings.databaseKey(), options.reportFolder,
+                                              &outcome.templatesRestored, &outcome.note, &why))
+            outcome.note = QStringLiteral("报表模板没有恢复：") + why;
     }
     if (!outcome.note.isEmpty())
         m_ctx.prompt.show({QStringLiteral("提示"), outcome.note, Prompt::Warning, Prompt::Ok, Prompt::Ok, this});

@@ -135,7 +135,8 @@ QStringList templateFiles(const QString& folder) {
     return names;
 }
 
-// Puts the Report folder's files into the table of the new backup file temp.
+} // namespace
+
 bool storeTemplates(const QString& temp, const QByteArray& key, const QString& reportFolder, QString* error) {
     Database db;
     QString why;
@@ -170,8 +171,6 @@ bool storeTemplates(const QString& temp, const QByteArray& key, const QString& r
         return fail(error, QStringLiteral("无法把报表模板写入备份文件：") + why);
     return true;
 }
-
-} // namespace
 
 QString backupFolder(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Backup")); }
 
@@ -309,10 +308,10 @@ struct TemplateFile {
 // Takes the templates out of the incoming copy: read them (names checked, sizes bounded) and drop their table,
 // so the database that goes live is the program's own. *refused tells why they cannot be brought back.
 bool takeTemplates(const QString& incoming, const QByteArray& key, bool wanted, QList<TemplateFile>* files,
-                   QString* refused, QString* error) {
+                   QString* refused, QString* error, bool drop = true) {
     Database db;
     QString why;
-    if (!db.open(incoming, key, &why))
+    if (!db.open(incoming, key, &why, drop ? Database::Access::ReadWrite : Database::Access::ReadOnly))
         return fail(error, why);
     if (!db.hasTable(TemplateTable))
         return true;
@@ -351,7 +350,7 @@ bool takeTemplates(const QString& incoming, const QByteArray& key, bool wanted, 
             }
         }
     }
-    if (!db.exec(QStringLiteral("DROP TABLE ") + TemplateTable, {}, &why))
+    if (drop && !db.exec(QStringLiteral("DROP TABLE ") + TemplateTable, {}, &why))
         return fail(error, why);
     return true;
 }
@@ -422,6 +421,25 @@ bool rollBackJournal(const QString& dbPath, const QByteArray& key) {
 }
 
 } // namespace
+
+bool restoreTemplates(const QString& path, const QByteArray& key, const QString& reportFolder, int* written,
+                      QString* note, QString* error) {
+    QList<TemplateFile> templates;
+    QString refused;
+    if (written)
+        *written = 0;
+    if (!takeTemplates(path, key, true, &templates, &refused, error, false))
+        return false;
+    QStringList problems;
+    if (!refused.isEmpty())
+        problems << refused;
+    else if (const int n = putTemplates(templates, reportFolder, &problems); written)
+        *written = n;
+    if (note)
+        *note = problems.isEmpty() ? QString()
+                                   : QStringLiteral("报表模板没有全部恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
+    return true;
+}
 
 void setStepObserver(std::function<void(const QString& step)> observer) { stepObserver() = std::move(observer); }
 

@@ -35,6 +35,17 @@ bool backupTo(const QString& dbPath, const QByteArray& key, const QString& targe
 // ":" or control character.
 bool isSafeTemplateName(const QString& relative);
 
+// Puts the files of reportFolder into the backup file at path, in the table backupTo keeps them in (names
+// checked, sizes and count bounded). For a backup made another way (a server's snapshot).
+bool storeTemplates(const QString& path, const QByteArray& key, const QString& reportFolder, QString* error);
+
+// Writes the templates the backup file at path carries into reportFolder, replacing files of the same names;
+// the backup file is only read. False (and *error) only when the file cannot be read; *note then stays empty
+// and otherwise says, in words for the user, what was refused or could not be written. *written counts the
+// files written.
+bool restoreTemplates(const QString& path, const QByteArray& key, const QString& reportFolder, int* written,
+                      QString* note, QString* error);
+
 // How many templates the backup file at path carries (0 for a backup without them, or a file that is none).
 int templateCount(const QString& path, const QByteArray& key);
 

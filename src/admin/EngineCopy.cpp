@@ -1,5 +1,7 @@
 #include "EngineCopy.h"
 
+#include "DatabaseBackup.h"
+
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -140,7 +143,8 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
     return true;
 }
 
-bool backupServer(Database& server, const QByteArray& key, const QString& target, QString* error) {
+bool backupServer(Database& server, const QByteArray& key, const QString& target, QString* error,
+                  const QString& reportFolder) {
     const QString building = target + QStringLiteral(".new");
     QFile::remove(building);
     bool ok = DatabaseSetup::create(building, key, AppSettings::defaultDefaultPassword(), error);
@@ -149,6 +153,8 @@ bool backupServer(Database& server, const QByteArray& key, const QString& target
         file.setDescriber(&DbMessages::describe);
         ok = file.open(building, key, error) && copyAll(server, file, true, nullptr, error);
     }
+    if (ok && !reportFolder.isEmpty() && QFileInfo(reportFolder).isDir())
+        ok = DatabaseBackup::storeTemplates(building, key, reportFolder, error);
     if (ok && QFile::exists(target) && !QFile::remove(target)) {
         ok = false;
         if (error)

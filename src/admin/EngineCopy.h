@@ -14,12 +14,15 @@ namespace EngineCopy {
 // are compared, old against new; any difference rolls everything back. summary receives the counts.
 bool copyAll(Database& source, Database& target, bool replace, QString* summary, QString* error);
 
-// 备份 in server mode: one snapshot of the server written as an encrypted file of the single-seat backup format
-// (target is replaced only when the whole copy is made and checked).
-bool backupServer(Database& server, const QByteArray& key, const QString& target, QString* error);
+// 备份 in server mode: one snapshot of the server written as an encrypted file of the single-seat backup format,
+// with this seat's templates from reportFolder (when given) as a single-seat backup carries them (target is
+// replaced only when the whole copy is made and checked).
+bool backupServer(Database& server, const QByteArray& key, const QString& target, QString* error,
+                  const QString& reportFolder = QString());
 
 // 恢复 in server mode: the file's rows replace the server's in one transaction. Refused while other seats are
-// connected; the refusal names them.
+// connected; the refusal names them. The templates the file carries are the caller's to bring back
+// (DatabaseBackup::restoreTemplates), after the rows are in.
 bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, QString* error);
 
 } // namespace EngineCopy

@@ -3,6 +3,7 @@
 // going away is told and survived; a second host takes over.
 #include "support/PgTestServer.h"
 
+#include "admin/DatabaseBackup.h"
 #include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
@@ -485,13 +486,25 @@ void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
     QString error;
     QVERIFY2(db.openServer(s, &error) && other.openServer(s, &error), qPrintable(error));
     QVERIFY(fill(db));
+    // This seat's templates go into the backup as a single seat's do.
+    QTemporaryDir seat;
+    const QString reports = QDir(seat.path()).filePath(QStringLiteral("Report"));
+    QVERIFY(QDir().mkpath(reports + QStringLiteral("/法人委托书")));
+    const QByteArray letterTemplate = "<TfrxReport Version=\"4.0\"/>\n介绍信";
+    for (const QString& name : {QStringLiteral("介绍信.fr3"), QStringLiteral("法人委托书/委托书.fr3")}) {
+        QFile f(QDir(reports).filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(letterTemplate + name.toUtf8());
+    }
     const QString file = m_dir.filePath(QStringLiteral("server.bak"));
-    QVERIFY2(EngineCopy::backupServer(db, AppSettings::defaultDatabaseKey(), file, &error), qPrintable(error));
+    QVERIFY2(EngineCopy::backupServer(db, AppSettings::defaultDatabaseKey(), file, &error, reports), qPrintable(error));
     // The backup is an encrypted file like a single seat's: the file engine opens it with the key.
     Database copy;
     QVERIFY2(copy.open(file, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
     QCOMPARE(copy.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
     copy.close();
+    QCOMPARE(DatabaseBackup::templateCount(file, AppSettings::defaultDatabaseKey()), 2);
+    QVERIFY(DatabaseBackup::checkRestoreFile(file, AppSettings::defaultDatabaseKey(), &error));
 
     QVERIFY(db.exec(QStringLiteral("Delete From R_RefList Where ItemID = 2"), {}, nullptr));
     QVERIFY(!EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error));
@@ -501,6 +514,22 @@ void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
     QTest::qWait(200);
     QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error), qPrintable(error));
     QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+
+    // The templates come back to a seat's folder, the backup file left as it was.
+    QTemporaryDir another;
+    const QString into = QDir(another.path()).filePath(QStringLiteral("Report"));
+    int written = 0;
+    QString note;
+    QVERIFY2(DatabaseBackup::restoreTemplates(file, AppSettings::defaultDatabaseKey(), into, &written, &note, &error),
+             qPrintable(error));
+    QCOMPARE(written, 2);
+    QVERIFY2(note.isEmpty(), qPrintable(note));
+    for (const QString& name : {QStringLiteral("介绍信.fr3"), QStringLiteral("法人委托书/委托书.fr3")}) {
+        QFile f(QDir(into).filePath(name));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(f.readAll(), letterTemplate + name.toUtf8());
+    }
+    QCOMPARE(DatabaseBackup::templateCount(file, AppSettings::defaultDatabaseKey()), 2);
 }
 
 void TestServerEngine::passwordIsAskedAgainUntilRightOrCancelled() {
