@@ -82,6 +82,15 @@ bool fill(Database& db) {
                {QStringLiteral("介绍信"), QStringLiteral("Report/a.fr3")});
 }
 
+// The settings of a program folder that name the server database s, logging in as user.
+bool nameServer(const QString& folder, const ServerSettings& s, const QString& user) {
+    QFile ini(QDir(folder).filePath(QStringLiteral("RAZConfig.ini")));
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
+                         .arg(s.host, s.port, s.name, user)
+                         .toUtf8()) > 0;
+}
+
 } // namespace
 
 class TestServerEngine : public QObject {
@@ -352,13 +361,7 @@ void TestServerEngine::cliInitMakesTheSchemaOnTheServerOnce() {
     const ServerSettings s = PgTestServer::freshDatabase(false, &error);
     QVERIFY2(!s.name.isEmpty(), qPrintable(error));
     QTemporaryDir home;
-    {
-        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
-                      .arg(s.host, s.port, s.name, s.user)
-                      .toUtf8());
-    }
+    QVERIFY(nameServer(home.path(), s, s.user));
     auto init = [&](const QStringList& extra) {
         QProcess cli;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -410,13 +413,7 @@ void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters(
     QDir(home.path()).mkpath(QStringLiteral("Data"));
     const QString path = QDir(home.path()).filePath(QStringLiteral("Data/Data.mdb"));
     QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("Data.mdb")), path));
-    {
-        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=%4\n")
-                      .arg(s.host, s.port, s.name, s.user)
-                      .toUtf8());
-    }
+    QVERIFY(nameServer(home.path(), s, s.user));
     QString said; // the last run's stderr
     auto migrate = [&](const QStringList& options) {
         QProcess cli;
@@ -554,13 +551,7 @@ void TestServerEngine::passwordIsAskedAgainUntilRightOrCancelled() {
     QTest::qWait(300);
 
     QTemporaryDir home;
-    {
-        QFile ini(QDir(home.path()).filePath(QStringLiteral("RAZConfig.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=%1\nPort=%2\nName=%3\nUser=pw_clerk\n")
-                      .arg(s.host, s.port, s.name)
-                      .toUtf8());
-    }
+    QVERIFY(nameServer(home.path(), s, QStringLiteral("pw_clerk")));
     const AppSettings settings(home.path());
     Prompt prompt;
     QStringList reasons;
