@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -105,6 +107,12 @@ void TestSysSet::switchStored() {
     QCOMPARE(tabs->tabText(1), QStringLiteral(" 列配置 "));
     QCOMPARE(dialog.CheckBoxBakData()->text(), QStringLiteral("系统自动备份程序数据库"));
     QCOMPARE(dialog.CheckBoxBakData()->isChecked(), shown);
+    // Which database this seat works on, by engine (this test runs on both).
+    const QString engine = dialog.findChild<QLabel*>(QStringLiteral("LblEngine"))->text();
+    if (env.db().isServer())
+        QCOMPARE(engine, QStringLiteral("数据库：PostgreSQL 数据库服务器\n服务器：") + env.db().serverName());
+    else
+        QCOMPARE(engine, QStringLiteral("数据库：加密数据库文件\n文件：") + QDir::toNativeSeparators(env.databasePath()));
 
     dialog.CheckBoxBakData()->setChecked(tick);
     press(dialog, "BtnOK");

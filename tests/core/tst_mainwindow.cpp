@@ -111,6 +111,15 @@ void TestMainWindow::shellAndStatusBar() {
     QVERIFY(part<QLabel>(main, "bsSkinStatusPanelItem")->text().isEmpty());
     env.loginAs(QStringLiteral("赵六"), QString());
     QCOMPARE(part<QLabel>(main, "bsSkinStatusPaneLogUser")->text(), QStringLiteral("操作员：赵六"));
+    // The server's name in server mode, and no such panel for the file (this test runs on both engines).
+    auto* server = main.findChild<QLabel*>(QStringLiteral("StatusPanelServer"));
+    if (env.db().isServer()) {
+        QVERIFY(server && server->isVisibleTo(&main));
+        QCOMPARE(server->text(), QStringLiteral("服务器：") + env.db().serverName());
+        QVERIFY(env.db().serverName().contains(env.server().name));
+    } else {
+        QVERIFY(!server);
+    }
 
     const QStringList pages = {"介绍信", "法人委托", "数据", "系统", "帮助"};
     QCOMPARE(part<Ribbon>(main, "bsRibbonMain")->pageCount(), pages.size());
