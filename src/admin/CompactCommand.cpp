@@ -21,12 +21,16 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
 
     // The clerk decides before the database closes: rewriting it takes a while, and a damaged one may come back
     // without the rows that can no longer be read.
-    if (ctx.prompt.show({QStringLiteral("提示"),
-                         QStringLiteral("压缩修复将关闭数据库，重写数据库文件后再打开，期间不能进行其他操作。\n"
-                                        "如果数据库文件已损坏，修复只能保留仍能读出的记录，损坏部分的记录可能丢失；"
-                                        "有记录丢失时会先列出各数据表修复前后的记录数请您确认，"
-                                        "损坏的文件将保留在 Backup 文件夹中。\n\n是否开始压缩修复？"),
-                         Prompt::Question, Prompt::Yes | Prompt::No, Prompt::Yes, parent}) != Prompt::Yes)
+    // On a server nothing is closed or rewritten: the server tidies its tables while the others work on.
+    const QString question =
+        ctx.connection().isServer()
+            ? QStringLiteral("压缩修复将整理数据库服务器上的数据表并更新统计信息，其他用户可以继续工作。\n\n是否开始压缩修复？")
+            : QStringLiteral("压缩修复将关闭数据库，重写数据库文件后再打开，期间不能进行其他操作。\n"
+                             "如果数据库文件已损坏，修复只能保留仍能读出的记录，损坏部分的记录可能丢失；"
+                             "有记录丢失时会先列出各数据表修复前后的记录数请您确认，"
+                             "损坏的文件将保留在 Backup 文件夹中。\n\n是否开始压缩修复？");
+    if (ctx.prompt.show({QStringLiteral("提示"), question, Prompt::Question, Prompt::Yes | Prompt::No, Prompt::Yes,
+                         parent}) != Prompt::Yes)
         return;
 
     const QString path = ProgramFolder::databasePath(ctx.programFolder);

@@ -6,8 +6,10 @@
 
 #include "letters/AddEditRef.h"
 #include "letters/RefListWatch.h"
+#include "admin/CompactCommand.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -55,6 +57,7 @@ private slots:
     void changedLetterIsRefusedAndTheEditorKeepsWhatWasTyped();
     void anotherClerksLettersReachTheListOnTheSameRow();
     void aSetDeletedElsewhereClosesWithAMessage();
+    void compactionTidiesTheServerWhileOthersWork();
 };
 
 void TestServerSeats::twoClerksAddingToOneSetGetTwoNumbers() {
@@ -224,6 +227,31 @@ void TestServerSeats::aSetDeletedElsewhereClosesWithAMessage() {
     QTest::qWait(200);
     QVERIFY(!watch.check());
     QCOMPARE(first.script.texts().size(), 1);
+}
+
+void TestServerSeats::compactionTidiesTheServerWhileOthersWork() {
+    TestEnv first;
+    QVERIFY(first.ok());
+    TestEnv second(first.server());
+    QVERIFY(second.ok());
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010001')")));
+    first.ctx().CurrentItemID = 1;
+    FakeMainHost host(first.ctx());
+    host.OpenRefList(ListSql, {1});
+    const QStringList before = QDir(first.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    first.script.answer(Prompt::Yes);
+    RunCompactCommand(first.ctx(), host);
+    QCOMPARE(first.script.shown.size(), 2);
+    QVERIFY2(first.script.shown.first().text.contains(QStringLiteral("其他用户可以继续工作")),
+             qPrintable(first.script.shown.first().text));
+    QCOMPARE(first.script.lastText(), QStringLiteral("压缩修复系统数据库成功！\n\n已整理数据库服务器“%1”上的数据表并更新统计信息。")
+                                          .arg(first.db().serverName()));
+    // No lock file, no copy, nothing new in the folder; both seats go on, the list as it was.
+    QCOMPARE(QDir(first.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(host.RefListQuery().Query().recordCount(), 1);
+    QVERIFY(second.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010002')")));
+    QCOMPARE(first.scalar(QStringLiteral("Select Count(*) From R_RefList")).toLongLong(), 2);
 }
 
 QTEST_MAIN(TestServerSeats)
