@@ -394,31 +394,6 @@ int putTemplates(const QList<TemplateFile>& files, const QString& reportFolder, 
     return written;
 }
 
-// A journal beside the database after a crash. One the engine takes for hot (a save killed after it began
-// to write) it rolls back as soon as a connection that may write reads the file. One it does not (killed
-// before the journal's header was written: empty, or a header of zeros) it leaves until the next save, and
-// holds nothing: while we hold the write lock, no other connection can be writing it, so it goes. True when
-// no journal is left.
-bool rollBackJournal(const QString& dbPath, const QByteArray& key) {
-    const QString journal = dbPath + QStringLiteral("-journal");
-    if (!QFileInfo::exists(journal))
-        return true;
-    Database db;
-    QString why;
-    if (!db.open(dbPath, key, &why) || !QFileInfo::exists(journal))
-        return !QFileInfo::exists(journal);
-    Transaction writing(db);
-    if (!writing.begin(&why))
-        return false;
-    QFile file(journal);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray header = file.read(28);
-        file.close();
-        if (header.count('\0') == header.size())
-            QFile::remove(journal);
-    }
-    return !QFileInfo::exists(journal);
-}
 
 } // namespace
 
@@ -453,7 +428,7 @@ void protectFiles(const QString& programFolder) {
             FileOps::restrictToOwner(f.absoluteFilePath());
 }
 
-bool recoverAfterCrash(const QString& dbPath, const QByteArray& key) { return rollBackJournal(dbPath, key); }
+bool recoverAfterCrash(const QString& dbPath, const QByteArray& key) { return Database::rollBackJournal(dbPath, key); }
 
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
                  Database* connection, QString* error, const RestoreOptions& options, RestoreOutcome* outcome) {
@@ -515,7 +490,7 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
         connection->close();
     // A journal beside the database belongs to the old file: it is rolled back into it first (a crash in the
     // middle of a save leaves one), and the new file must never inherit it.
-    if (!rollBackJournal(dbPath, key))
+    if (!Database::rollBackJournal(dbPath, key))
         return giveUp(QStringLiteral("当前数据库还有未完成的写入，请重新启动程序后再恢复"));
     // The database it replaces is kept as a copy of its own bytes under a name no earlier copy has: a second
     // name of the live file would change with every later save.

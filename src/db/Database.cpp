@@ -330,3 +330,26 @@ QString Database::columnName(const QString& table, const QString& column) const 
             return c;
     return {};
 }
+
+bool Database::rollBackJournal(const QString& path, const QByteArray& key) {
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal))
+        return true;
+    // The engine rolls a hot journal back as soon as a connection that may write reads the file; with the
+    // write lock held no other connection can be writing, so a journal still there holds nothing.
+    Database db;
+    QString why;
+    if (!db.open(path, key, &why) || !QFileInfo::exists(journal))
+        return !QFileInfo::exists(journal);
+    Transaction writing(db);
+    if (!writing.begin(&why))
+        return false;
+    QFile file(journal);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray header = file.read(28);
+        file.close();
+        if (header.count('\0') == header.size())
+            QFile::remove(journal);
+    }
+    return !QFileInfo::exists(journal);
+}

@@ -72,6 +72,12 @@ public:
     QString columnName(const QString& table, const QString& column) const;
     QString tableName(const QString& table) const;
     static QString quoteIdentifier(const QString& name);
+    // A journal beside the file database at path after a crash: one the engine takes for hot (a save killed
+    // after it began to write) is rolled back into the file; one it does not (killed before the journal's
+    // header was written: empty, or a header of zeros) holds nothing and goes. True when no journal is left.
+    // Call it before the file is copied, renamed over or replaced, or the old journal would be applied to
+    // whatever file bears the name next.
+    static bool rollBackJournal(const QString& path, const QByteArray& key);
 
     // The words users read for a reason; without a describer they get DbError::plainText().
     void setDescriber(DbDescriber describer) { m_describer = describer; }

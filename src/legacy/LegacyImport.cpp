@@ -600,6 +600,14 @@ Result run(const Source& source, const Options& options, const Progress& progres
             *error = QStringLiteral("当前数据库 %1 本身就是旧格式，请直接导入它").arg(native(target));
             return Result::Refused;
         }
+        // A save of the current database killed midway leaves its journal beside it; the engine would apply
+        // that journal to whatever file bears the name next, the imported one included. It goes back into
+        // the current database first, before anything is counted, kept or replaced.
+        if (!options.dryRun && !Database::rollBackJournal(target, options.key)) {
+            *error = QStringLiteral("当前数据库 %1 有一次没有完成的保存（%2），未导入。请先用本软件打开一次当前数据库，再导入。")
+                         .arg(native(target), native(target + QStringLiteral("-journal")));
+            return Result::Refused;
+        }
         Database current;
         QString why;
         qint64 letters = -1;

@@ -18,6 +18,11 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -352,6 +357,59 @@ private slots:
         QVERIFY(db.open(f.target(), kKey, &error));
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE RefNumber='mine'")).toInt(), 0);
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_RefList")).toInt(), 2);
+    }
+
+    // A save of the current database killed midway left a hot journal beside it. The import replaces the
+    // database all the same, and the old journal is never applied to the imported file.
+    void aJournalLeftByACrashNeverReachesTheImportedFile() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs fork");
+#else
+        Folder f;
+        QVERIFY(writeFixture(f.mdb(), OfficeFixture::tables(1, 2)));
+        QString error;
+        QVERIFY2(DatabaseSetup::create(f.target(), kKey, QStringLiteral("888888"), &error), qPrintable(error));
+        {
+            Database db;
+            QVERIFY(db.open(f.target(), kKey, &error));
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year) VALUES (1, 2020)"), {}, &error));
+            QVERIFY(db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                           "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) "
+                                           "SELECT 1, 'mine' || i, printf('%0500d', i) FROM n"),
+                            {}, &error));
+        }
+        const QString target = f.target();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Database crashing;
+            QString why;
+            if (!crashing.open(target, kKey, &why))
+                ::_exit(3);
+            // A small cache spills the changed pages into the file before the commit: the journal is hot.
+            crashing.exec(QStringLiteral("PRAGMA cache_size=8"), {}, &why);
+            crashing.begin(&why);
+            crashing.exec(QStringLiteral("UPDATE R_RefList SET ProjectName = '写到一半'"), {}, &why);
+            ::raise(SIGKILL);
+            ::_exit(4);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFileInfo(target + QStringLiteral("-journal")).size() > 0);
+
+        LegacyImport::Summary summary;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error, true), LegacyImport::Result::Done);
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("-journal")));
+        Database db;
+        QVERIFY2(db.open(target, kKey, &error), qPrintable(error));
+        QCOMPARE(value(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_RefList")).toInt(), 2);
+        // The copy kept of the replaced database holds what was committed, nothing of the half save.
+        Database kept;
+        QVERIFY2(kept.open(QDir(f.program()).filePath(QStringLiteral("Backup/kept.bak")), kKey, &error), qPrintable(error));
+        QCOMPARE(value(kept, QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE ProjectName = '写到一半'")).toInt(), 0);
+        QCOMPARE(value(kept, QStringLiteral("SELECT COUNT(*) FROM R_RefList")).toInt(), 400);
+#endif
     }
 
     // Templates: the office's file wins over a delivered one of the same name, which stays beside it; a
