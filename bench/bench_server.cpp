@@ -35,7 +35,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
 #include <atomic>
@@ -66,18 +65,6 @@ void onSignal(int) {
     interrupted = true;
 }
 
-QString stateValue(const QString& file, const QString& key) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.startsWith(key + QLatin1Char('=')))
-            return line.mid(key.size() + 1);
-    }
-    return {};
-}
 
 template <typename T> T* child(QObject* parent, const char* name) {
     auto* c = parent->findChild<T*>(QString::fromLatin1(name));
@@ -440,8 +427,7 @@ int runMeasure(const QStringList& args) {
     const int rounds = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
     const int perSeat = args.size() > 4 ? std::max(1, args[4].toInt()) : 1000;
     const bool intoFilled = args.value(5) == QLatin1String("filled");
-    const QString state = qEnvironmentVariable("INTRO_LETTERS_PG_STATE");
-    const QString psql = stateValue(state, QStringLiteral("PGBIN")) + QStringLiteral("/psql");
+    const QString psql = PgTestServer::stateValue(QStringLiteral("PGBIN")) + QStringLiteral("/psql");
 
     QString error;
     ServerSettings server = PgTestServer::freshDatabase(true, &error);
@@ -476,7 +462,7 @@ int runMeasure(const QStringList& args) {
         return 1;
     }
     std::printf("server %s (%s), filled %d letters in %lld ms\n", qPrintable(db.serverName()),
-                qPrintable(stateValue(state, QStringLiteral("PGEXTRA"))), letters, fill.elapsed());
+                qPrintable(PgTestServer::stateValue(QStringLiteral("PGEXTRA"))), letters, fill.elapsed());
 
     const QStringList psqlArgs = {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"),
                                   server.host,          QStringLiteral("-p"),  server.port,

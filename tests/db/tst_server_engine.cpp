@@ -91,6 +91,19 @@ bool nameServer(const QString& folder, const ServerSettings& s, const QString& u
                          .toUtf8()) > 0;
 }
 
+// Runs the command-line tool on the program folder; its exit code, and what it wrote to stderr when asked.
+int runCli(const QString& folder, const QStringList& arguments, QString* stderrText = nullptr) {
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("INTRO_LETTERS_HOME"), folder);
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CLI_PATH), arguments);
+    cli.waitForFinished(120000);
+    if (stderrText)
+        *stderrText = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitCode();
+}
+
 } // namespace
 
 class TestServerEngine : public QObject {
@@ -362,15 +375,7 @@ void TestServerEngine::cliInitMakesTheSchemaOnTheServerOnce() {
     QVERIFY2(!s.name.isEmpty(), qPrintable(error));
     QTemporaryDir home;
     QVERIFY(nameServer(home.path(), s, s.user));
-    auto init = [&](const QStringList& extra) {
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home.path());
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("init")} + extra);
-        cli.waitForFinished(60000);
-        return cli.exitCode();
-    };
+    auto init = [&](const QStringList& extra) { return runCli(home.path(), QStringList{QStringLiteral("init")} + extra); };
     QCOMPARE(init({}), 0);
     QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("Data/Data.mdb"))));
     Database db;
@@ -416,14 +421,7 @@ void TestServerEngine::migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters(
     QVERIFY(nameServer(home.path(), s, s.user));
     QString said; // the last run's stderr
     auto migrate = [&](const QStringList& options) {
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home.path());
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("migrate")} + options);
-        cli.waitForFinished(120000);
-        said = QString::fromUtf8(cli.readAllStandardError());
-        return cli.exitCode();
+        return runCli(home.path(), QStringList{QStringLiteral("migrate")} + options, &said);
     };
     const QString letters = QStringLiteral("Select * From R_RefList Order By ItemID, RefNumber");
 

@@ -41,6 +41,16 @@ struct Seat {
     std::unique_ptr<TADOClass> list;
 };
 
+// Two clerks' sessions on one fresh server database that holds account set 1 (2010).
+struct TwoClerks {
+    TestEnv first;
+    TestEnv second{first.server()};
+    bool ready() {
+        return first.ok() && second.ok() &&
+               first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')"));
+    }
+};
+
 void nameIt(TFrmAddEditRef* e, const QString& name) {
     child<QLineEdit>(e, "TxtName")->setText(name);
     child<QLineEdit>(e, "TxtUnit")->setText(QStringLiteral("建设局"));
@@ -61,11 +71,9 @@ private slots:
 };
 
 void TestServerSeats::twoClerksAddingToOneSetGetTwoNumbers() {
-    TestEnv first;
-    QVERIFY(first.ok());
-    TestEnv second(first.server());
-    QVERIFY(second.ok());
-    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
     QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits) Values "
                                       "(1, '2010001', '旧工程', '旧单位')")));
     Seat a(first), b(second);
@@ -94,11 +102,9 @@ void TestServerSeats::twoClerksAddingToOneSetGetTwoNumbers() {
 }
 
 void TestServerSeats::changedLetterIsRefusedAndTheEditorKeepsWhatWasTyped() {
-    TestEnv first;
-    QVERIFY(first.ok());
-    TestEnv second(first.server());
-    QVERIFY(second.ok());
-    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
     QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits) Values "
                                       "(1, '2010001', '旧工程', '旧单位')")));
     Seat a(first), b(second);
@@ -143,11 +149,9 @@ bool watchActs(RefListWatch& watch) {
 } // namespace
 
 void TestServerSeats::anotherClerksLettersReachTheListOnTheSameRow() {
-    TestEnv first;
-    QVERIFY(first.ok());
-    TestEnv second(first.server());
-    QVERIFY(second.ok());
-    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
     for (const char* number : {"2010001", "2010002", "2010003"})
         QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, ?, '工程')"),
                            {QString::fromLatin1(number)}));
@@ -188,11 +192,9 @@ void TestServerSeats::anotherClerksLettersReachTheListOnTheSameRow() {
 }
 
 void TestServerSeats::aSetDeletedElsewhereClosesWithAMessage() {
-    TestEnv first;
-    QVERIFY(first.ok());
-    TestEnv second(first.server());
-    QVERIFY(second.ok());
-    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
     QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (2, 2011, '2011年')")));
     QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010001')")));
     first.ctx().CurrentItemID = 1;
@@ -230,11 +232,9 @@ void TestServerSeats::aSetDeletedElsewhereClosesWithAMessage() {
 }
 
 void TestServerSeats::compactionTidiesTheServerWhileOthersWork() {
-    TestEnv first;
-    QVERIFY(first.ok());
-    TestEnv second(first.server());
-    QVERIFY(second.ok());
-    QVERIFY(first.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2010, '2010年')")));
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
     QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010001')")));
     first.ctx().CurrentItemID = 1;
     FakeMainHost host(first.ctx());

@@ -15,6 +15,15 @@ namespace {
 
 QString stateFile() { return qEnvironmentVariable("INTRO_LETTERS_PG_STATE"); }
 
+bool run(const QString& sql, QString* error) {
+    Database db;
+    return db.connectServer(cluster(), error) && db.exec(sql, {}, error);
+}
+
+int counter = 0;
+
+} // namespace
+
 QString stateValue(const QString& key) {
     QFile f(stateFile());
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -27,15 +36,6 @@ QString stateValue(const QString& key) {
     }
     return {};
 }
-
-bool run(const QString& sql, QString* error) {
-    Database db;
-    return db.connectServer(cluster(), error) && db.exec(sql, {}, error);
-}
-
-int counter = 0;
-
-} // namespace
 
 QString dataFolder() { return stateValue(QStringLiteral("PGDIR")) + QStringLiteral("/data"); }
 
