@@ -15,11 +15,12 @@ const QString kRoot = QStringLiteral(SOURCE_ROOT "/src");
 // table of font faces under both.
 int floorOf(const QString& folder) {
     static const QHash<QString, int> floors = {
-        {QStringLiteral("db"), 1},       {QStringLiteral("ui"), 2},      {QStringLiteral("core"), 3},
-        {QStringLiteral("letters"), 4},  {QStringLiteral("attorney"), 4}, {QStringLiteral("refdata"), 4},
-        {QStringLiteral("reports"), 4},  {QStringLiteral("admin"), 4},   {QStringLiteral("legacy"), 4},
-        {QStringLiteral("shell"), 5},
-        {QStringLiteral("app"), 6},      {QStringLiteral("cli"), 6},     {QStringLiteral("engine"), 0},
+        {QStringLiteral("db"), 10},      {QStringLiteral("ui"), 20},      {QStringLiteral("core"), 30},
+        {QStringLiteral("store"), 35},
+        {QStringLiteral("letters"), 40}, {QStringLiteral("attorney"), 40}, {QStringLiteral("refdata"), 40},
+        {QStringLiteral("reports"), 40}, {QStringLiteral("admin"), 40},   {QStringLiteral("legacy"), 40},
+        {QStringLiteral("shell"), 50},
+        {QStringLiteral("app"), 60},     {QStringLiteral("cli"), 60},     {QStringLiteral("engine"), 0},
         {QStringLiteral("fonts"), 0},
     };
     return floors.value(folder, -1);
@@ -102,12 +103,12 @@ QString verdict(const Include& inc) {
         return QStringLiteral("the engine includes nothing outside itself");
     // The engine is hosted by the reports subsystem and what stands above it.
     if (toFolder == QLatin1String("engine"))
-        return from >= 4 && (fromFolder == QLatin1String("reports") || from > 4)
+        return from >= 40 && (fromFolder == QLatin1String("reports") || from > 40)
                    ? QString()
                    : QStringLiteral("only the reports subsystem and the floors above it host the engine");
     if (to < from)
         return {};
-    if (to == from && from == 4)
+    if (to == from && from == 40)
         return isNarrowHeader(inc.target) ? QString()
                                           : QStringLiteral("a subsystem reaches another only through a narrow header");
     return QStringLiteral("points up a floor");
@@ -155,6 +156,10 @@ void TestFloors::verdicts_data() {
         {"reports/engine/LayoutEngine.cpp", "ui/Prompt.h", false},
         {"reports/engine/ui/ReportPreviewWindow.cpp", "reports/engine/ReportEngine.h", true},
         {"shell/Main.cpp", "?/nowhere.h", false},
+        {"letters/AddEditRef.cpp", "store/StoreResult.h", true},
+        {"store/StoreResult.cpp", "core/AppContext.h", true},
+        {"store/StoreResult.cpp", "letters/AddEditRef.h", false},
+        {"core/AppContext.cpp", "store/StoreResult.h", false},
     };
     for (const auto& [from, target, allowed] : rows)
         QTest::newRow(qPrintable(QStringLiteral("%1 -> %2").arg(QLatin1String(from), QLatin1String(target))))
