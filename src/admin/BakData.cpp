@@ -129,11 +129,30 @@ void TFrmBakData::BtnRenewClick() {
     if (chosen.isEmpty())
         return;
 
+    DatabaseBackup::RestoreOptions options;
+    // A backup of another installation is encrypted with that installation's key: the clerk types it (from
+    // that installation's recovery sheet); the restored data take this installation's key.
+    QByteArray readKey = m_ctx.settings.databaseKey();
+    if (!m_ctx.connection().isServer() && QFileInfo(chosen).isFile() && !DatabaseBackup::keyOpens(chosen, readKey)) {
+        const QString typed = m_ctx.prompt
+                                  .askSecret(QStringLiteral("这个备份文件不是用本机的数据库密钥加密的，可能来自另一台电脑。\n"
+                                                            "请输入那台电脑的数据库密钥（见它的密钥恢复单或 RAZConfig.ini）："),
+                                             QStringLiteral("备份恢复"), this)
+                                  .trimmed();
+        if (typed.isEmpty())
+            return;
+        if (!DatabaseBackup::keyOpens(chosen, typed.toUtf8())) {
+            tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"),
+                        QStringLiteral("输入的密钥打不开这个备份文件（或它不是本系统的备份文件）"));
+            return;
+        }
+        readKey = typed.toUtf8();
+        options.sourceKey = readKey;
+    }
     // Templates travel inside the backup; bringing them back replaces today's of the same names, so the
     // clerk decides, and keeping today's is the default.
-    DatabaseBackup::RestoreOptions options;
     options.reportFolder = QDir(folder).filePath(QStringLiteral("Report"));
-    if (const int templates = DatabaseBackup::templateCount(chosen, m_ctx.settings.databaseKey()); templates > 0)
+    if (const int templates = DatabaseBackup::templateCount(chosen, readKey); templates > 0)
         options.bringTemplates =
             m_ctx.prompt.show({QStringLiteral("提示"),
                                QStringLiteral("备份文件中带有 %1 个报表模板。\n\n要同时用它们替换现在的同名报表模板吗？"

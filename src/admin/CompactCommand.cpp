@@ -69,11 +69,13 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return yes;
         },
-        &error);
+        &error, {ctx.settings.defaultPassword(), ctx.settings.databaseSalt()});
     QString reopenError;
     const bool reopened = db.open(path, key, &reopenError);
     QApplication::restoreOverrideCursor();
 
+    if (reopened)
+        ctx.settings.rememberSaltOf(path);
     if (reopened && reload)
         host.OpenRefList(sql, params);
     if (!reopened) {

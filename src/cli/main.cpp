@@ -2,6 +2,7 @@
 #include "CliWords.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
+#include "KeyFile.h"
 #include "MigrateCommand.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
@@ -9,6 +10,7 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
+#include "core/ProcessPlatform.h"
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
 #include "reports/ReportRunner.h"
@@ -74,9 +76,10 @@ int init(const QStringList& args) {
         err(QStringLiteral("%1 已经存在；init 从不覆盖数据库。").arg(QDir::toNativeSeparators(path)));
         return 1;
     }
-    const AppSettings settings(folder);
+    AppSettings settings(folder);
     QString error;
-    if (!DatabaseSetup::create(path, settings.databaseKey(), settings.defaultPassword(), &error)) {
+    const QByteArray key = settings.keyForNewDatabase(path, &error);
+    if (key.isEmpty() || !DatabaseSetup::create(path, key, settings.defaultPassword(), &error)) {
         err(error);
         return 1;
     }
@@ -240,7 +243,14 @@ struct AdminTarget {
 
 AdminTarget adminTarget() {
     const QString folder = ProgramFolder::path();
-    return {folder, ProgramFolder::databasePath(folder), AppSettings(folder).databaseKey()};
+    const AdminTarget t{folder, ProgramFolder::databasePath(folder), AppSettings(folder).databaseKey()};
+    // Like the program at its start: the key's file tightened, a crashed save rolled back (a read-only check
+    // could not), leftovers removed; the files of a running program are only touched when it is not running.
+    DatabaseBackup::protectFiles(folder);
+    ProgramLock::Outcome outcome;
+    const auto lock = ProgramLock::acquire(folder, 0, &outcome);
+    DatabaseBackup::cleanUpAfterCrash(folder, t.key, outcome != ProgramLock::Outcome::HeldByOther);
+    return t;
 }
 
 bool databaseThere(const AdminTarget& t) {
@@ -301,6 +311,11 @@ int restore(const QStringList& args) {
     const QCommandLineOption templates(QStringLiteral("templates"),
                                        QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
+    const QCommandLineOption keyFile(QStringLiteral("key-file"),
+                                     QStringLiteral("备份来自另一台电脑时，那台电脑的数据库密钥所在的文件"
+                                                    "（只有文件所有者可读写，权限 0600）。"),
+                                     QStringLiteral("FILE"));
+    parser.addOption(keyFile);
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
@@ -319,16 +334,29 @@ int restore(const QStringList& args) {
     DatabaseBackup::RestoreOptions options;
     options.reportFolder = QDir(t.folder).filePath(QStringLiteral("Report"));
     options.bringTemplates = parser.isSet(templates);
+    if (parser.isSet(keyFile)) {
+        if (!readKeyFile(parser.value(keyFile), &options.sourceKey, &error)) {
+            err(QStringLiteral("恢复失败：") + error);
+            return 1;
+        }
+    } else if (QFileInfo(chosen).isFile() && !DatabaseBackup::keyOpens(chosen, t.key)) {
+        err(QStringLiteral("恢复失败：备份文件不是用本机的数据库密钥加密的（或不是本系统的备份文件）；"
+                           "如果它来自另一台电脑，请用 --key-file 指定存有那台电脑数据库密钥的文件"));
+        return 1;
+    }
     DatabaseBackup::RestoreOutcome outcome;
     if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error, options, &outcome)) {
         err(QStringLiteral("恢复失败：") + error);
         return 1;
     }
+    AppSettings(t.folder).rememberSaltOf(t.database);
     out(QStringLiteral("已从 %1 恢复；被替换的数据库保存为 %2")
             .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(outcome.keptAs)));
     if (options.bringTemplates)
         out(QStringLiteral("已把 %1 个报表模板恢复到 Report/").arg(outcome.templatesRestored));
-    else if (const int carried = DatabaseBackup::templateCount(chosen, t.key); carried > 0)
+    else if (const int carried = DatabaseBackup::templateCount(
+                 chosen, options.sourceKey.isEmpty() ? t.key : options.sourceKey);
+             carried > 0)
         out(QStringLiteral("备份中带有 %1 个报表模板；Report/ 保留了现有的模板（加 --templates 可以恢复它们）")
                 .arg(carried));
     if (!outcome.note.isEmpty()) {
@@ -369,15 +397,21 @@ int compactCommand(const QStringList& args) {
             return parser.isSet(acceptLoss);
         };
     QString error;
+    const AppSettings settings(t.folder);
     const DatabaseBackup::CompactResult result =
-        DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error);
+        DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error,
+                                {settings.defaultPassword(), settings.databaseSalt()});
     if (result != DatabaseBackup::CompactResult::Compacted && result != DatabaseBackup::CompactResult::Repaired) {
+        // A damaged first page reads like a wrong key: the repair may still tell them apart.
+        const bool repairable = error.startsWith(QStringLiteral("数据库文件已损坏")) ||
+                                error.contains(QStringLiteral("密钥不正确"));
         err(QStringLiteral("压缩失败：") + error +
-            (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !error.startsWith(QStringLiteral("数据库文件已损坏"))
+            (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !repairable
                  ? QString()
                  : QStringLiteral("（参见 --repair）")));
         return 1;
     }
+    settings.rememberSaltOf(t.database);
     out(QStringLiteral("%1：%2 -> %3 字节")
             .arg(result == DatabaseBackup::CompactResult::Repaired ? QStringLiteral("已修复") : QStringLiteral("已压缩"))
             .arg(before)
@@ -423,6 +457,7 @@ void usage() { err(CliWords::usage()); }
 } // namespace
 
 int main(int argc, char* argv[]) {
+    DisableCoreDumps();
     // Reports lay out text with real fonts, so the CLI needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

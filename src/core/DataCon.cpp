@@ -87,8 +87,11 @@ bool TDataFrmCon::DataModuleCreate(const QString& programFolder, const AppSettin
             qWarning("Database not opened: %s", qPrintable(why.engineText));
     } else {
         cause = readOnlyCause(ADOConData, path);
-        if (cause.isEmpty() && DatabaseSetup::upgrade(ADOConData, &cause))
+        if (cause.isEmpty() && DatabaseSetup::upgrade(ADOConData, &cause)) {
+            // The salt of a file that opened, for the day its first page is damaged.
+            settings.rememberSaltOf(path);
             return true;
+        }
     }
     ADOConData.close();
     if (why.kind == DbError::Kind::Damaged) {

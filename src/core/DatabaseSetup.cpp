@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 namespace DatabaseSetup {
@@ -30,6 +31,39 @@ bool createFile(const QString& path, const QByteArray& key, const QString* defau
 
 bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error) {
     return createFile(path, key, &defaultPassword, error);
+}
+
+bool restoreAdministrator(Database& db, const QString& defaultPassword, bool* added, QString* error) {
+    *added = false;
+    QString why;
+    bool ok = false;
+    const qint64 users = db.scalar(QStringLiteral("SELECT count(*) FROM I_SysUser"), {}, &why, &ok).toLongLong();
+    if (!ok) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (users > 0)
+        return true;
+    // The seed's own statement, so that the administrator comes back exactly as delivered.
+    const QRegularExpression statement(QStringLiteral("INSERT\\s+INTO\\s+I_SysUser\\b[^;]*;"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QString insert = statement.match(resourceText(QStringLiteral(":/data/seed.sql"))).captured(0);
+    const QString hash = HashPassword(defaultPassword);
+    if (insert.isEmpty() || hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("程序缺少数据库结构文件。");
+        return false;
+    }
+    Transaction t(db);
+    if (!t.begin(&why) || !db.execScript(insert, &why) ||
+        !db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &why) || !t.commit(&why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    *added = true;
+    return true;
 }
 
 bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error) {

@@ -25,6 +25,11 @@ bool createWithoutPasswords(const QString& path, const QByteArray& key, QString*
 bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error,
                     bool* existed = nullptr);
 
+// Puts the delivered administrator (the seed's user, with every right) back, with defaultPassword, into a
+// database that has no user left, so that someone can still log in; a database with users is left alone.
+// *added tells whether it was needed.
+bool restoreAdministrator(Database& db, const QString& defaultPassword, bool* added, QString* error);
+
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.
 bool upgrade(Database& db, QString* error);

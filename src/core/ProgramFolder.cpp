@@ -67,19 +67,26 @@ bool copyFolderWhole(const QString& source, const QString& target, QString* erro
     return ok;
 }
 
-bool copyFileWhole(const QString& source, const QString& target, QString* error) {
+// The settings file of a new folder: a copy of the delivered one (or an empty one), with the key of the new
+// database written in when it was made here, readable by its owner alone before the key goes in.
+bool writeSettingsWhole(const QString& source, const QString& target, const QByteArray& newKey, QString* error) {
     const QString building = target + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(building);
-    bool ok = QFile::copy(source, building);
-    if (ok) {
-        // The delivered file is read-only; the user's copy is theirs to change.
-        QFile(building).setPermissions(QFile(building).permissions() | QFile::WriteOwner | QFile::WriteUser);
-        ok = QFile::rename(building, target);
+    bool ok = source.isEmpty() ? QFile(building).open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                               : QFile::copy(source, building);
+    // The delivered file is read-only; the user's copy is theirs to change, and nobody else's to read.
+    ok = ok && QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (ok && !newKey.isEmpty()) {
+        QSettings ini(building, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Database/Key"), QString::fromLatin1(newKey));
+        ini.sync();
+        ok = ini.status() == QSettings::NoError && AppSettings::keyIn(building) == newKey;
     }
+    ok = ok && QFile::rename(building, target);
     if (!ok) {
         QFile::remove(building);
-        *error = QStringLiteral("无法把“%1”复制到“%2”。")
-                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target));
+        *error = QStringLiteral("无法写入“%1”。").arg(QDir::toNativeSeparators(target));
     }
     return ok;
 }
@@ -149,34 +156,36 @@ Preparation prepare(const QString& folder, const QString& delivered) {
     if (!QFileInfo::exists(backup) && QDir().mkpath(backup))
         result.made << backup;
 
-    // The database is made with the delivered settings, the key and password the folder will be read with.
+    // The database is made with the password the folder will be read with and a key of this installation's
+    // own (unless the delivered settings name one); a database already there keeps the key it was made with.
     const AppSettings deliveredSettings(delivered);
     const QString database = databasePath(folder);
+    QByteArray newKey;
     if (!QFileInfo::exists(database)) {
-        if (!DatabaseSetup::create(database, deliveredSettings.databaseKey(), deliveredSettings.defaultPassword(),
-                                   &error)) {
+        newKey = deliveredSettings.hasOwnKey() ? QByteArray() : AppSettings::newDatabaseKey();
+        if (!deliveredSettings.hasOwnKey() && newKey.isEmpty()) {
+            result.ok = false;
+            result.error = QStringLiteral("无法生成数据库密钥。");
+            return result;
+        }
+        if (!DatabaseSetup::create(database, newKey.isEmpty() ? deliveredSettings.databaseKey() : newKey,
+                                   deliveredSettings.defaultPassword(), &error)) {
             result.ok = false;
             result.error = error;
             return result;
         }
         result.made << database;
     }
+    // Without a delivered file an empty one still marks the folder as made, every value at its default.
     const QString deliveredSettingsFile = from.filePath(AppSettings::fileName());
-    if (QFileInfo::exists(deliveredSettingsFile)) {
-        if (!copyFileWhole(deliveredSettingsFile, settingsFile, &error)) {
-            result.ok = false;
-            result.error = error;
-            return result;
-        }
-    } else {
-        // Nothing to copy: an empty settings file still marks the folder as made, every value at its default.
-        QFile empty(settingsFile + QStringLiteral(".new"));
-        if (!empty.open(QIODevice::WriteOnly) || (empty.close(), !QFile::rename(empty.fileName(), settingsFile))) {
-            QFile::remove(empty.fileName());
-            result.ok = false;
-            result.error = QStringLiteral("无法写入“%1”。").arg(QDir::toNativeSeparators(settingsFile));
-            return result;
-        }
+    if (!writeSettingsWhole(QFileInfo::exists(deliveredSettingsFile) ? deliveredSettingsFile : QString(), settingsFile,
+                            newKey, &error)) {
+        // A database whose key was not kept can never be opened: it goes, and the next start makes both anew.
+        if (!newKey.isEmpty())
+            QFile::remove(database);
+        result.ok = false;
+        result.error = error;
+        return result;
     }
     result.made << settingsFile;
     return result;

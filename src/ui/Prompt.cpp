@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -126,6 +128,16 @@ public:
 
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
+    QString secret(const Prompt::Message& m) override {
+        QInputDialog dialog(m.parent);
+        dialog.setWindowTitle(m.title);
+        dialog.setLabelText(m.text);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setOkButtonText(QStringLiteral("确定"));
+        dialog.setCancelButtonText(QStringLiteral("取消"));
+        return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    }
+
     bool startDetached(const QString& program, const QStringList& arguments) override {
         return QProcess::startDetached(program, arguments);
     }
@@ -180,6 +192,10 @@ bool Prompt::choosePrinter(QPrinter& printer, QWidget* parent) { return backend(
 bool Prompt::openUrl(const QUrl& url) { return backend().openUrl(url); }
 
 bool Prompt::openFile(const QString& path) { return backend().openUrl(QUrl::fromLocalFile(path)); }
+
+QString Prompt::askSecret(const QString& text, const QString& title, QWidget* parent) {
+    return backend().secret({title, text, Question, Ok | Cancel, Ok, parent});
+}
 
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
     return backend().startDetached(program, arguments);

@@ -75,6 +75,8 @@ public:
     bool openUrl(const QUrl& url);
     bool openFile(const QString& path);
     bool startDetached(const QString& program, const QStringList& arguments);
+    // Asks for a secret (a key, a password) in a line that does not show what is typed; empty when cancelled.
+    QString askSecret(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
 
 private:
     PromptBackend& backend();
@@ -91,4 +93,9 @@ public:
     virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    // The text and title of message, the answer typed; a backend that cannot ask answers nothing.
+    virtual QString secret(const Prompt::Message& message) {
+        Q_UNUSED(message);
+        return {};
+    }
 };

@@ -5,10 +5,13 @@
 #include "support/TestEnv.h"
 
 #include "admin/DatabaseBackup.h"
+#include "admin/FileOps.h"
 #include "admin/ProgramLock.h"
 #include "core/DatabaseSetup.h"
+#include "core/ProcessPlatform.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -19,6 +22,12 @@
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -67,6 +76,11 @@ private slots:
     void backupOntoLiveDatabaseRefused_data();
     void backupOntoLiveDatabaseRefused();
     void folderSyncedAfterRename();
+    void restoreBackupOfAnotherInstallation();
+    void startRemovesLeftoversAndTightensSettings();
+    void crashedSaveRolledBackBeforeCheck();
+    void noCoreDumps();
+    void staleLockOnReadOnlyFolderIsNoRunningProgram();
 
 private:
     struct Result {
@@ -322,6 +336,214 @@ void TestAdminCli::checkReports() {
     const Result missing = run({QStringLiteral("check"), m_env->folder() + QStringLiteral("/nothing.bak")});
     QVERIFY(missing.code != 0);
     QCOMPARE(missing.err.trimmed().count(QLatin1Char('\n')), 0);
+}
+
+// A backup made by another installation is encrypted with that installation's key: restore asks for it in a
+// file its owner alone may read, and the restored data take this installation's key.
+void TestAdminCli::restoreBackupOfAnotherInstallation() {
+    const QByteArray otherKey = AppSettings::newDatabaseKey();
+    const QString file = m_env->folder() + QStringLiteral("/other.bak");
+    QString error;
+    QVERIFY2(DatabaseSetup::create(file, otherKey, QStringLiteral("1"), &error), qPrintable(error));
+    {
+        Database other;
+        QVERIFY(other.open(file, otherKey, &error));
+        QVERIFY(other.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (7, 2012, '2012年')"), {},
+                           &error));
+        QVERIFY(other.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (7, '别处的')"), {}, &error));
+    }
+    m_env->db().close();
+    const QByteArray current = readFile(m_env->databasePath());
+
+    const Result noKey = run({QStringLiteral("restore"), file});
+    QCOMPARE(noKey.code, 1);
+    QVERIFY2(noKey.err.contains(QStringLiteral("--key-file")), qPrintable(noKey.err));
+    QCOMPARE(readFile(m_env->databasePath()), current);
+
+    const QString keyFile = m_runtime.filePath(QStringLiteral("other.key"));
+    {
+        QFile f(keyFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(otherKey + "\n");
+    }
+    QVERIFY(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const Result open = run({QStringLiteral("restore"), file, QStringLiteral("--key-file"), keyFile});
+    QCOMPARE(open.code, 1);
+    QVERIFY2(open.err.contains(QStringLiteral("600")), qPrintable(open.err));
+    QCOMPARE(readFile(m_env->databasePath()), current);
+
+    QVERIFY(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const Result good = run({QStringLiteral("restore"), file, QStringLiteral("--key-file"), keyFile});
+    QVERIFY2(good.code == 0, qPrintable(good.err));
+    Database db;
+    QVERIFY2(db.open(m_env->databasePath(), AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select RefNumber From R_RefList"), {}, &error).toString(), QStringLiteral("别处的"));
+    db.close();
+    QVERIFY(!db.open(m_env->databasePath(), otherKey, &error));
+}
+
+// What killed runs left is gone at the next start of the command-line tool (here: check), whatever command it
+// runs; files a running operation claims stay, and so do the clerk's own. The settings that hold the key are
+// made the owner's alone.
+void TestAdminCli::startRemovesLeftoversAndTightensSettings() {
+    const QString data = m_env->folder() + QStringLiteral("/Data");
+    const QString backups = m_env->folder() + QStringLiteral("/Backup");
+    const QString report = m_env->folder() + QStringLiteral("/Report");
+    m_env->db().close();
+    auto put = [](const QString& path, const QByteArray& bytes, int ageSeconds = 0) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (ageSeconds > 0)
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    const QStringList leftovers{data + QStringLiteral("/~CPk1ll3d.tmp"), data + QStringLiteral("/~CPk1ll3d.tmp-journal"),
+                                data + QStringLiteral("/~RSk1ll3d.tmp"), data + QStringLiteral("/Data.mdb.new"),
+                                data + QStringLiteral("/Data.mdb.import"), backups + QStringLiteral("/~BKk1ll3d.tmp")};
+    for (const QString& f : leftovers)
+        put(f, QByteArray(100000, 'x'));
+    put(report + QStringLiteral("/sub/~RPk1ll3d.tmp"), "a template half restored", 7200);
+    const QString fresh = report + QStringLiteral("/~RPfresh.tmp");
+    put(fresh, "a backup copying the report folder right now");
+    put(data + QStringLiteral("/~CPnotes.txt"), "the clerk's");
+    FileOps::TemporaryClaim running;
+    QString error;
+    QVERIFY(running.claim(data, QStringLiteral("~CP"), &error));
+    const QString ini = m_env->folder() + QStringLiteral("/RAZConfig.ini");
+    put(ini, "[System]\nBakData=0\n");
+    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther));
+
+    const Result r = run({QStringLiteral("check")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    for (const QString& f : leftovers)
+        QVERIFY2(!QFile::exists(f), qPrintable(f));
+    QVERIFY(!QFile::exists(report + QStringLiteral("/sub/~RPk1ll3d.tmp")));
+    QVERIFY(QFile::exists(fresh));
+    QVERIFY(QFile::exists(running.path()));
+    QVERIFY(QFile::exists(data + QStringLiteral("/~CPnotes.txt")));
+    QCOMPARE(QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    // While the program runs (it holds the lock), what only a lock protects is left to it.
+    put(data + QStringLiteral("/Data.mdb.new"), "a restore of the running program");
+    {
+        ProgramLock::Outcome outcome;
+        auto lock = ProgramLock::acquire(m_env->folder(), 0, &outcome);
+        QCOMPARE(outcome, ProgramLock::Outcome::Acquired);
+        const Result held = run({QStringLiteral("check")});
+        QVERIFY2(held.code == 0, qPrintable(held.err));
+        QVERIFY(QFile::exists(data + QStringLiteral("/Data.mdb.new")));
+    }
+}
+
+// A save killed while it wrote into the database leaves a journal that only a writing connection can roll
+// back: the command-line tool does so at its start, so check and backup work without the program first.
+void TestAdminCli::crashedSaveRolledBackBeforeCheck() {
+    addLetters(300);
+    const QString committed = dump(m_env->db());
+    m_env->db().close();
+    const QString db = m_env->databasePath();
+    const pid_t child = fork();
+    if (child == 0) {
+        Database crashing;
+        QString why;
+        if (!crashing.open(db, AppSettings::defaultDatabaseKey(), &why))
+            ::_exit(3);
+        crashing.exec(QStringLiteral("PRAGMA cache_size=8"), {}, &why);
+        crashing.begin(&why);
+        crashing.exec(QStringLiteral("Update R_RefList Set Memo = '写到一半'"), {}, &why);
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFileInfo(db + QStringLiteral("-journal")).size() > 0);
+    const Result checked = run({QStringLiteral("check")});
+    QVERIFY2(checked.code == 0, qPrintable(checked.err));
+    QVERIFY2(!checked.err.contains(QStringLiteral("只读")), qPrintable(checked.err));
+    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    const Result backedUp = run({QStringLiteral("backup"), QStringLiteral("--out"), m_env->folder() + QStringLiteral("/after.bak")});
+    QVERIFY2(backedUp.code == 0, qPrintable(backedUp.err));
+    QString error;
+    QVERIFY(m_env->db().open(db, AppSettings::defaultDatabaseKey(), &error));
+    QCOMPARE(dump(m_env->db()), committed);
+}
+
+// The command-line tool holds the key and decrypted rows: while it runs, the system would write no core dump of
+// it (its limit is 0), and the routine the program shares does the same for whoever calls it.
+void TestAdminCli::noCoreDumps() {
+#ifndef Q_OS_LINUX
+    QSKIP("Linux process limits");
+#else
+    // The backup waits for the write lock this test holds, long enough to look at the running tool.
+    QString error;
+    QVERIFY(m_env->db().exec(QStringLiteral("BEGIN EXCLUSIVE"), {}, &error));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("INTRO_LETTERS_HOME"), m_env->folder());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(CLI_PATH), {QStringLiteral("backup"), QStringLiteral("--out"),
+                                       m_env->folder() + QStringLiteral("/waiting.bak")});
+    QVERIFY(p.waitForStarted());
+    QString limits;
+    QElapsedTimer waited;
+    waited.start();
+    const QRegularExpression core(QStringLiteral("Max core file size\\s+(\\S+)\\s+(\\S+)"));
+    QRegularExpressionMatch m;
+    // The limit is set as the tool starts: read until it shows, or the tool has ended.
+    while (waited.elapsed() < 8000 && p.state() == QProcess::Running) {
+        QFile f(QStringLiteral("/proc/%1/limits").arg(p.processId()));
+        if (f.open(QIODevice::ReadOnly))
+            limits = QString::fromLatin1(f.readAll());
+        m = core.match(limits);
+        if (m.hasMatch() && m.captured(1) == QLatin1String("0"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_env->db().rollback();
+    p.waitForFinished(30000);
+    QVERIFY2(m.hasMatch(), qPrintable(limits));
+    QCOMPARE(m.captured(1), QStringLiteral("0"));
+    QCOMPARE(m.captured(2), QStringLiteral("0"));
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = DisableCoreDumps();
+        rlimit l{};
+        getrlimit(RLIMIT_CORE, &l);
+        ::_exit(ok && l.rlim_cur == 0 && l.rlim_max == 0 && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+// A lock left by a crash in a folder that has since become read-only cannot be taken over; it is no program
+// running either, and the clerk is not told one is.
+void TestAdminCli::staleLockOnReadOnlyFolderIsNoRunningProgram() {
+#ifndef Q_OS_UNIX
+    QSKIP("POSIX permissions");
+#else
+    if (::geteuid() == 0)
+        QSKIP("the superuser writes into read-only folders");
+    const QString folder = m_env->folder();
+    leaveStaleLock(folder);
+    const QString data = folder + QStringLiteral("/Data");
+    QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ProgramLock::Outcome outcome;
+    auto lock = ProgramLock::acquire(folder, 0, &outcome);
+    const auto held = AcquireProgramLock(folder, {}, m_env->prompt);
+    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(outcome, ProgramLock::Outcome::Unavailable);
+    QVERIFY(held);
+    QVERIFY(m_env->script.shown.isEmpty());
+#endif
 }
 
 QTEST_MAIN(TestAdminCli)

@@ -415,10 +415,17 @@ ExpressionContext::Lookup ScriptRunner::method(const QString& object, const QStr
     if (memo && (path == QLatin1String("memo.add") || path == QLatin1String("lines.add")) &&
         args.size() == 1) {
         const QString text = first.object->source;
+        const QString line = ValueFormatter::toText(args.front());
+        // Lines added in a loop would grow the memo without end: it holds what a script's text may.
+        if (qint64(text.size()) + line.size() > ScriptInterpreter::MaxTextChars) {
+            *error = ExpressionEvaluator::TextLimitPrefix +
+                     QStringLiteral("（%1 超过 %2 个字符）").arg(first.name).arg(ScriptInterpreter::MaxTextChars);
+            return Lookup::Failed;
+        }
         return setProperty(object, QStringLiteral("text"),
                            text.isEmpty()
-                               ? ValueFormatter::toText(args.front())
-                               : text + QStringLiteral("\r\n") + ValueFormatter::toText(args.front()),
+                               ? line
+                               : text + QStringLiteral("\r\n") + line,
                            error);
     }
     if (picture && path == QLatin1String("picture.loadfromfile") && args.size() == 1)
