@@ -243,7 +243,12 @@ public:
         QList<quint32> pending{root};
         while (!pending.isEmpty()) {
             const quint32 pgno = pending.takeLast();
-            if (pgno < 1 || pgno > m_pages.pageCount() || m_used.testBit(int(pgno)))
+            // A tree that leads past the end of the file (cut short) has lost that page.
+            if (pgno > m_pages.pageCount() && pgno <= kMaxPages) {
+                ++*unreadable;
+                continue;
+            }
+            if (pgno < 1 || m_used.testBit(int(pgno)))
                 continue;
             const Pages::State state = m_pages.read(pgno);
             // A tree that leads to a page of zeros has lost that page as surely as one that fails its check.
@@ -578,6 +583,12 @@ bool scan(const QString& path, const QByteArray& key, const QList<Table>& given,
     for (const Table& t : std::as_const(tables))
         leaves << reader.walk(t.root, &result->unreadable);
     result->freelistRead = reader.walkFreelist();
+    // The first page tells how many pages the file had: those a cut took are lost, whatever they held.
+    if (pages.read(1) == Pages::State::Intact) {
+        const quint32 held = get4(pages.page() + 28);
+        if (held > pages.pageCount() && held <= kMaxPages)
+            result->unreadable = std::max<qint64>(result->unreadable, held - pages.pageCount());
+    }
 
     // Pages no tree reached: table leaves go to the one table their rows fit; the rest are counted.
     qint64 looseUnreadable = 0;

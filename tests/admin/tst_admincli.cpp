@@ -395,6 +395,7 @@ void TestAdminCli::startRemovesLeftoversAndTightensSettings() {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+        f.flush(); // written before its time is set back
         if (ageSeconds > 0)
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     };
@@ -500,7 +501,8 @@ void TestAdminCli::noCoreDumps() {
         if (f.open(QIODevice::ReadOnly))
             limits = QString::fromLatin1(f.readAll());
         m = core.match(limits);
-        if (m.hasMatch() && m.captured(1) == QLatin1String("0"))
+        // The soft limit may be 0 from the start; the hard one too shows the tool's own doing.
+        if (m.hasMatch() && m.captured(1) == QLatin1String("0") && m.captured(2) == QLatin1String("0"))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include "LayoutEngine.h"
 #include "MemoTextScanner.h"
 #include "ScriptParser.h"
 #include "TemplateFolder.h"
@@ -416,10 +417,10 @@ ExpressionContext::Lookup ScriptRunner::method(const QString& object, const QStr
         args.size() == 1) {
         const QString text = first.object->source;
         const QString line = ValueFormatter::toText(args.front());
-        // Lines added in a loop would grow the memo without end: it holds what a script's text may.
-        if (qint64(text.size()) + line.size() > ScriptInterpreter::MaxTextChars) {
+        // Lines added in a loop would grow the memo without end: it holds what a memo may print.
+        if (qint64(text.size()) + line.size() > LayoutEngine::MaxMemoText) {
             *error = ExpressionEvaluator::TextLimitPrefix +
-                     QStringLiteral("（%1 超过 %2 个字符）").arg(first.name).arg(ScriptInterpreter::MaxTextChars);
+                     QStringLiteral("（%1 超过 %2 个字符）").arg(first.name).arg(LayoutEngine::MaxMemoText);
             return Lookup::Failed;
         }
         return setProperty(object, QStringLiteral("text"),

@@ -825,7 +825,7 @@ void TestScript::runaways_data() {
     QTest::newRow("a text doubled forty times") << "s := 'x'; for n := 1 to 40 do s := s + s;"
                                                 << "文本过长";
     QTest::newRow("a text doubled in a memo's lines")
-        << "s := 'x'; for n := 1 to 21 do s := s + s; for n := 1 to 100 do Note.Memo.Add(s);"
+        << "s := 'x'; for n := 1 to 12 do s := s + s; for n := 1 to 1000 do Note.Memo.Add(s);"
         << "文本过长";
     QTest::newRow("many large texts held at once")
         << "s := 'x'; for n := 1 to 21 do s := s + s;"
