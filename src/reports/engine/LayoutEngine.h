@@ -30,6 +30,9 @@ class ScriptRunner;
 // knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
 class LayoutEngine : public ExpressionContext {
 public:
+    // The longest text one memo prints: a whole letter is a few thousand characters.
+    static constexpr int MaxMemoText = 100000;
+
     // A run that meets this many different errors stops: the list is for reading, and the rest of a long
     // report would only repeat them.
     static constexpr int MaxErrors = 50;
@@ -114,8 +117,6 @@ private:
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);
-    // The longest text one memo prints: a whole letter is a few thousand characters.
-    static constexpr int MaxMemoText = 100000;
     QImage linkedPicture(const ObjectPlan& object);
     // Bar codes are encoded and charts collect their points as they are laid out; false when nothing prints.
     bool fillBarcode(const ObjectPlan& object, DrawItem* d);

@@ -855,7 +855,9 @@ void TestScript::runaways() {
         says == QStringLiteral("步") || says == QStringLiteral("内存") || says == QStringLiteral("文本过长");
     const QStringList notes =
         wholePass ? QStringList{"note", "note", "note", "note"} : QStringList{"row 1", "row 2", "row 3", "row 4"};
-    QCOMPARE(textsOf(run.pages, "Note"), notes);
+    // A runaway that wrote into Note itself leaves it as far as it got.
+    if (!body.contains(QStringLiteral("Note.Memo.Add")))
+        QCOMPARE(textsOf(run.pages, "Note"), notes);
 }
 
 void TestScript::hostileScriptsEndWithAMessage_data() {
