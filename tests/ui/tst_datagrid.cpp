@@ -835,6 +835,8 @@ void TestDataGrid::paintingReadsVisibleRowsOnly() {
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 300);
     grid.viewport()->repaint();
     const int top = grid.rowAt(0);
+    QVERIFY(top > last);
+    QVERIFY(!model.rowsRead.isEmpty());
     for (int row : std::as_const(model.rowsRead))
         QVERIFY(row >= top && row <= grid.rowAt(grid.viewport()->height() - 1));
 }
