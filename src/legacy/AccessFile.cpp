@@ -283,6 +283,7 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
             SourceValue& v = row[k];
             v.type = col->col_type;
             v.value = QVariant();
+            v.cut = false;
             if (col->col_type == MDB_BOOL) {
                 v.value = qint64(f.is_null ? 0 : 1); // the null bit holds a Yes/No's value
                 continue;

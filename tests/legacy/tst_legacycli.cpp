@@ -137,6 +137,7 @@ private slots:
             const Run r = run(args);
             QCOMPARE(r.code, 0);
             QVERIFY2(r.out.contains(QStringLiteral("帐套 10 的介绍信 20010001")) && r.out.contains(QStringLiteral("未能")), qPrintable(r.out));
+            QVERIFY2(!r.out.contains(QStringLiteral("20010002")), qPrintable(r.out)); // its short memo lives in its row, whole
             QVERIFY2(!r.err.contains(QStringLiteral("memo")) && !r.err.contains(QStringLiteral("Warning")), qPrintable(r.err));
         }
         const QStringList kept = QDir(home + QStringLiteral("/Backup")).entryList({QStringLiteral("旧版数据库*.mdb")});

@@ -579,6 +579,9 @@ private slots:
         QCOMPARE(said.contains(QStringLiteral("帐套 10 的介绍信 20010002")), memoKept < memo.size());
         QCOMPARE(said.contains(QStringLiteral("帐套 10 的介绍信 20010001")), zeroed.contains(0));
         QCOMPARE(said.contains(QStringLiteral("用户“系统管理员”")), rightsLost);
+        // Only the rows whose pages were lost are named, each once.
+        const int expectedCut = (memoKept < memo.size() ? 1 : 0) + (zeroed.contains(0) ? 1 : 0) + (rightsLost ? 1 : 0);
+        QCOMPARE(summary.cut.size(), expectedCut);
         // Whatever was lost, one user holds all sixteen rights and can give them again.
         DbError why;
         Statement users = db.prepare(QStringLiteral("SELECT Name, Pur, Pass FROM I_SysUser"), {}, &why);
