@@ -990,7 +990,7 @@ Result run(const Source& source, const Options& options, const Progress& progres
             // The old settings file is already ours: written again as UTF-8, the old bytes kept in Backup/.
             if (settings.encoding != QLatin1String("UTF-8")) {
                 const QString kept = QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("旧版RAZConfig.ini"));
-                if (!QFileInfo::exists(kept) && QFile::copy(newIni, kept))
+                if (QString ignored; !QFileInfo::exists(kept) && FileOps::copyFile(newIni, kept, &ignored))
                     changes.made << kept;
                 QFile w(newIni);
                 if (!w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(settings.text.toUtf8()) < 0 || !w.flush()) {
