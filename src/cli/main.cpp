@@ -14,6 +14,8 @@
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "legacy/LegacyImport.h"
+#include "legacy/ReaderProtocol.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSettings.h"
 #include "reports/engine/ReportEngine.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -427,6 +430,12 @@ void usage() { err(CliWords::usage()); }
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The importer's reader of an old Access file: a command of its own, never listed, that needs no
+    // window system and touches no program folder.
+    if (argc == 2 && std::strcmp(argv[1], ReaderProtocol::kCommand) == 0) {
+        QCoreApplication reader(argc, argv);
+        return LegacyImport::readerMain();
+    }
     // Reports lay out text with real fonts, so the CLI needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
