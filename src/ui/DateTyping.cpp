@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QMap>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -82,16 +83,19 @@ private:
         if (m_entered) {
             selectSectionAtCursor();
             m_typed.clear();
+            m_sectionDigits.clear();
             m_refusedThisGo = false;
         }
         m_entered = false;
         m_typed += typed;
         m_edit->setProperty(TypedProperty, m_typed);
         const QString before = m_text->text();
+        const QDateTimeEdit::Section section = m_edit->currentSection();
+        m_sectionDigits[section] += typed;
         m_typing = true;
         static_cast<QObject*>(m_edit)->event(key);
         m_typing = false;
-        if (m_text->text() == before)
+        if (m_text->text() == before || !sectionsAsTyped())
             m_refusedThisGo = true;
         // A go with a refused digit stays wrong through all its digits; a new go typed without one replaces it.
         setRefused(m_refusedThisGo ? m_typed : QString());
@@ -99,6 +103,33 @@ private:
     }
 
     void setRefused(const QString& typed) { m_edit->setProperty(RefusedProperty, typed); }
+
+    // Whether every section typed whole in this go holds what was typed: Qt takes the 31st of April as the
+    // 30th without a word.
+    bool sectionsAsTyped() const {
+        const QDate date = m_edit->date();
+        for (auto it = m_sectionDigits.cbegin(); it != m_sectionDigits.cend(); ++it) {
+            int value = 0, width = 2;
+            switch (it.key()) {
+            case QDateTimeEdit::YearSection:
+                value = date.year();
+                width = 4;
+                break;
+            case QDateTimeEdit::MonthSection:
+                value = date.month();
+                break;
+            case QDateTimeEdit::DaySection:
+                value = date.day();
+                break;
+            default:
+                continue;
+            }
+            const bool whole = it.value().size() >= width || m_edit->currentSection() != it.key();
+            if (whole && it.value().toInt() != value)
+                return false;
+        }
+        return true;
+    }
 
     // A selection the user made (a drag, a whole section) is left as it is.
     void selectSectionAtCursor() {
@@ -116,6 +147,7 @@ private:
     bool m_typing = false;
     bool m_refusedThisGo = false;
     QString m_typed; // the digits of this go
+    QMap<QDateTimeEdit::Section, QString> m_sectionDigits; // the same, by the section they were typed into
 };
 
 } // namespace

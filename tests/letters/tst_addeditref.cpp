@@ -72,8 +72,9 @@ void nameIt(TFrmAddEditRef* e, const QString& name = QStringLiteral("一号楼")
             const QString& unit = QStringLiteral("建设局")) {
     child<QLineEdit>(e, "TxtName")->setText(name);
     child<QLineEdit>(e, "TxtUnit")->setText(unit);
-    if (e->mode() == EditMode::Add)
-        child<QDateEdit>(e, "DateRefStart")->setDate(QDate(2010, 6, 1));
+    auto* date = child<QDateEdit>(e, "DateRefStart");
+    if (e->mode() == EditMode::Add && date->date().year() != 2010)
+        date->setDate(QDate(2010, 6, 1));
 }
 
 bool saved(TFrmAddEditRef* e) {

@@ -1,4 +1,5 @@
 // The prepared pages as an Excel workbook and as an RTF document: the preview's quick exports beside PDF.
+#include "MemoTextLayout.h"
 #include "PageTextGrid.h"
 #include "fonts/FontFaces.h"
 #include "ReportExporter.h"
@@ -7,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
@@ -256,6 +259,28 @@ QByteArray rtfText(const QString& text) {
     return out;
 }
 
+// The distance from line to line as the page set the text, in millimetres: the word processor keeps to it,
+// so that the lines fall where they fell on the page and a box's text needs the room it had there.
+double linePitch(const DrawItem& d) {
+    return QFontMetricsF(MemoTextLayout::unitFont(d.font)).height() / 100.0 + d.lineSpacing;
+}
+
+// A name in the font table, which readers take in the document's code page (936) rather than as \\u escapes.
+QByteArray codePageText(const QString& text) {
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk.encode(text);
+    QByteArray out;
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (u >= 0x80 || c == '\\' || c == '{' || c == '}' || c == ';') {
+            out += "\\'" + QByteArray::number(u, 16).rightJustified(2, '0');
+        } else if (u >= 0x20) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& path, QString* error) {
@@ -271,14 +296,14 @@ bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& 
 
     QByteArray out;
     out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl";
-    // Each face under the name the template gives (宋体 on a Chinese Windows), with the face this program
-    // printed it in as the alternative, so that a word processor without the named face keeps Chinese text
-    // in a Chinese face of the same widths rather than in whatever it falls back to.
+    // Each face under the face this program printed it in, with the name the template gives (宋体) as the
+    // alternative: a word processor that has the printed face sets the text in the widths the page was laid
+    // out with, one on a Chinese Windows takes 宋体, and neither falls back to a face without Chinese.
     for (int i = 0; i < faces.size(); ++i) {
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset134\\fprq2 " + rtfText(faces.at(i));
         const QString installed = FontFaces::faceFor(faces.at(i));
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset134\\fprq2 " + codePageText(installed);
         if (installed.compare(faces.at(i), Qt::CaseInsensitive) != 0)
-            out += "{\\*\\falt " + rtfText(installed) + '}';
+            out += "{\\*\\falt " + codePageText(faces.at(i)) + '}';
         out += ";}";
     }
     out += "}\n{\\colortbl;";
@@ -344,7 +369,7 @@ bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& 
                    QByteArray::number(twips(r.top() + d.gapY)) + "\\absw" +
                    QByteArray::number(std::max(1, twips(r.width() - 2 * d.gapX))) + "\\absh" +
                    QByteArray::number(std::max(1, twips(r.height() - d.gapY))) + "\\nowrap\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0" +
-                   borders + align + "\\sl0\\f" + QByteArray::number(std::max(0, face)) + "\\fs" +
+                   borders + align + "\\sl-" + QByteArray::number(std::max(1, twips(linePitch(d)))) + "\\slmult0\\f" + QByteArray::number(std::max(0, face)) + "\\fs" +
                    QByteArray::number(std::max(2, int(std::lround(d.font.pointSizeF() * 2)))) + "\\cf" +
                    QByteArray::number(color) + (d.font.bold() ? "\\b" : "") + (d.font.italic() ? "\\i" : "") +
                    (d.font.underline() ? "\\ul" : "") + ' ' + rtfText(text) + "\\par\n";

@@ -584,7 +584,7 @@ void TestPreview::rtfTextRunsOnAndKeepsItsRules() {
     QVERIFY(rtf.contains("\\absh"));
     QByteArray framed, plain;
     for (const QByteArray& line : rtf.split('\n')) {
-        if (line.contains("\\posy") && line.contains("\\u38271?")) // 长
+        if (line.contains("\\posy") && line.contains("\\u-27265?")) // 长, as a signed 16-bit unit
             framed = line;
         if (line.contains("\\u26080?")) // 无
             plain = line;
@@ -594,7 +594,9 @@ void TestPreview::rtfTextRunsOnAndKeepsItsRules() {
         QVERIFY2(framed.contains(side), side);
     QVERIFY(!plain.contains("\\brdr"));
     const QByteArray table = rtf.mid(rtf.indexOf("{\\fonttbl"), rtf.indexOf("{\\colortbl") - rtf.indexOf("{\\fonttbl"));
-    QVERIFY2(table.contains("{\\*\\falt " + FontFaces::faceFor(QStringLiteral("宋体")).toUtf8() + "}"), table.constData());
+    // The printed face first, 宋体 (in code page 936: CB CE CC E5) as its alternative.
+    QVERIFY2(table.contains(FontFaces::faceFor(QStringLiteral("宋体")).toUtf8() + "{\\*\\falt \\'cb\\'ce\\'cc\\'e5}"),
+             table.constData());
 }
 
 // 页面设置 turns the paper and sets the margins of every page; the preview asks the host and shows the
