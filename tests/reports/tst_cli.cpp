@@ -182,7 +182,7 @@ void TestCli::warningsAndStrict_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("warnings");
     const QString tooLong = QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6);
-    const QStringList cut{QStringLiteral("警告：文本超出框：Memo12")};
+    const QStringList cut{QStringLiteral("警告：文本超出框：“%1…”（第 1 页）").arg(tooLong.left(30))};
     QTest::newRow("fits") << QStringLiteral("介绍信") << false << 0 << QStringList();
     QTest::newRow("fits, strict") << QStringLiteral("介绍信") << true << 0 << QStringList();
     QTest::newRow("cut off") << tooLong << false << 0 << cut;
@@ -264,7 +264,7 @@ void TestCli::templateListsTheProofWarnings() {
     const QString warningsPart = listed.out.section(QStringLiteral("Warnings:"), 1);
     for (const QString& w : renderWarnings)
         QVERIFY2(warningsPart.contains(w), qPrintable(w + QStringLiteral(" missing in\n") + listed.out));
-    QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：Memo12")));
+    QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：“这段文字太长，放不进这个小小的文本框里这段文字太长")));
     QVERIFY(warningsPart.contains(QStringLiteral("Ole1")));
     QVERIFY2(warningsPart.contains(QStringLiteral("图片 Seal 不打印：找不到文件“seals\\公章.png”")),
              qPrintable(listed.out));
