@@ -39,6 +39,9 @@ QString CliWords::usage() {
         for (qsizetype i = 1; i < meaning.size(); ++i)
             lines << indent + meaning.at(i);
     }
-    lines << QString() << QStringLiteral("每个命令加 --help 可以看到它的全部选项。");
+    lines << QString()
+          << QStringLiteral("RAZConfig.ini 指定数据库服务器时，backup、restore、compact、check 针对服务器，"
+                            "不动本机的 Data/Data.mdb；import 不可用。")
+          << QStringLiteral("每个命令加 --help 可以看到它的全部选项。");
     return lines.join(QLatin1Char('\n'));
 }

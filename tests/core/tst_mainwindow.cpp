@@ -117,6 +117,11 @@ void TestMainWindow::shellAndStatusBar() {
         QVERIFY(server && server->isVisibleTo(&main));
         QCOMPARE(server->text(), QStringLiteral("服务器：") + env.db().serverName());
         QVERIFY(env.db().serverName().contains(env.server().name));
+        // The whole name shows, not cut by the panel's edge.
+        QVERIFY2(server->fontMetrics().horizontalAdvance(server->text()) <= server->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(server->fontMetrics().horizontalAdvance(server->text()))
+                                .arg(server->contentsRect().width())));
+        QCOMPARE(server->toolTip(), server->text());
     } else {
         QVERIFY(!server);
     }
