@@ -47,22 +47,11 @@ QString permission(const DbError& e) {
         .arg(who, e.value.isEmpty() ? QString() : QStringLiteral("（%1）").arg(e.value));
 }
 
-QString passwordFile() {
-    const QString named = qEnvironmentVariable("PGPASSFILE");
-    if (!named.isEmpty())
-        return QDir::toNativeSeparators(named);
-#ifdef Q_OS_WIN
-    return QStringLiteral("%APPDATA%\\postgresql\\pgpass.conf");
-#else
-    return QStringLiteral("~/.pgpass");
-#endif
-}
-
 QString login(const DbError& e) {
     if (e.field == QLatin1String("password-file"))
         return QStringLiteral("数据库服务器拒绝登录：%1的密码不正确。这个密码取自密码文件 %2，请改正其中这个服务器和用户的"
                               "那一行，或删去它，改为启动时输入密码")
-            .arg(accountOf(e), passwordFile());
+            .arg(accountOf(e), e.value);
     if (e.field == QLatin1String("environment"))
         return QStringLiteral("数据库服务器拒绝登录：%1的密码不正确。这个密码取自环境变量 PGPASSWORD，请改正它").arg(accountOf(e));
     return QStringLiteral("数据库服务器拒绝登录：用户名或密码不正确");

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPair>
 #include <QRegularExpression>
@@ -56,6 +57,18 @@ QPair<QString, QString> deniedObject(const QString& text) {
         return {};
     const QString what = m.captured(1) == QLatin1String("relation") ? QStringLiteral("table") : m.captured(1);
     return {what, m.captured(2)};
+}
+
+// The file libpq reads passwords from, as it finds it.
+QString passwordFile() {
+    const QString named = qEnvironmentVariable("PGPASSFILE");
+    if (!named.isEmpty())
+        return QDir::toNativeSeparators(named);
+#ifdef _WIN32
+    return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf"));
+#else
+    return QDir::homePath() + QStringLiteral("/.pgpass");
+#endif
 }
 
 QByteArray textOf(const QVariant& v) {
@@ -134,9 +147,12 @@ DbError PgConnection::refusalOf(PGconn* conn) const {
         e.kind = DbError::Kind::ServerLogin;
         // A password the user never typed came from the environment or from libpq's password file: that is
         // where it must be put right.
-        if (m_settings.password.isEmpty() && conn && PQconnectionUsedPassword(conn))
+        if (m_settings.password.isEmpty() && conn && PQconnectionUsedPassword(conn)) {
             e.field = qEnvironmentVariableIsSet("PGPASSWORD") ? QStringLiteral("environment")
                                                                : QStringLiteral("password-file");
+            if (e.field == QLatin1String("password-file"))
+                e.value = passwordFile();
+        }
     } else if (said.contains(QLatin1String("does not support SSL"))) {
         e.kind = DbError::Kind::ServerTls;
         e.field = QStringLiteral("no-tls");

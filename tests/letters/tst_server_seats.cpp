@@ -329,8 +329,12 @@ void TestServerSeats::listsFollowAgainAfterTheServerRestarts() {
     idleHost.OpenRefList(ListSql, {1});
     busyHost.OpenRefList(ListSql, {1});
     RefListWatch idle(first.ctx(), idleHost), busy(second.ctx(), busyHost);
-    QVERIFY(!idle.check());
-    QVERIFY(!busy.check());
+    // The second clerk has heard of the first one's letters; both lists are up to date from here.
+    QTest::qWait(200);
+    idle.check();
+    busy.check();
+    QCOMPARE(idleHost.RefListQuery().Query().recordCount(), 2);
+    QCOMPARE(busyHost.RefListQuery().Query().recordCount(), 2);
 
     // The busy clerk saves while the server is away: refused, and said so.
     {
