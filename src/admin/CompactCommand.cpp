@@ -7,9 +7,10 @@
 #include "core/MainHost.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "db/SecondConnection.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 
-#include <QApplication>
 
 void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
     // The letter list's statement, to show the same letters afterwards; with no account set open there is
@@ -40,39 +41,54 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
 
     if (db.isServer()) {
         // The server keeps its own files: compacting is its VACUUM, with no copy and no lock file, while the
-        // other clerks go on working.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = db.exec(QStringLiteral("VACUUM (ANALYZE)"), {}, &error);
-        QApplication::restoreOverrideCursor();
-        if (done)
+        // other clerks go on working. It runs on a connection of its own, as all long work does.
+        struct Vacuumed {
+            bool ok = false;
+            QString error;
+            QString server;
+        };
+        const Vacuumed done = BackgroundTask::run(
+            {parent, QStringLiteral("提示"), QStringLiteral("正在整理数据库服务器上的数据表……")}, [&](WorkControl&) {
+                Vacuumed out;
+                Database own;
+                out.ok = SecondConnection::open(own, db, key, &out.error) &&
+                         own.exec(QStringLiteral("VACUUM (ANALYZE)"), {}, &out.error);
+                out.server = own.serverName();
+                return out;
+            });
+        if (done.ok)
             ctx.prompt.information(QStringLiteral("压缩修复系统数据库成功！\n\n已整理数据库服务器“%1”上的数据表并更新统计信息。")
-                                       .arg(db.serverName()),
+                                       .arg(done.server),
                                    QStringLiteral("提示"), parent);
         else
-            ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + error,
+            ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + done.error,
                              Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     db.close();
-    const DatabaseBackup::CompactResult result = DatabaseBackup::compact(
-        path, key, DatabaseBackup::backupFolder(ctx.programFolder),
-        [&](const DatabaseBackup::RepairReport& report) {
-            QApplication::restoreOverrideCursor();
-            const bool yes = ctx.prompt.show({QStringLiteral("提示"),
-                                              report.describe() +
-                                                  QStringLiteral("\n\n是否用读出的数据替换损坏的数据库？"
-                                                                 "（损坏的文件将保留在 Backup 文件夹中）"),
-                                              Prompt::Warning, Prompt::Yes | Prompt::No, Prompt::No, parent,
-                                              report.details}) == Prompt::Yes;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return yes;
-        },
-        &error);
+    // The file is rewritten on a worker; a damaged one is shown to the clerk, on the window's thread, before
+    // anything replaces it.
+    const DatabaseBackup::CompactResult result = BackgroundTask::run(
+        {parent, QStringLiteral("提示"), QStringLiteral("正在压缩修复数据库……")}, [&](WorkControl& control) {
+            return DatabaseBackup::compact(
+                path, key, DatabaseBackup::backupFolder(ctx.programFolder),
+                [&](const DatabaseBackup::RepairReport& report) {
+                    bool yes = false;
+                    control.onWindowThread([&] {
+                        yes = ctx.prompt.show({QStringLiteral("提示"),
+                                               report.describe() +
+                                                   QStringLiteral("\n\n是否用读出的数据替换损坏的数据库？"
+                                                                  "（损坏的文件将保留在 Backup 文件夹中）"),
+                                               Prompt::Warning, Prompt::Yes | Prompt::No, Prompt::No, parent,
+                                               report.details}) == Prompt::Yes;
+                    });
+                    return yes;
+                },
+                &error);
+        });
     QString reopenError;
     const bool reopened = db.open(path, key, &reopenError);
-    QApplication::restoreOverrideCursor();
 
     if (reopened && reload)
         host.OpenRefList(sql, params);
