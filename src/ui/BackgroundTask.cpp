@@ -3,7 +3,9 @@
 #include "ProgressWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -18,6 +20,35 @@ int g_running = 0;
 
 // How often the window looks at the work's figures: often enough to move smoothly, rarely enough to cost nothing.
 constexpr int kFollowMs = 50;
+
+// Until a modal window stands in front (the progress window, or a question the work asks), the clerk's
+// clicks and keys are dropped, as a modal window would drop them: windows that wait for the work must not
+// start other work meanwhile.
+class InputGuard : public QObject {
+public:
+    InputGuard() { qApp->installEventFilter(this); }
+    ~InputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return QApplication::activeModalWidget() == nullptr;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
 
 } // namespace
 
@@ -50,37 +81,47 @@ void runWork(const Options& options, const std::function<void(WorkControl&)>& wo
     QTimer follow;
     QTimer appear;
     const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // The window the clerk was in: the progress window stands over it and hands the focus back to it.
+    const QPointer<QWidget> before = widgets ? QApplication::activeWindow() : nullptr;
     if (widgets) {
-        window = std::make_unique<ProgressWindow>(options.parent, options.title, options.text, options.cancellable);
-        if (options.cancellable)
-            QObject::connect(window.get(), &QProgressDialog::canceled, &loop, [&] {
-                control.cancel();
-                window->setLabelText(QStringLiteral("正在取消……"));
-            });
         QObject::connect(&follow, &QTimer::timeout, &loop, [&] { window->follow(control); });
         appear.setSingleShot(true);
+        // The window is made only when the work outlasts showAfterMs: quick work leaves no trace in the
+        // window system (focus and activation stay where they were).
         QObject::connect(&appear, &QTimer::timeout, &loop, [&] {
             if (finished)
                 return;
+            window = std::make_unique<ProgressWindow>(options.parent ? options.parent : before.data(), options.title,
+                                                      options.text, options.cancellable);
+            if (options.cancellable)
+                QObject::connect(window.get(), &QProgressDialog::canceled, &loop, [&] {
+                    control.cancel();
+                    window->setLabelText(QStringLiteral("正在取消……"));
+                });
             window->follow(control);
             window->show();
             follow.start(kFollowMs);
-            loop.exit(); // from now on the modal window keeps the clerk's input away from the rest
         });
     }
 
+    std::unique_ptr<InputGuard> guard;
+    if (widgets)
+        guard = std::make_unique<InputGuard>();
     worker->start();
     if (widgets)
         appear.start(qMax(0, options.showAfterMs));
-    // Until the window is there, input is held back rather than handed to windows that must wait.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished)
-        loop.exec();
+    loop.exec();
+    guard.reset();
     worker->wait();
     follow.stop();
-    if (window)
+    if (window) {
         window->hide();
-    window.reset();
+        window.reset();
+        if (before && QApplication::activeWindow() != before) {
+            before->activateWindow();
+            QCoreApplication::processEvents();
+        }
+    }
 
     --g_running;
     if (thrown)

@@ -19,7 +19,7 @@ class QWidget;
 // SecondConnection::open); questions to the clerk go through WorkControl::onWindowThread. A failure comes back
 // as the work's result value; an exception thrown by the work is carried over and thrown again by run().
 //
-// While it runs, the clerk's clicks and keys reach no other window: at first they are held back, and once the
+// While it runs, the clerk's clicks and keys reach no other window: at first they are dropped, and once the
 // progress window has appeared (after showAfterMs) it is modal. 取消 is offered only where the work can stop
 // with everything as it was.
 namespace BackgroundTask {
