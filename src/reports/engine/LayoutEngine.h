@@ -2,10 +2,12 @@
 
 #include "ExpressionContext.h"
 #include "ExpressionEvaluator.h"
+#include "LayoutNames.h"
 #include "MemoTextLayout.h"
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
+#include "SpecialObjects.h"
 #include "ValueCallback.h"
 
 #include <QDateTime>
@@ -84,15 +86,15 @@ private:
     QHash<QString, MemoMeasure> m_memoMeasures;
     MemoMeasurer m_measurer; // one-line texts, without their layout
     void checkFit(const ObjectPlan& object, const DrawItem& d);
+    static QString cutOffBox(const ObjectPlan& object, const DrawItem& printed, int page);
     QSet<QString> m_cutOff;                                  // memos already reported as cut off
     QSet<QString> m_tallBands;                               // bands already reported as taller than a page
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
     std::shared_ptr<const LaidOutMemo> m_lastMemo;
 
     struct Snapshot;
-    struct Resolution;
 
-    ReportDataset* findDataset(const QString& name) const;
+    QVariant systemValue(LayoutNames::System which) const;
 
     // Running
     void runPass();
@@ -144,16 +146,14 @@ private:
                   const QString& shown = QString());
 
     const ReportTemplate& m_template;
-    QHash<QString, ReportDataset*> m_datasets;
-    ValueCallback m_callback;
     Options m_options;
     ExpressionEvaluator m_evaluator;
+    LayoutNames m_names;
     QDateTime m_now;
 
     std::unique_ptr<ReportPlan> m_plan;
     std::unique_ptr<ScriptRunner> m_script; // null when the template has no script to run
-    QHash<QString, Resolution> m_resolutions;
-    QHash<QString, QImage> m_linkedPictures;
+    SpecialObjects m_special;
 
     // Run state
     QList<PreparedPage> m_pages;
@@ -172,7 +172,6 @@ private:
     int m_column = 0;
     double m_columnRowTop = 0;
     double m_columnRowHeight = 0;
-    int m_variableDepth = 0;
 
     QStringList m_errors;
     bool m_tooManyErrors = false;
