@@ -14,13 +14,11 @@ XlsxExport::MarkedRows VoidedLetters() {
 
 void ExportGridToExcel(AppContext& ctx, const RecordSet& rows, const DataGrid& grid, const QString& name,
                        QWidget* parent) {
-    QString path = ctx.prompt.getSaveFileName(parent, QStringLiteral("导出到Excel"),
+    const QString path = ctx.prompt.getSaveFileName(parent, QStringLiteral("导出到Excel"),
                                               QDir(ctx.programFolder).filePath(name + QStringLiteral(".xlsx")),
-                                              QStringLiteral("Excel 工作簿 (*.xlsx)"));
+                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
     QString error;
     bool written = false;
     {

@@ -86,13 +86,13 @@ bool TFrmRefItem::BtnOKClick() {
 }
 
 void TFrmRefItem::N1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     ShowAddRefItem(m_ctx, *m_itemQuery, 1, this);
 }
 
 void TFrmRefItem::M1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     if (!checkNotEmpty())
         return;
@@ -100,7 +100,7 @@ void TFrmRefItem::M1Click() {
 }
 
 void TFrmRefItem::D1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     if (!checkNotEmpty())
         return;

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QCoreApplication>
@@ -167,8 +168,22 @@ QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const Q
 }
 
 QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                const QString& filter) {
-    return backend().fileName({FileRequest::Save, caption, proposed, filter, parent});
+                                const QString& filter, const QString& suffix, ProtectedFiles::Purpose purpose) {
+    QString start = proposed;
+    for (;;) {
+        QString chosen = backend().fileName({FileRequest::Save, caption, start, filter, parent});
+        if (chosen.isEmpty())
+            return chosen;
+        if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QLatin1Char('.') + suffix;
+        const QString why = m_protected.refusal(chosen, purpose);
+        if (why.isEmpty())
+            return chosen;
+        // The dialog may already have asked whether to replace the file: nothing is written, and the user picks
+        // again in the same folder.
+        show({QStringLiteral("提示"), why, Warning, Ok, Ok, parent});
+        start = QFileInfo(chosen).absolutePath();
+    }
 }
 
 QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
