@@ -1,5 +1,7 @@
 #include "ExportCommand.h"
 
+#include "CliOperator.h"
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "core/ADOClass.h"
 #include "core/GridExport.h"
@@ -19,6 +21,7 @@ int exportCommand(const QStringList& args) {
                                      QStringLiteral("ITEMID"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .xlsx 文件。"), QStringLiteral("FILE"));
     parser.addOptions({account, output});
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     if (!parser.isSet(account) || !parser.isSet(output)) {
@@ -37,10 +40,17 @@ int exportCommand(const QStringList& args) {
         return 2;
     }
 
+    // The letters leave the program: only a user who may log in takes them, as from the window's list.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("export"), {}, &who))
+        return 1;
+    if (!outputAllowed(target))
+        return 1;
     CliSession session;
     if (!session.ok())
         return 1;
     AppContext& ctx = session.ctx();
+    ctx.SetOperator(who.name, who.rights.text());
     TADOClass item(ctx.connection(), ctx.prompt);
     if (!item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {itemId}) ||
         item.Query().recordCount() == 0) {

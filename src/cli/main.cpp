@@ -1,4 +1,6 @@
 // intro-letters-cli: what an administrator or the build does without the window.
+#include "CliOperator.h"
+#include "CliOutput.h"
 #include "CliWords.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
@@ -43,6 +45,7 @@ int init(const QStringList& args) {
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("数据库已经存在时不提示，直接成功结束。"));
     parser.addOption(ifMissing);
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
 
@@ -98,6 +101,7 @@ int render(const QStringList& args) {
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("运行中有任何警告时以退出码 3 结束（输出文件照样写出）。"));
     parser.addOptions({templ, account, letter, output, strict});
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     if (!parser.isSet(templ) || !parser.isSet(output)) {
@@ -114,6 +118,13 @@ int render(const QStringList& args) {
         err(QStringLiteral("--letter 需要同时给出 --account"));
         return 2;
     }
+    // A template alone is proofread by anyone; printing letters asks for the right the print menus ask for.
+    CliOperator::Operator who;
+    if (parser.isSet(account) &&
+        !CliOperator::identify(parser, QStringLiteral("render --account"), {Right::LetterPrint, Right::AttorneyPrint}, &who))
+        return 1;
+    if (!outputAllowed(target))
+        return 1;
     const QString templatePath = QFileInfo(parser.value(templ)).absoluteFilePath();
     if (!QFileInfo::exists(templatePath)) {
         err(QStringLiteral("找不到报表模板：%1").arg(templatePath));
@@ -131,6 +142,8 @@ int render(const QStringList& args) {
     if (!data.DataModuleCreate(folder, settings, prompt))
         return 1;
     AppContext ctx(data, prompt, settings, folder);
+    if (!who.name.isEmpty())
+        ctx.SetOperator(who.name, who.rights.text());
     Database& db = ctx.connection();
     TADOClass refList(db, prompt);
     ReportRunner runner(ctx, refList);
@@ -193,12 +206,15 @@ int templateInfo(const QStringList& args) {
                                   QStringLiteral("OUT"));
     parser.addOption(save);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表模板文件（.fr3）。"));
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("template 需要一个 FILE"));
         return 2;
     }
+    if (parser.isSet(save) && !outputAllowed(parser.value(save)))
+        return 1;
     if (const QString problem = ReportSettings::apply(AppSettings(ProgramFolder::path())); !problem.isEmpty())
         err(CliWords::warning() + problem);
     reports::engine::ReportEngine engine;
@@ -269,13 +285,19 @@ int backup(const QStringList& args) {
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("备份文件（默认 Backup/数据备份yyyy-MM-dd.bak）。"),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     const AdminTarget t = adminTarget();
     if (!databaseThere(t))
         return 1;
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("backup"), {Right::BackupRestore}, &who))
+        return 1;
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
                                                 : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
+    if (!outputAllowed(target, ProtectedFiles::Purpose::Backup))
+        return 1;
     QString error;
     if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error, QDir(t.folder).filePath(QStringLiteral("Report")))) {
         err(QStringLiteral("备份失败：") + error);
@@ -301,6 +323,7 @@ int restore(const QStringList& args) {
     const QCommandLineOption templates(QStringLiteral("templates"),
                                        QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     if (parser.positionalArguments().size() != 1) {
@@ -309,6 +332,9 @@ int restore(const QStringList& args) {
     }
     const AdminTarget t = adminTarget();
     if (!databaseThere(t))
+        return 1;
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("restore"), {Right::BackupRestore}, &who))
         return 1;
     const auto lock = lockForReplace(t, "restore");
     if (!lock)
@@ -350,10 +376,14 @@ int compactCommand(const QStringList& args) {
                                         QStringLiteral("与 --repair 同用：即使有的表修复后行数变少（或无法清点），"
                                                        "也替换数据库。"));
     parser.addOption(acceptLoss);
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     const AdminTarget t = adminTarget();
     if (!databaseThere(t))
+        return 1;
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("compact"), {Right::BackupRestore}, &who))
         return 1;
     const auto lock = lockForReplace(t, "compact");
     if (!lock)
@@ -390,6 +420,7 @@ int check(const QStringList& args) {
     parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数。"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("数据库或备份文件（默认为数据库）。"),
                                  QStringLiteral("[FILE]"));
+    CliOperator::addOptions(parser);
     parser.addHelpOption();
     parser.process(args);
     const AdminTarget t = adminTarget();

@@ -1,5 +1,6 @@
 // Compaction and repair: a smaller file with every row kept, the letter list shown again, nothing replaced and
 // nothing left behind when the folder or the disk refuses, and a damaged database rescued only with consent.
+#include "support/CliOperatorFile.h"
 #include "support/FakeMainHost.h"
 #include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
@@ -426,7 +427,7 @@ void TestCompact::commandLineRepairNeedsConsentToLoss() {
         e.insert(QStringLiteral("INTRO_LETTERS_HOME"), env.folder());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(args));
         if (!p.waitForFinished(120000))
             return -1;
         *err = QString::fromUtf8(p.readAllStandardError());
