@@ -143,7 +143,7 @@ bool TFrmRefItem::deleteCurrentItem() {
         return refuse(error);
     {
         TADOClass letters(db, m_ctx.prompt);
-        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"),
+        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), TADOClass::Action::Del,
                              {itemId}))
             return refuse(QString());
     }
