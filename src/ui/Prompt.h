@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -38,6 +39,10 @@ public:
         QString directory; // folder or proposed file
         QString filter;
         QWidget* parent = nullptr;
+        // Save: the extension a name without one gets, and the reason a name may not be written (empty when it
+        // may), so that a dialog that can refuses before it asks whether to replace the file.
+        QString suffix = {};
+        std::function<QString(const QString&)> refusal = {};
     };
 
     Prompt();

@@ -110,6 +110,11 @@ void TestSaveTargets::dialogRefuses() {
     QVERIFY(kept.open(QIODevice::WriteOnly));
     kept.write("a backup");
     kept.close();
+    QFile settings(at.path(QStringLiteral("RAZConfig.ini"))); // a folder the program has run in has its settings
+    if (!settings.exists()) {
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.close();
+    }
     QVERIFY(makeLink(at, QStringLiteral("soft"), QStringLiteral("@elsewhere/b"), QStringLiteral("Backup")));
     QVERIFY(makeLink(at, QStringLiteral("soft"), QStringLiteral("@elsewhere/d"), QStringLiteral("Data")));
     if (!linkKind.isEmpty())

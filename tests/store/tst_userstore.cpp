@@ -12,7 +12,7 @@ namespace {
 
 const QString Admin = UserStore::deliveredAdministrator();
 
-QString rightsText(const QList<Right>& rights) {
+QString textOf(const QList<Right>& rights) {
     RightSet set;
     for (Right r : rights)
         set.set(r, true);
@@ -150,11 +150,11 @@ void TestUserStore::reach() {
     // The operator is a user of the table too, and holds what the session holds.
     if (op != Admin)
         QVERIFY(env.exec(QStringLiteral("Insert Into I_SysUser (Name, Pass, Pur) Values (?, '', ?)"),
-                         {op, rightsText(opRights)}));
+                         {op, textOf(opRights)}));
     if (target != Admin && target != op)
         QVERIFY(env.exec(QStringLiteral("Insert Into I_SysUser (Name, Pass, Pur) Values (?, '', ?)"),
-                         {target, rightsText(targetRights)}));
-    RightSet opSet = RightSet::fromText(rightsText(opRights));
+                         {target, textOf(targetRights)}));
+    RightSet opSet = RightSet::fromText(textOf(opRights));
     UserStore store(env.db(), {op, opSet});
     RecordSet users(env.db());
     QVERIFY(users.open(QStringLiteral("Select * From I_SysUser"), {}, nullptr));
@@ -200,7 +200,7 @@ void TestUserStore::newUserGetsNoMoreThanItsMaker() {
     QFETCH(QString, stored);
     TestEnv env;
     QVERIFY(env.ok());
-    UserStore store(env.db(), {QStringLiteral("张三"), RightSet::fromText(rightsText(opRights))});
+    UserStore store(env.db(), {QStringLiteral("张三"), RightSet::fromText(textOf(opRights))});
     RecordSet users(env.db());
     QVERIFY(users.open(QStringLiteral("Select * From I_SysUser"), {}, nullptr));
     const StoreResult added = store.add(users, QStringLiteral("新人"), QStringLiteral("$argon2id$x"));
