@@ -328,6 +328,8 @@ void TestAdminCli::operatorRequired() {
                                        std::pair{QStringLiteral("打印员"), QStringLiteral("P2=1")}})
         m_env->exec(QStringLiteral("Insert Into I_SysUser (Name, Pass, Pur) Values (?, ?, ?)"),
                     {name, HashPassword(QStringLiteral("pw")), rights});
+    // Letters a template can print: their dates filled in.
+    m_env->exec(QStringLiteral("Update R_RefList Set DateStart='2010-03-01', DateEnd='2010-03-31'"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/Backup")));
     QString error;
     QVERIFY2(DatabaseBackup::backupTo(m_env->databasePath(), m_env->settings.databaseKey(),
@@ -399,8 +401,9 @@ void TestAdminCli::folderSyncedAfterRename() {
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     p.setProcessEnvironment(e);
-    p.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                     QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"), QStringLiteral(CLI_PATH)} +
+    p.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"),
+                                QStringLiteral(CLI_PATH)} +
                         withOperator({QStringLiteral("backup"), QStringLiteral("--out"), folder + QStringLiteral("/copy.bak")}));
     QVERIFY(p.waitForFinished(120000));
     if (p.exitCode() != 0 && readFile(log).isEmpty())

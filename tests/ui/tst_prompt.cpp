@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -115,6 +116,13 @@ void TestPrompt::realSaveDialogRefusesBeforeReplacing() {
     prompt.setProtectedFiles(files);
 
     QStringList boxes; // every message box that came up, in order
+    bool sawDialog = false;
+    bool stillOpen = false;
+    int stage = 0;
+    QElapsedTimer patience;
+    patience.start();
+    // A box is read and closed by a watch of its own (a timer never fires again inside its own handler, where
+    // the dialog's refusal runs); the dialog gets the protected name, then another.
     QTimer boxWatch;
     boxWatch.setInterval(20);
     connect(&boxWatch, &QTimer::timeout, this, [&] {
@@ -124,23 +132,40 @@ void TestPrompt::realSaveDialogRefusesBeforeReplacing() {
         }
     });
     boxWatch.start();
-    bool sawDialog = false;
-    QTimer::singleShot(0, this, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
             return;
+        }
+        if (patience.elapsed() > 20000) {
+            dialog->reject();
+            return;
+        }
+        if (stage != 0)
+            return;
+        stage = 1;
         sawDialog = true;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            dialog->reject();
+            return;
+        }
         name->setText(QStringLiteral("Data.mdb"));
-        dialog->accept(); // refused: stays open
-        QVERIFY(dialog->isVisible());
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // refused: stays open
+        stillOpen = dialog->isVisible();
         name->setText(QStringLiteral("导出"));
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
+    watch.start();
     const QString chosen = prompt.getSaveFileName(nullptr, QStringLiteral("导出到Excel"), dir.path(),
                                                   QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    watch.stop();
     boxWatch.stop();
     QVERIFY(sawDialog);
+    QVERIFY(stillOpen);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().contains(QStringLiteral("正在使用的数据库文件")), qPrintable(boxes.first()));
     QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("导出.xlsx"));
