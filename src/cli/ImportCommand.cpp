@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include "CliOperator.h"
+#include "CommandParser.h"
 
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
@@ -30,10 +31,9 @@ int importCommand(const QStringList& args) {
     parser.addOptions({dryRun, replace});
     CliOperator::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("OLD_FOLDER_OR_MDB"), QStringLiteral("The old program folder or its .mdb."));
-    parser.addHelpOption();
-    if (!parser.parse(args) || parser.positionalArguments().size() != 1) {
-        say(stderr, parser.errorText().isEmpty() ? QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]")
-                                                 : parser.errorText());
+    CommandParser::process(parser, args, QStringLiteral("import"));
+    if (parser.positionalArguments().size() != 1) {
+        say(stderr, QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]"));
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
