@@ -57,7 +57,8 @@ void TFrmBakData::BtnBakupClick() {
         return;
     }
     QString target = m_ctx.prompt.getSaveFileName(
-        this, QStringLiteral("数据备份"), DatabaseBackup::proposedBackupPath(folder, QDate::currentDate()), Filter);
+        this, QStringLiteral("数据备份"), DatabaseBackup::proposedBackupPath(folder, QDate::currentDate()), Filter,
+        QString(), ProtectedFiles::Purpose::Backup);
     if (target.isEmpty())
         return;
     // The file dialog asked about the name it returned; a name that only gets its extension here was never

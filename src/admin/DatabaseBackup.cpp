@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
 #include "db/Database.h"
+#include "db/ProtectedFiles.h"
 #include "db/RecordSet.h"
 #include "ui/Resources.h"
 
@@ -72,20 +73,6 @@ std::filesystem::path nativePath(const QString& path) {
 bool sameFile(const QString& a, const QString& b) {
     std::error_code ec;
     return std::filesystem::equivalent(nativePath(a), nativePath(b), ec) && !ec;
-}
-
-// The name a backup would take is the live database, or a file the engine keeps beside it.
-bool isLiveDatabase(const QString& target, const QString& dbPath) {
-    if (sameFile(target, dbPath))
-        return true;
-    const QFileInfo t(target);
-    const QFileInfo d(dbPath);
-    if (!sameFile(t.absolutePath(), d.absolutePath()))
-        return false;
-    for (const char* companion : {"", "-journal", "-wal", "-shm", ".new"})
-        if (t.fileName().compare(d.fileName() + QLatin1String(companion), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 std::function<void(const QString&)>& stepObserver() {
@@ -192,9 +179,11 @@ QString preRestorePath(const QString& programFolder, const QDateTime& when) {
 bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
               const OnlineBackup::Progress& progress, QString* error, const QString& reportFolder) {
     const QFileInfo where(target);
-    if (isLiveDatabase(target, dbPath))
-        return fail(error, QStringLiteral("“%1”是正在使用的数据库文件，不能把备份保存到它上面，请另选文件名")
-                               .arg(QDir::toNativeSeparators(target)));
+    // The live database and the files beside it, by the rule every save dialog and command output follows.
+    ProtectedFiles live;
+    live.addFamily(dbPath, QStringLiteral("正在使用的数据库文件"));
+    if (const QString why = live.refusal(target, ProtectedFiles::Purpose::Backup); !why.isEmpty())
+        return fail(error, why);
     if (!QDir().mkpath(where.absolutePath()))
         return fail(error, FileOps::describe(QStringLiteral("创建文件夹"), where.absolutePath(),
                                              QStringLiteral("没有写入权限")));

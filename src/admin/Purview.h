@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Right.h"
+
 #include <QDialog>
 #include <QList>
 #include <memory>
@@ -24,8 +26,8 @@ public:
     TADOClass& UserQuery() const { return *m_userQuery; }
     DataGrid* grid() const;
     QListWidget* CkListBox() const;
-    // The ticks of the sixteen items, item i for key P(i + 1).
-    QList<bool> checkedItems() const;
+    // The rights ticked in the list, item i for Rights::at(i).
+    RightSet checkedRights() const;
 
     // Shows the focused user's stored rights (all clear when there is no user).
     void LoadUserRights();
@@ -45,5 +47,5 @@ private:
     std::unique_ptr<TADOClass> m_userQuery;
 };
 
-// The rights dialog, modal, for one use (the caller has checked "P14").
+// The rights dialog, modal, for one use (the caller has checked Right::RightsManagement).
 void ShowPurview(AppContext& ctx, QWidget* parent = nullptr);

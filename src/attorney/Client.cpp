@@ -137,9 +137,9 @@ void TFrmClient::BtnOKClick() {
 }
 
 bool TFrmClient::mayMaintain() {
-    // Managing was reached through the ribbon's check of "P5"; picking is open to whoever edits a letter, so
+    // Managing was reached through the ribbon's check of Right::Staff; picking is open to whoever edits a letter, so
     // changing the register from there asks for the same right.
-    return m_mode == ClientMode::Manage || m_ctx.CheckRight(QStringLiteral("P5"), this);
+    return m_mode == ClientMode::Manage || m_ctx.CheckRight(Right::Staff, this);
 }
 
 void TFrmClient::A2Click() {

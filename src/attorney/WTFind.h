@@ -14,5 +14,5 @@ public:
     static LetterSearchSetup setup();
 };
 
-// Shows the power-of-attorney search modally for one use; the caller has checked "P9".
+// Shows the power-of-attorney search modally for one use; the caller has checked Right::AttorneyFind.
 void ShowWTFind(AppContext& ctx, TADOClass& refListQuery, QWidget* parent = nullptr);

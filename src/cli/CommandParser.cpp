@@ -1,5 +1,6 @@
 #include "CommandParser.h"
 
+#include "CliOperator.h"
 #include "CliWords.h"
 
 #include <QCommandLineParser>
@@ -23,6 +24,7 @@ void process(QCommandLineParser& parser, const QStringList& args, const QString&
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示这个帮助。"));
     parser.addOption(help);
+    CliOperator::addOptions(parser);
     if (!parser.parse(args)) {
         std::fprintf(stderr, "%s\n", qPrintable(CliWords::error() + parser.errorText() +
                                                 QStringLiteral("（intro-letters-cli %1 --help 列出全部选项）").arg(command)));

@@ -1,6 +1,8 @@
 #include "ExportCommand.h"
 
 #include "AccountChoice.h"
+#include "CliOperator.h"
+#include "CliOutput.h"
 #include "CliSession.h"
 #include "CommandParser.h"
 #include "core/ADOClass.h"
@@ -33,10 +35,17 @@ int exportCommand(const QStringList& args) {
         return 2;
     }
 
+    // The letters leave the program: only a user who may log in takes them, as from the window's list.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("export"), {}, &who))
+        return 1;
+    if (!outputAllowed(target))
+        return 1;
     CliSession session;
     if (!session.ok())
         return 1;
     AppContext& ctx = session.ctx();
+    ctx.SetOperator(who.name, who.rights.text());
     AccountChoice::AccountSet set;
     QString why;
     if (!AccountChoice::find(ctx.connection(), parser.value(account), &set, &why)) {

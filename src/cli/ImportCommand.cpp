@@ -1,6 +1,8 @@
 #include "ImportCommand.h"
 
+#include "CliOperator.h"
 #include "CommandParser.h"
+
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/AppSettings.h"
@@ -27,6 +29,7 @@ int importCommand(const QStringList& args) {
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("Replace a database that already holds letters (a checked copy is kept)."));
     parser.addOptions({dryRun, replace});
+    CliOperator::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("OLD_FOLDER_OR_MDB"), QStringLiteral("The old program folder or its .mdb."));
     CommandParser::process(parser, args, QStringLiteral("import"));
     if (parser.positionalArguments().size() != 1) {
@@ -39,6 +42,12 @@ int importCommand(const QStringList& args) {
     }
     const QString folder = ProgramFolder::path();
     const AppSettings settings(folder);
+    // Bringing an old database in replaces the register, as a restore does; a folder without a database yet
+    // has nothing to guard, like init.
+    CliOperator::Operator who;
+    if (!parser.isSet(dryRun) && (settings.usesServer() || QFileInfo(ProgramFolder::databasePath(folder)).isFile()) &&
+        !CliOperator::identify(parser, QStringLiteral("import"), {Right::BackupRestore}, &who))
+        return 1;
     LegacyImport::Source source;
     QString error;
     if (!LegacyImport::locate(parser.positionalArguments().first(), &source, &error)) {

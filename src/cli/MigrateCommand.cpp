@@ -1,6 +1,8 @@
 #include "MigrateCommand.h"
 
+#include "CliOperator.h"
 #include "CommandParser.h"
+
 #include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
@@ -37,6 +39,12 @@ int migrateCommand(const QStringList& args) {
         say(stderr, QStringLiteral("migrate needs --to postgresql or --to file"));
         return 2;
     }
+    // The register changes hands as in a restore; the operator is one of the register being copied.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("migrate"), {Right::BackupRestore}, &who,
+                               target == QLatin1String("postgresql") ? CliOperator::Source::File
+                                                                     : CliOperator::Source::Server))
+        return 1;
     const QString folder = ProgramFolder::path();
     const AppSettings settings(folder);
     const QString path = ProgramFolder::databasePath(folder);

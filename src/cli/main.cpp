@@ -1,5 +1,7 @@
 // intro-letters-cli: what an administrator or the build does without the window.
 #include "AccountChoice.h"
+#include "CliOperator.h"
+#include "CliOutput.h"
 #include "CliWords.h"
 #include "CommandParser.h"
 #include "ExportCommand.h"
@@ -123,6 +125,13 @@ int render(const QStringList& args) {
         err(QStringLiteral("--letter 需要同时给出 --account"));
         return 2;
     }
+    // A template alone is proofread by anyone; printing letters asks for the right the print menus ask for.
+    CliOperator::Operator who;
+    if (parser.isSet(account) &&
+        !CliOperator::identify(parser, QStringLiteral("render --account"), {Right::LetterPrint, Right::AttorneyPrint}, &who))
+        return 1;
+    if (!outputAllowed(target))
+        return 1;
     const QString templatePath = QFileInfo(parser.value(templ)).absoluteFilePath();
     if (!QFileInfo::exists(templatePath)) {
         err(QStringLiteral("找不到报表模板：%1").arg(templatePath));
@@ -141,6 +150,8 @@ int render(const QStringList& args) {
     if (!data.DataModuleCreate(folder, settings, prompt))
         return 1;
     AppContext ctx(data, prompt, settings, folder);
+    if (!who.name.isEmpty())
+        ctx.SetOperator(who.name, who.rights.text());
     Database& db = ctx.connection();
     TADOClass refList(db, prompt);
     ReportRunner runner(ctx, refList);
@@ -207,6 +218,8 @@ int templateInfo(const QStringList& args) {
         err(QStringLiteral("template 需要一个 FILE"));
         return 2;
     }
+    if (parser.isSet(save) && !outputAllowed(parser.value(save)))
+        return 1;
     if (const QString problem = ReportSettings::apply(AppSettings(ProgramFolder::path())); !problem.isEmpty())
         err(CliWords::warning() + problem);
     reports::engine::ReportEngine engine;
@@ -286,6 +299,10 @@ int backup(const QStringList& args) {
     parser.addOption(output);
     CommandParser::process(parser, args, QStringLiteral("backup"));
     const AdminTarget t = adminTarget();
+    // The same operator and right on either engine, before anything is read or written.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("backup"), {Right::BackupRestore}, &who))
+        return 1;
     if (const AppSettings settings(t.folder); settings.usesServer())
         return ServerCommands::backup(t.folder, settings,
                                       parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
@@ -294,6 +311,8 @@ int backup(const QStringList& args) {
         return 1;
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
                                                 : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
+    if (!outputAllowed(target, ProtectedFiles::Purpose::Backup))
+        return 1;
     QString error;
     if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error, QDir(t.folder).filePath(QStringLiteral("Report")))) {
         err(QStringLiteral("备份失败：") + error);
@@ -330,6 +349,10 @@ int restore(const QStringList& args) {
         return 2;
     }
     const AdminTarget t = adminTarget();
+    // The same operator and right on either engine, before anything is read or written.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("restore"), {Right::BackupRestore}, &who))
+        return 1;
     if (const AppSettings settings(t.folder); settings.usesServer())
         return ServerCommands::restore(t.folder, settings,
                                        QFileInfo(parser.positionalArguments().first()).absoluteFilePath(),
@@ -391,6 +414,10 @@ int compactCommand(const QStringList& args) {
     parser.addOption(acceptLoss);
     CommandParser::process(parser, args, QStringLiteral("compact"));
     const AdminTarget t = adminTarget();
+    // The same operator and right on either engine, before anything is read or written.
+    CliOperator::Operator who;
+    if (!CliOperator::identify(parser, QStringLiteral("compact"), {Right::BackupRestore}, &who))
+        return 1;
     if (const AppSettings settings(t.folder); settings.usesServer())
         return ServerCommands::compact(settings, parser.isSet(repair) || parser.isSet(acceptLoss));
     if (!databaseThere(t))

@@ -21,15 +21,14 @@ void TADOClass::SetSQL(const QString& sql, const QVariantList& params) {
     m_params = params;
 }
 
-bool TADOClass::Execute(const QString& sql, const QString& action, const QVariantList& params) {
-    if (action == QLatin1String("Search"))
-        return ExecQuery(sql, params);
-    if (action == QLatin1String("ExecSQL"))
-        return ExecCommand(sql, params);
-    if (action == QLatin1String("Add") || action == QLatin1String("Mod") || action == QLatin1String("Del"))
-        return ExecUpdate(sql, params);
-    m_prompt.show({QStringLiteral("系统提示"), QStringLiteral("执行SQL语句失败，请检查！"), Prompt::Information,
-                   Prompt::Ok, Prompt::Ok, nullptr});
+bool TADOClass::Execute(const QString& sql, Action action, const QVariantList& params) {
+    switch (action) {
+    case Action::Search: return ExecQuery(sql, params);
+    case Action::ExecSQL: return ExecCommand(sql, params);
+    case Action::Add:
+    case Action::Mod:
+    case Action::Del: return ExecUpdate(sql, params);
+    }
     return false;
 }
 
@@ -134,10 +133,10 @@ bool TADOClass::ForEachValue(const QString& sql, const QVariantList& params,
 
 bool TADOClass::Search(const QString& sql, const QVariantList& params) {
     SetSQL(sql, params);
-    return Execute(GetSQL(), QStringLiteral("Search"), GetParams());
+    return Execute(GetSQL(), Action::Search, GetParams());
 }
 
-bool TADOClass::Reload() { return Execute(GetSQL(), QStringLiteral("Search"), GetParams()); }
+bool TADOClass::Reload() { return Execute(GetSQL(), Action::Search, GetParams()); }
 
 bool TADOClass::ReloadKeepingRow() {
     const qint64 current = m_query->rowId(m_query->currentRow());

@@ -25,16 +25,17 @@ public:
     QString GetSQL() const { return SQLText; }
     QVariantList GetParams() const { return m_params; }
 
-    // Runs sql the way action names it: "Search" opens a result set (and runs nothing that is not a query),
-    // "ExecSQL" runs a command, "Add", "Mod" and "Del" run an update; anything else (compared
-    // case-sensitively) is refused with a message. Returns whether it succeeded; the user has already been
-    // told when it did not.
-    bool Execute(const QString& sql, const QString& action, const QVariantList& params = {});
+    // What Execute does with a statement: Search opens a result set (and runs nothing that is not a query),
+    // ExecSQL runs a command, Add, Mod and Del run an update (they differ only in what the caller means).
+    enum class Action { Search, ExecSQL, Add, Mod, Del };
+    // Runs sql the way action says. Returns whether it succeeded; the user has already been told when it did
+    // not.
+    bool Execute(const QString& sql, Action action, const QVariantList& params = {});
     bool ExecQuery(const QString& sql, const QVariantList& params = {});
     bool ExecUpdate(const QString& sql, const QVariantList& params = {});
     bool ExecCommand(const QString& sql, const QVariantList& params = {});
 
-    // SetSQL followed by Execute(GetSQL(), "Search"): the pattern of nearly every caller.
+    // SetSQL followed by Execute(GetSQL(), Action::Search): the pattern of nearly every caller.
     bool Search(const QString& sql, const QVariantList& params = {});
     // Runs the kept statement again, for a list that must show rows changed elsewhere.
     bool Reload();

@@ -14,13 +14,11 @@ XlsxExport::MarkedRows VoidedLetters() {
 
 void ExportGridToExcel(AppContext& ctx, const RecordSet& rows, const DataGrid& grid, const QString& name,
                        QWidget* parent) {
-    QString path = ctx.prompt.getSaveFileName(parent, QStringLiteral("导出到Excel"),
+    const QString path = ctx.prompt.getSaveFileName(parent, QStringLiteral("导出到Excel"),
                                               QDir(ctx.programFolder).filePath(name + QStringLiteral(".xlsx")),
-                                              QStringLiteral("Excel 工作簿 (*.xlsx)"));
+                                              QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
     // The workbook is written on a worker; the rows stay as they are meanwhile, as nothing else runs on the
     // window's thread that could change them (a colleague's save waits for the end of long work).
     const QList<GridColumn> columns = XlsxExport::visibleColumns(grid);

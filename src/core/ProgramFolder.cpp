@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DatabaseSetup.h"
+#include "db/ProtectedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +114,14 @@ QString path() {
 }
 
 QString databasePath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("Data/Data.mdb")); }
+
+ProtectedFiles protectedFiles(const QString& folder) {
+    ProtectedFiles files;
+    files.addFamily(databasePath(folder), QStringLiteral("正在使用的数据库文件"));
+    files.addFamily(QDir(folder).filePath(AppSettings::fileName()), QStringLiteral("程序的设置文件"));
+    files.addFolder(QDir(folder).filePath(QStringLiteral("Backup")), QStringLiteral("备份文件夹中的文件"), true);
+    return files;
+}
 
 QString deliveredPath() {
     const QDir dir(executableFolder() + QStringLiteral("/../share/") + kName);

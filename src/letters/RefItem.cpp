@@ -86,13 +86,13 @@ bool TFrmRefItem::BtnOKClick() {
 }
 
 void TFrmRefItem::N1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     ShowAddRefItem(m_ctx, *m_itemQuery, 1, this);
 }
 
 void TFrmRefItem::M1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     if (!checkNotEmpty())
         return;
@@ -100,7 +100,7 @@ void TFrmRefItem::M1Click() {
 }
 
 void TFrmRefItem::D1Click() {
-    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
+    if (!m_ctx.CheckRight(Right::Staff, this))
         return;
     if (!checkNotEmpty())
         return;
@@ -143,7 +143,7 @@ bool TFrmRefItem::deleteCurrentItem() {
         return refuse(error);
     {
         TADOClass letters(db, m_ctx.prompt);
-        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"),
+        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), TADOClass::Action::Del,
                              {itemId}))
             return refuse(QString());
     }

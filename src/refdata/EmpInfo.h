@@ -50,6 +50,6 @@ private:
     QMenu* m_popup = nullptr;
 };
 
-// The staff list of one role, modal, for one use (the caller has checked "P5"). A role outside 1 to 7 opens
+// The staff list of one role, modal, for one use (the caller has checked Right::Staff). A role outside 1 to 7 opens
 // nothing.
 void ShowEmpInfo(AppContext& ctx, int role, QWidget* parent = nullptr);

@@ -360,7 +360,7 @@ void TFrmMain::ReportMenuItemClick(QAction* item) {
 void TFrmMain::runTemplate(ReportRunner::Register reg, int templateId, ReportRunner::Mode mode) {
     m_reportRunner->PrepareReportData();
     const bool letters = reg == ReportRunner::Register::Letters;
-    if (!m_ctx.CheckRight(letters ? QStringLiteral("P2") : QStringLiteral("P8"), this))
+    if (!m_ctx.CheckRight(letters ? Right::LetterPrint : Right::AttorneyPrint, this))
         return;
     m_reportRunner->run(reg, templateId, mode, this);
 }
@@ -416,7 +416,7 @@ bool TFrmMain::hasOpenSet() const { return m_ctx.CurrentItemID != 0; }
 void TFrmMain::runCommand(const MainCommand& command) {
     if (command.needsOpenSet && !hasOpenSet())
         return;
-    if (command.right && !m_ctx.CheckRight(QLatin1String(command.right), this))
+    if (command.right && !m_ctx.CheckRight(*command.right, this))
         return;
     if (command.handler)
         command.handler(*this);
@@ -433,7 +433,7 @@ void TFrmMain::bsSkinBtnUPdateClick() {
 
 void TFrmMain::cxGridTableRefListCellDblClick(int row) {
     Q_UNUSED(row);
-    if (m_ctx.GetRight(QStringLiteral("P1")) == QLatin1String("1"))
+    if (m_ctx.HasRight(Right::LetterEdit))
         ShowAddEditRef(m_ctx, *m_refListQuery, EditMode::Modify, this);
 }
 

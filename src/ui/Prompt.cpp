@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QCoreApplication>
@@ -55,6 +56,27 @@ public:
 };
 
 
+// Qt's own file dialog refuses a protected name while it is still open, before it asks whether to replace
+// the file, and the user picks another name in place. (A native dialog cannot be stopped; Prompt refuses its
+// answer afterwards and asks again.)
+class GuardedFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<QString(const QString&)> refusal;
+
+    void accept() override {
+        if (refusal && acceptMode() == QFileDialog::AcceptSave)
+            if (const QString why = refusal(selectedFiles().value(0)); !why.isEmpty()) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), why, QMessageBox::NoButton, this);
+                box.setTextFormat(Qt::PlainText);
+                box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+                box.exec();
+                return;
+            }
+        QFileDialog::accept();
+    }
+};
+
 // The real thing: standard boxes with Chinese button captions, native dialogs and the desktop's shell.
 class WidgetPromptBackend final : public PromptBackend {
 public:
@@ -99,7 +121,10 @@ public:
     }
 
     QString fileName(const Prompt::FileRequest& r) override {
-        QFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
+        GuardedFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
+        dialog.refusal = r.refusal;
+        if (!r.suffix.isEmpty())
+            dialog.setDefaultSuffix(r.suffix);
         switch (r.kind) {
         case Prompt::FileRequest::Open:
             dialog.setFileMode(QFileDialog::ExistingFile);
@@ -179,8 +204,25 @@ QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const Q
 }
 
 QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                const QString& filter) {
-    return backend().fileName({FileRequest::Save, caption, proposed, filter, parent});
+                                const QString& filter, const QString& suffix, ProtectedFiles::Purpose purpose) {
+    QString start = proposed;
+    for (;;) {
+        QString chosen = backend().fileName({FileRequest::Save, caption, start, filter, parent, suffix,
+                                              [this, purpose](const QString& name) {
+                                                  return m_protected.refusal(name, purpose);
+                                              }});
+        if (chosen.isEmpty())
+            return chosen;
+        if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QLatin1Char('.') + suffix;
+        const QString why = m_protected.refusal(chosen, purpose);
+        if (why.isEmpty())
+            return chosen;
+        // The dialog may already have asked whether to replace the file: nothing is written, and the user picks
+        // again in the same folder.
+        show({QStringLiteral("提示"), why, Warning, Ok, Ok, parent});
+        start = QFileInfo(chosen).absolutePath();
+    }
 }
 
 QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "db/ProtectedFiles.h"
+
 #include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -36,6 +39,10 @@ public:
         QString directory; // folder or proposed file
         QString filter;
         QWidget* parent = nullptr;
+        // Save: the extension a name without one gets, and the reason a name may not be written (empty when it
+        // may), so that a dialog that can refuses before it asks whether to replace the file.
+        QString suffix = {};
+        std::function<QString(const QString&)> refusal = {};
     };
 
     Prompt();
@@ -64,8 +71,15 @@ public:
                            QWidget* parent = nullptr);
 
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    // The name the user chose to write, or empty when cancelled. A name without an extension gets suffix (when
+    // given) before it is judged. A protected file (setProtectedFiles) is refused with a message and the dialog
+    // comes again, so what this returns is always a file that may be written for purpose.
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                            const QString& filter);
+                            const QString& filter, const QString& suffix = QString(),
+                            ProtectedFiles::Purpose purpose = ProtectedFiles::Purpose::Output);
+    // The files no save dialog may return; the core hands them over when it knows the program folder.
+    void setProtectedFiles(const ProtectedFiles& files) { m_protected = files; }
+    const ProtectedFiles& protectedFiles() const { return m_protected; }
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
     // The print dialog: the user picks a printer and pages for printer. False when cancelled.
@@ -82,6 +96,7 @@ private:
     PromptBackend& backend();
     PromptBackend* m_backend = nullptr; // a test's, not owned
     std::unique_ptr<PromptBackend> m_real;
+    ProtectedFiles m_protected;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompt::Buttons)
 

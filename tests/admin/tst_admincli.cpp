@@ -1,6 +1,7 @@
 // One program at a time, and the admin commands of intro-letters-cli: the lock that refuses a second program
 // and a replacing command while a live process holds it, a stale lock taken over, and backup, restore,
 // compact and check with their exit codes and their one line on standard error.
+#include "support/CliOperatorFile.h"
 #include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
 
@@ -8,6 +9,7 @@
 #include "admin/FileOps.h"
 #include "admin/ProgramLock.h"
 #include "core/DatabaseSetup.h"
+#include "core/EncPass.h"
 #include "core/ProcessPlatform.h"
 
 #include <QDate>
@@ -75,6 +77,11 @@ private slots:
     void checkReports();
     void backupOntoLiveDatabaseRefused_data();
     void backupOntoLiveDatabaseRefused();
+    void outputsOntoProtectedFilesRefused_data();
+    void outputsOntoProtectedFilesRefused();
+    void operatorRequired_data();
+    void operatorRequired();
+    void usageTellsTheRights();
     void folderSyncedAfterRename();
     void restoreBackupOfAnotherInstallation();
     void startRemovesLeftoversAndTightensSettings();
@@ -97,7 +104,7 @@ private:
         // that counts.
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(args));
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -196,23 +203,201 @@ void TestAdminCli::replacingCommandsRefusedWhileHeld() {
 
 void TestAdminCli::backupOntoLiveDatabaseRefused_data() {
     QTest::addColumn<QString>("out"); // below the program folder
-    QTest::newRow("Data/Data.mdb") << "Data/Data.mdb";
-    QTest::newRow("another spelling") << "Backup/../Data//Data.mdb";
-    QTest::newRow("the engine's journal") << "Data/Data.mdb-journal";
+    QTest::addColumn<QString>("what");
+    const QString db = QStringLiteral("正在使用的数据库");
+    QTest::newRow("Data/Data.mdb") << "Data/Data.mdb" << db;
+    QTest::newRow("another spelling") << "Backup/../Data//Data.mdb" << db;
+    QTest::newRow("the engine's journal") << "Data/Data.mdb-journal" << db;
+    QTest::newRow("the program's lock") << "Data/Data.mdb.lock" << db;
+    QTest::newRow("the settings") << "RAZConfig.ini" << QStringLiteral("程序的设置文件");
 }
 
 // backup --out pointed at the live database is refused and leaves it as it was.
 void TestAdminCli::backupOntoLiveDatabaseRefused() {
     QFETCH(QString, out);
+    QFETCH(QString, what);
     addLetters(20);
     m_env->db().close();
     QDir().mkpath(m_env->folder() + QStringLiteral("/Backup"));
     const QByteArray before = readFile(m_env->databasePath());
+    const QByteArray settings = readFile(m_env->folder() + QStringLiteral("/RAZConfig.ini"));
     const Result r = run({QStringLiteral("backup"), QStringLiteral("--out"), m_env->folder() + QLatin1Char('/') + out});
     QVERIFY(r.code != 0);
-    QVERIFY2(r.err.contains(QStringLiteral("正在使用的数据库")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(what), qPrintable(r.err));
     QCOMPARE(readFile(m_env->databasePath()), before);
+    QCOMPARE(readFile(m_env->folder() + QStringLiteral("/RAZConfig.ini")), settings);
     QCOMPARE(entries(m_env->folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("Data.mdb")});
+}
+
+void TestAdminCli::outputsOntoProtectedFilesRefused_data() {
+    QTest::addColumn<QStringList>("command"); // "@" stands for the program folder
+    QTest::addColumn<QString>("link");        // when set: "@/x.xlsx" is made a link to it first
+    QTest::addColumn<QString>("what");
+    const QString db = QStringLiteral("正在使用的数据库");
+    const QString ini = QStringLiteral("程序的设置文件");
+    const QString kept = QStringLiteral("备份文件夹中的文件");
+    QTest::newRow("export onto a link to the database")
+        << QStringList{"export", "--account", "1", "--out", "@/x.xlsx"} << "@/Data/Data.mdb" << db;
+    QTest::newRow("export onto a link to the settings")
+        << QStringList{"export", "--account", "1", "--out", "@/x.xlsx"} << "@/RAZConfig.ini" << ini;
+    QTest::newRow("export into the backups") << QStringList{"export", "--account", "1", "--out", "@/Backup/x.xlsx"}
+                                             << "" << kept;
+    QTest::newRow("render onto the database's journal")
+        << QStringList{"render", "--template", SOURCE_ROOT "/data/Report/介绍信.fr3", "--out", "@/Data/Data.mdb-journal.pdf"}
+        << "" << db;
+    QTest::newRow("render into the backups")
+        << QStringList{"render", "--template", SOURCE_ROOT "/data/Report/介绍信.fr3", "--out", "@/Backup/系统自动备份.png"}
+        << "" << kept;
+    QTest::newRow("template saved onto the database")
+        << QStringList{"template", SOURCE_ROOT "/data/Report/介绍信.fr3", "--save", "@/Data/Data.mdb"} << "" << db;
+    QTest::newRow("template saved onto the settings")
+        << QStringList{"template", SOURCE_ROOT "/data/Report/介绍信.fr3", "--save", "@/Backup/../RAZConfig.ini"} << ""
+        << ini;
+}
+
+// Every output of the tool keeps off the files the program lives on, as the save dialogs do.
+void TestAdminCli::outputsOntoProtectedFilesRefused() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, link);
+    QFETCH(QString, what);
+    addLetters(5);
+    m_env->db().close();
+    const QString folder = m_env->folder();
+    QDir().mkpath(folder + QStringLiteral("/Backup"));
+    for (QString& arg : command)
+        arg.replace(QLatin1Char('@'), folder);
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link.replace(QLatin1Char('@'), folder), folder + QStringLiteral("/x.xlsx")));
+    const QByteArray database = readFile(m_env->databasePath());
+    const QByteArray settings = readFile(folder + QStringLiteral("/RAZConfig.ini"));
+    const QStringList backups = entries(folder + QStringLiteral("/Backup"));
+    const Result r = run(command);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(what) && r.err.contains(QStringLiteral("请另选文件名")), qPrintable(r.err));
+    QCOMPARE(readFile(m_env->databasePath()), database);
+    QCOMPARE(readFile(folder + QStringLiteral("/RAZConfig.ini")), settings);
+    QCOMPARE(entries(folder + QStringLiteral("/Backup")), backups);
+    QCOMPARE(entries(folder + QStringLiteral("/Data")), QStringList{QStringLiteral("Data.mdb")});
+}
+
+void TestAdminCli::operatorRequired_data() {
+    QTest::addColumn<QStringList>("command"); // "@" stands for the program folder
+    QTest::addColumn<QString>("who");         // "": no operator; else a user of the table below
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("mode");            // of the password file
+    QTest::addColumn<QString>("refusal");     // empty: the command runs
+    const QStringList exportSet{"export", "--account", "1", "--out", "@/导出.xlsx"};
+    const QStringList backup{"backup", "--out", "@/copy.bak"};
+    const QStringList restore{"restore", "@/Backup/good.bak"};
+    const QStringList compact{"compact", "--repair", "--accept-loss"};
+    const QStringList import{"import", "@/old", "--replace"};
+    const QStringList migrate{"migrate", "--to", "postgresql", "--replace"};
+    const QStringList render{"render", "--template", SOURCE_ROOT "/data/Report/介绍信.fr3", "--account", "1",
+                             "--out", "@/letter.pdf"};
+    const QString none = QStringLiteral("请用 --operator NAME 给出操作员");
+    const QString noRight = QStringLiteral("您没有操作此功能的权限");
+    const QString wrong = QStringLiteral("不存在或密码不正确");
+    const QString open = QStringLiteral("其他用户也可以读写");
+    const QString admin = QStringLiteral("系统管理员");
+    for (const auto& [name, cmd] : {std::pair{"export", exportSet}, std::pair{"backup", backup},
+                                    std::pair{"restore", restore}, std::pair{"compact", compact},
+                                    std::pair{"import", import}, std::pair{"migrate", migrate},
+                                    std::pair{"render --account", render}}) {
+        QTest::addRow("%s without an operator", name) << cmd << "" << "" << 0600 << none;
+        QTest::addRow("%s with a wrong password", name) << cmd << admin << "000000" << 0600 << wrong;
+        QTest::addRow("%s by an unknown user", name) << cmd << "外人" << "888888" << 0600 << wrong;
+        QTest::addRow("%s with a password file others read", name) << cmd << admin << "888888" << 0644 << open;
+        QTest::addRow("%s with a password file the group reads", name) << cmd << admin << "888888" << 0640 << open;
+    }
+    // The rights the window asks for the same work.
+    for (const auto& [name, cmd] : {std::pair{"backup", backup}, std::pair{"restore", restore},
+                                    std::pair{"compact", compact}, std::pair{"import", import},
+                                    std::pair{"migrate", migrate}, std::pair{"render --account", render}})
+        QTest::addRow("%s by a clerk", name) << cmd << "办事员" << "pw" << 0600 << noRight;
+    QTest::newRow("export by a clerk") << exportSet << "办事员" << "pw" << 0600 << "";
+    QTest::newRow("backup by the backup keeper") << backup << "备份员" << "pw" << 0600 << "";
+    QTest::newRow("render --account by a clerk who prints") << render << "打印员" << "pw" << 0600 << "";
+    // What stays open to anyone.
+    QTest::newRow("check") << QStringList{"check"} << "" << "" << 0600 << "";
+    QTest::newRow("template") << QStringList{"template", SOURCE_ROOT "/data/Report/介绍信.fr3"} << "" << "" << 0600
+                              << "";
+    QTest::newRow("render alone") << QStringList{"render", "--template", SOURCE_ROOT "/data/Report/介绍信.fr3",
+                                                 "--out", "@/proof.pdf"}
+                                  << "" << "" << 0600 << "";
+    QTest::newRow("init --if-missing") << QStringList{"init", "--if-missing"} << "" << "" << 0600 << "";
+}
+
+// A command that changes or exports data takes an operator and his password and the right the window asks;
+// refused, it says why in Chinese, ends with 1 and leaves the database as it was.
+void TestAdminCli::operatorRequired() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, who);
+    QFETCH(QString, password);
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+    addLetters(5);
+    const QString folder = m_env->folder();
+    for (const auto& [name, rights] : {std::pair{QStringLiteral("办事员"), QStringLiteral("P1=1\r\nP12=1")},
+                                       std::pair{QStringLiteral("备份员"), QStringLiteral("P15=1")},
+                                       std::pair{QStringLiteral("打印员"), QStringLiteral("P2=1")}})
+        m_env->exec(QStringLiteral("Insert Into I_SysUser (Name, Pass, Pur) Values (?, ?, ?)"),
+                    {name, HashPassword(QStringLiteral("pw")), rights});
+    // Letters a template can print: their dates filled in.
+    m_env->exec(QStringLiteral("Update R_RefList Set DateStart='2010-03-01', DateEnd='2010-03-31'"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Backup")));
+    QString error;
+    QVERIFY2(DatabaseBackup::backupTo(m_env->databasePath(), m_env->settings.databaseKey(),
+                                      folder + QStringLiteral("/Backup/good.bak"), {}, &error),
+             qPrintable(error));
+    m_env->db().close();
+    for (QString& arg : command)
+        arg.replace(QLatin1Char('@'), folder);
+    const QByteArray before = readFile(m_env->databasePath());
+    const QStringList backups = entries(folder + QStringLiteral("/Backup"));
+
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("INTRO_LETTERS_HOME"), folder);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    p.setProcessEnvironment(e);
+    std::unique_ptr<CliOperatorFile> op;
+    QStringList args = command;
+    if (!who.isEmpty()) {
+        op = std::make_unique<CliOperatorFile>(who, password, mode);
+        args = op->around(command);
+    }
+    p.start(QStringLiteral(CLI_PATH), args);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (refusal.isEmpty()) {
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        return;
+    }
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(refusal), qPrintable(err));
+    // The password never shows, whatever went wrong.
+    if (!password.isEmpty())
+        QVERIFY(!err.contains(password));
+    QCOMPARE(readFile(m_env->databasePath()), before);
+    QCOMPARE(entries(folder + QStringLiteral("/Backup")), backups);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/导出.xlsx")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/copy.bak")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/letter.pdf")));
+}
+
+// --help and the usage say which command needs an operator and which right.
+void TestAdminCli::usageTellsTheRights() {
+    QProcess p;
+    p.start(QStringLiteral(CLI_PATH), QStringList{});
+    QVERIFY(p.waitForFinished(60000));
+    const QString usage = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(usage.contains(QStringLiteral("--password-file")), qPrintable(usage));
+    QCOMPARE(usage.count(QStringLiteral("需要操作员拥有“备份与恢复”权限")), 5); // backup, restore, compact, import, migrate
+    QVERIFY(usage.contains(QStringLiteral("“介绍信打印”或“委托书打印”")));
+    const Result help = run({QStringLiteral("backup"), QStringLiteral("--help")});
+    QVERIFY2(help.out.contains(QStringLiteral("--operator")) && help.out.contains(QStringLiteral("--password-file")),
+             qPrintable(help.out));
 }
 
 // After the checked copy takes its name, the folder holding that name is forced to the disk.
@@ -230,9 +415,10 @@ void TestAdminCli::folderSyncedAfterRename() {
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     p.setProcessEnvironment(e);
-    p.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                     QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"), QStringLiteral(CLI_PATH),
-                     QStringLiteral("backup"), QStringLiteral("--out"), folder + QStringLiteral("/copy.bak")});
+    p.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"),
+                                QStringLiteral(CLI_PATH)} +
+                        withOperator({QStringLiteral("backup"), QStringLiteral("--out"), folder + QStringLiteral("/copy.bak")}));
     QVERIFY(p.waitForFinished(120000));
     if (p.exitCode() != 0 && readFile(log).isEmpty())
         QSKIP("strace cannot trace here");

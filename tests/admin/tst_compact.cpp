@@ -1,5 +1,6 @@
 // Compaction and repair: a smaller file with every row kept, the letter list shown again, nothing replaced and
 // nothing left behind when the folder or the disk refuses, and a damaged database rescued only with consent.
+#include "support/CliOperatorFile.h"
 #include "support/FakeMainHost.h"
 #include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
@@ -276,9 +277,19 @@ void TestCompact::readOnlyFolderLeavesDatabase() {
         e.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
         p.setProcessEnvironment(e);
+        // The operator's password in a file of the unprivileged user's own, as the tool demands.
+        const QString password = env.folder() + QStringLiteral("/operator.pw");
+        {
+            QFile pw(password);
+            QVERIFY(pw.open(QIODevice::WriteOnly));
+            pw.write(AppSettings::defaultDefaultPassword().toUtf8());
+        }
+        QVERIFY(::chown(QFile::encodeName(password).constData(), 65534, 65534) == 0);
+        QVERIFY(QFile::setPermissions(password, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                             QStringLiteral("--clear-groups"), QStringLiteral(CLI_PATH),
-                                            QStringLiteral("compact")});
+                                            QStringLiteral("compact"), QStringLiteral("--operator"),
+                                            QStringLiteral("系统管理员"), QStringLiteral("--password-file"), password});
         QVERIFY(p.waitForFinished(120000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         if (err.contains(QStringLiteral("Permission denied")) && err.contains(QStringLiteral(CLI_PATH)))
@@ -432,7 +443,7 @@ void TestCompact::commandLineRepairNeedsConsentToLoss() {
         e.insert(QStringLiteral("INTRO_LETTERS_HOME"), env.folder());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(args));
         if (!p.waitForFinished(120000))
             return -1;
         *err = QString::fromUtf8(p.readAllStandardError());

@@ -2,6 +2,7 @@
 // whose RAZConfig.ini names a database of the test cluster while a stale Data/Data.mdb still lies beside it.
 // Each case looks at what the command did to the database it was told about, not only at its exit code, and
 // on the server the stale file must come out of every command as it went in.
+#include "support/CliOperatorFile.h"
 #include "support/PgTestServer.h"
 
 #include "admin/DatabaseBackup.h"
@@ -41,7 +42,7 @@ Run cli(const QString& folder, const QStringList& arguments) {
     env.insert(QStringLiteral("INTRO_LETTERS_HOME"), folder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CLI_PATH), arguments);
+    p.start(QStringLiteral(CLI_PATH), withOperator(arguments));
     Run r;
     if (!p.waitForFinished(180000)) {
         p.kill();

@@ -1,6 +1,7 @@
 // The server engine against a real PostgreSQL cluster (a ctest fixture starts it): the same statements give the
 // same rows, kinds and values as the encrypted file; another seat's change is never overwritten; the server
 // going away is told and survived; a second host takes over.
+#include "support/CliOperatorFile.h"
 #include "support/PgTestServer.h"
 
 #include "admin/DatabaseBackup.h"
@@ -107,7 +108,7 @@ int runCli(const QString& folder, const QStringList& arguments, QString* stderrT
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("INTRO_LETTERS_HOME"), folder);
     cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(CLI_PATH), arguments);
+    cli.start(QStringLiteral(CLI_PATH), withOperator(arguments));
     cli.waitForFinished(120000);
     if (stderrText)
         *stderrText = QString::fromUtf8(cli.readAllStandardError());

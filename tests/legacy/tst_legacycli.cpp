@@ -1,4 +1,6 @@
 // intro-letters-cli import end to end: exit codes, messages, dry run, refusal and --replace.
+#include "support/CliOperatorFile.h"
+
 #include "JetWriter.h"
 #include "OfficeFixture.h"
 #include "db/Database.h"
@@ -28,7 +30,7 @@ class TestLegacyCli : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("INTRO_LETTERS_HOME"), program());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("import")} + args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(QStringList{QStringLiteral("import")} + args));
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }

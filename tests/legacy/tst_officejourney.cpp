@@ -6,6 +6,7 @@
 #include "OfficeFixture.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "support/CliOperatorFile.h"
 #include "support/PgTestServer.h"
 
 #include <QDir>
@@ -115,7 +116,7 @@ class TestOfficeJourney : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("INTRO_LETTERS_HOME"), program());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(CLI_PATH), args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(args));
         p.waitForFinished(300000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};

@@ -1,5 +1,6 @@
 // intro-letters-cli export: an account set's letters under the letter grid's shown columns, read back from
 // the workbook; refusals and exit codes.
+#include "support/CliOperatorFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ private:
         // A runtime folder of its own, so that Qt has nothing to say about it on standard error.
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), env.folder());
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("export")} + args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(QStringList{QStringLiteral("export")} + args));
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }

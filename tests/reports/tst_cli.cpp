@@ -1,4 +1,5 @@
 // intro-letters-cli render and template: the same host as the program, its exit codes and its outputs.
+#include "support/CliOperatorFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ private:
         e.insert(QStringLiteral("INTRO_LETTERS_HOME"), m_env->folder());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), args);
+        p.start(QStringLiteral(CLI_PATH), withOperator(args));
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
