@@ -676,8 +676,8 @@ void TestAdminCli::noCoreDumps() {
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral(CLI_PATH), {QStringLiteral("backup"), QStringLiteral("--out"),
-                                       m_env->folder() + QStringLiteral("/waiting.bak")});
+    p.start(QStringLiteral(CLI_PATH), withOperator({QStringLiteral("backup"), QStringLiteral("--out"),
+                                                    m_env->folder() + QStringLiteral("/waiting.bak")}));
     QVERIFY(p.waitForStarted());
     QString limits;
     QElapsedTimer waited;
