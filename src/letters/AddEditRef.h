@@ -1,13 +1,14 @@
 #pragma once
 
+#include "store/EditMode.h"
+#include "store/LetterDraft.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <memory>
 
 class AppContext;
-
-// Add appends a letter under the next number of the open account set; Modify changes the current letter.
-enum class EditMode { Add = 1, Modify = 2 };
+class StoreResult;
 
 class QLineEdit;
 class TADOClass;
@@ -38,8 +39,8 @@ public:
                                  const QString& valueField, const QString& keyValue, bool* ok = nullptr);
 
 public slots:
-    // Checks the input, asks about a second letter for the same project, writes every column and posts; the
-    // dialog ends only when the row reached the database.
+    // Has the store check the input, asks about a second letter for the same project, and has the store
+    // write the letter through the list; the dialog ends only when the row reached the database.
     void BtnOKClick();
     void cxSpinDateDayPropertiesChange();
     void TxtSignUpCostKeyUp();
@@ -57,13 +58,10 @@ private:
     void loadCurrentLetter();
     // Filled texts show their beginning; setText leaves the cursor, and so the view, at the end.
     void showStartOfTexts();
-    // Refuses, naming the field, an amount that is not plain decimal digits, a negative one, and one that
-    // reaches ten trillion yuan, alone or as the fees' total.
-    bool amountsAreValid();
-    bool refuseAmount(QLineEdit* edit, const QString& message);
-    bool isDuplicateWanted();
-    // Writes every column and posts; a refused write is undone in the list and told.
-    bool writeLetter();
+    // The letter as the fields show it.
+    LetterDraft draft() const;
+    // Tells why the store refused and puts the cursor on the field to correct.
+    void showRefusal(const StoreResult& refusal);
     QString memoText() const;
     QStringList inputSnapshot() const;
 
@@ -73,7 +71,6 @@ private:
     bool m_ready = true;
     QStringList m_shownInput; // what the fields showed when the dialog opened
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
-    std::unique_ptr<TADOClass> DupCheckQuery;
 };
 
 // Shows the editor modally for one use: mode 1 adds a letter to the open account set, mode 2 modifies the
