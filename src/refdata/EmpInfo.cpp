@@ -5,8 +5,8 @@
 #include "core/CustomDialogs.h"
 #include "core/DialogChrome.h"
 #include "core/PubModule.h"
-#include "core/RowWrites.h"
 #include "core/StaffRoles.h"
+#include "store/StaffLists.h"
 #include "ui/DataGrid.h"
 #include "ui/ListGrid.h"
 #include "ui/Prompt.h"
@@ -53,22 +53,14 @@ bool TFrmEmpInfo::hasFocusedRow() const {
     return rows.isOpen() && rows.recordCount() > 0 && rows.currentRow() >= 0;
 }
 
-bool TFrmEmpInfo::storeName(RowWrite how, const QString& name) {
-    // A name twice in one list offers the clerk two entries that look alike in the editor's drop-down.
-    const RecordSet& rows = m_empQuery->Query();
-    const int column = rows.fieldIndex(QStringLiteral("Name"));
-    for (int row = 0; row < rows.recordCount(); ++row) {
-        if (how == RowWrite::Edit && row == rows.currentRow())
-            continue;
-        if (TrimBlanks(rows.text(row, column)) == name) {
-            m_ctx.prompt.information(
-                QStringLiteral("“%1”已经在%2名单中，不能重复添加。").arg(name, StaffCaption(m_role)),
-                QStringLiteral("提示"), this);
-            return false;
-        }
-    }
-    return PostRow(m_ctx.prompt, m_empQuery->Query(), how, {{QStringLiteral("Name"), name}},
-                   QStringLiteral("人员姓名没有保存："), this);
+bool TFrmEmpInfo::storeName(EditMode mode, const QString& name) {
+    const StoreResult saved = StaffLists::save(m_empQuery->Query(), mode, name, StaffCaption(m_role));
+    if (saved)
+        return true;
+    // A name the list holds already is a hint; a write the database refused is an error.
+    m_ctx.prompt.show({QStringLiteral("提示"), saved.reason(),
+                       saved.field().isEmpty() ? Prompt::Critical : Prompt::Information, Prompt::Ok, Prompt::Ok, this});
+    return false;
 }
 
 void TFrmEmpInfo::A2Click() {
@@ -80,7 +72,7 @@ void TFrmEmpInfo::A2Click() {
     const QString name = TrimBlanks(text);
     if (name.isEmpty())
         return;
-    storeName(RowWrite::Append, name);
+    storeName(EditMode::Add, name);
 }
 
 void TFrmEmpInfo::M2Click() {
@@ -92,17 +84,18 @@ void TFrmEmpInfo::M2Click() {
     const QString name = TrimBlanks(text);
     if (name.isEmpty())
         return;
-    storeName(RowWrite::Edit, name);
+    storeName(EditMode::Modify, name);
 }
 
 void TFrmEmpInfo::D2Click() {
     if (!hasFocusedRow())
         return;
     RecordSet& rows = m_empQuery->Query();
-    const QString question = QStringLiteral("你真的要删除:\"") + rows.fieldByName(QStringLiteral("Name")).asString() +
-                             QStringLiteral("\"吗？") + QChar(13) + QChar(13) +
-                             QStringLiteral("删除后将不能恢复此信息。");
-    AskDeleteCurrent(m_ctx.prompt, rows, question, QStringLiteral("人员没有删除："), this);
+    if (!m_ctx.prompt.askYesNoDefaultNo(StaffLists::deleteQuestion(rows.fieldByName(QStringLiteral("Name")).asString()),
+                                        QStringLiteral("提示"), this))
+        return;
+    if (const StoreResult removed = StaffLists::remove(rows); !removed)
+        m_ctx.prompt.show({QStringLiteral("提示"), removed.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
 }
 
 void ShowEmpInfo(AppContext& ctx, int role, QWidget* parent) {

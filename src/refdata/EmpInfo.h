@@ -1,11 +1,12 @@
 #pragma once
 
+#include "store/EditMode.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
 
 class AppContext;
-enum class RowWrite;
 class DataGrid;
 class QMenu;
 class TADOClass;
@@ -39,7 +40,7 @@ private:
     void FormShow();
     bool hasFocusedRow() const;
     // A refused write is told and undone in the list, so the list never shows a name the table does not hold.
-    bool storeName(RowWrite how, const QString& name);
+    bool storeName(EditMode mode, const QString& name);
 
     AppContext& m_ctx;
     const int m_role;
