@@ -31,6 +31,17 @@ QList<RowField> fieldsOf(const QList<LetterDraft::Column>& columns) {
 
 LetterStore::LetterStore(Database& db) : m_db(db) {}
 
+bool LetterStore::begin(Transaction& transaction, QString* why) {
+    DbError error;
+    if (transaction.begin(&error))
+        return true;
+    // Nothing is open yet: a connection found broken is made again by the next command.
+    if (error.kind == DbError::Kind::ServerUnreachable && transaction.begin(&error))
+        return true;
+    *why = m_db.describe(error);
+    return false;
+}
+
 StoreResult LetterStore::nextNumber(int itemId, QString* next) {
     return NextNumber::after(m_db, Table, QStringLiteral("ItemID"), QStringLiteral("RefNumber"), itemId, next);
 }
@@ -65,11 +76,15 @@ StoreResult LetterStore::check(const LetterDraft& draft, EditMode mode) {
 StoreResult LetterStore::duplicateQuestion(int itemId, const QString& project, std::optional<Question>* question) {
     question->reset();
     RecordSet found(m_db);
-    QString why;
+    DbError why;
     // "Tower A" and "tower a" are one project; lower() folds Latin letters only, Chinese compares as typed.
-    if (!found.open(QStringLiteral("Select * From R_RefList where ItemID=? and lower(ProjectName)=lower(?)"),
-                    {itemId, project}, &why))
-        return StoreResult::refused(NotSaved + why);
+    const QString sql = QStringLiteral("Select * From R_RefList where ItemID=? and lower(ProjectName)=lower(?)");
+    // A connection that broke while the clerk was typing is made again by the next command: nothing has been
+    // written yet, so the question is asked once more rather than the save refused.
+    if (!found.open(sql, {itemId, project}, &why) &&
+        (why.kind != DbError::Kind::ServerUnreachable || m_db.inTransaction() ||
+         !found.open(sql, {itemId, project}, &why)))
+        return StoreResult::refused(NotSaved + m_db.describe(why));
     if (found.recordCount() == 0)
         return StoreResult::done();
     *question = Question{QStringLiteral("提示：您所开具的介绍信重复"),
@@ -100,7 +115,7 @@ StoreResult LetterStore::add(const LetterDraft& draft, RecordSet* list, Duplicat
     // Seats adding to one account set take turns from here to the commit, so the number read under the
     // lock is still free when the letter is written.
     Transaction adding(m_db);
-    if (!adding.begin(&why) || !m_db.lockKey(Table, draft.itemId, &why))
+    if (!begin(adding, &why) || !m_db.lockKey(Table, draft.itemId, &why))
         return StoreResult::refused(NotSaved + why);
     QString next;
     if (const StoreResult numbered = nextNumber(draft.itemId, &next); !numbered)
@@ -135,7 +150,7 @@ StoreResult LetterStore::modify(RecordSet& list, const LetterDraft& draft, Outco
         return checked;
     QString why;
     Transaction changing(m_db);
-    if (!changing.begin(&why))
+    if (!begin(changing, &why))
         return StoreResult::refused(NotSaved + why);
     if (const StoreResult posted = RowPost::post(list, RowWrite::Edit, fieldsOf(draft.columns), NotSaved); !posted)
         return posted;
@@ -158,8 +173,8 @@ StoreResult LetterStore::confirmLostCommit(const RecordSet& written, int row, co
     // The next command connects again; what the database holds now says whether the commit happened.
     if (rowId < 0 ||
         !stored.open(QStringLiteral("Select * From R_RefList Where rowid=?"), {rowId}, &why))
-        return StoreResult::refused(
-            QStringLiteral("介绍信资料可能已经保存，请刷新后查看。\n\n数据库没有回答保存的结果：%1").arg(failure));
+        return StoreResult::refused(QStringLiteral("介绍信资料可能已经保存，请刷新后查看。\n\n"
+                                                   "保存时与数据库的连接中断，无法确认数据库是否已经保存。"));
     if (stored.recordCount() != 1)
         return StoreResult::refused(NotSaved + failure);
     for (int col = 0; col < written.fieldCount(); ++col) {

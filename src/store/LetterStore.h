@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class Transaction;
 class RecordSet;
 
 // Every change of a letter passes here: issuing one under the next number of its account set, modifying,
@@ -62,6 +63,7 @@ public:
     StoreResult remove(RecordSet& list);
 
 private:
+    bool begin(Transaction& transaction, QString* why);
     // After a commit that got no answer: whether the row reached the database, checked once the connection
     // is back. Done when it is there as written; otherwise why the clerk must look again.
     StoreResult confirmLostCommit(const RecordSet& written, int row, const QString& failure);

@@ -219,6 +219,9 @@ void TestLetterStore::nextNumberAgreesWithAPlainScan() {
     for (int i = 0; i < 300; ++i) {
         const QString digits = QString::number(random.bounded(1, 1 << 30) >> random.bounded(0, 29));
         const QString v = shapes.at(random.bounded(int(shapes.size()))).arg(digits);
+        // A set never holds one number twice (the server's index refuses it).
+        if (values.contains(v))
+            continue;
         values << v;
         w.addRow(v, QStringLiteral("工程%1").arg(i));
         if (i % 37 == 0)

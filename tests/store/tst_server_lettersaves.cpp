@@ -211,7 +211,7 @@ void TestServerLetterSaves::outageIsToldOnceInTheServersWords() {
     QVERIFY2(!shown.first().contains(QStringLiteral("执行SQL查询操作失败")), qPrintable(shown.first()));
     // Back on line, the same click saves, under the number the editor showed.
     editor.BtnOKClick();
-    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QVERIFY2(editor.result() == QDialog::Accepted, qPrintable(office.env.script.lastText()));
     QCOMPARE(office.letters(), 1);
 }
 
