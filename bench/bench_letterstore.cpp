@@ -11,7 +11,7 @@
 #include "store/LetterStore.h"
 #include "support/TestEnv.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +90,7 @@ bool measure(int letters, int saves, Figures* out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv); // the test world installs the report fonts
     const int saves = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
     const int large = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
     const char* engine = TestEnv::serverRun() ? "server" : "file";
