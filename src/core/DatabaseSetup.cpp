@@ -158,20 +158,26 @@ bool upgrade(Database& db, QString* error) {
         // A save never walks a whole account set: the next letter number is read from an index in the order
         // of the numbers (longest first), and the question about a second letter for a project from one on
         // the project's name as it is compared.
-        const QString step =
-            db.isServer()
-                ? QStringLiteral("CREATE COLLATION IF NOT EXISTS \"binary\" FROM \"C\";"
-                                 "CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_NumberOrder\" ON \"R_RefList\" "
-                                 "(\"ItemID\", length(\"RefNumber\") DESC NULLS LAST, "
-                                 "\"RefNumber\" COLLATE \"binary\" DESC NULLS LAST);"
-                                 "CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_ProjectLower\" ON \"R_RefList\" "
-                                 "(\"ItemID\", lower(\"ProjectName\"));")
-                : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_NumberOrder ON R_RefList "
-                                 "(ItemID, length(RefNumber), RefNumber);"
-                                 "CREATE INDEX IF NOT EXISTS IX_RefList_Item_ProjectLower ON R_RefList "
-                                 "(ItemID, lower(ProjectName));");
+        const auto has = [&db](const char* column) {
+            return !db.columnName(QStringLiteral("R_RefList"), QString::fromLatin1(column)).isEmpty();
+        };
+        const bool server = db.isServer();
+        // A file whose letters lack a column gets no index on it here; the checks of a restore name what it
+        // lacks, rather than this step failing on it.
+        QString step = server ? QStringLiteral("CREATE COLLATION IF NOT EXISTS \"binary\" FROM \"C\";") : QString();
+        if (has("ItemID") && has("RefNumber"))
+            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_NumberOrder\" ON \"R_RefList\" "
+                                            "(\"ItemID\", length(\"RefNumber\") DESC NULLS LAST, "
+                                            "\"RefNumber\" COLLATE \"binary\" DESC NULLS LAST);")
+                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_NumberOrder ON R_RefList "
+                                            "(ItemID, length(RefNumber), RefNumber);");
+        if (has("ItemID") && has("ProjectName"))
+            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_ProjectLower\" ON \"R_RefList\" "
+                                            "(\"ItemID\", lower(\"ProjectName\"));")
+                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_ProjectLower ON R_RefList "
+                                            "(ItemID, lower(ProjectName));");
         DbError why;
-        const bool stepped = db.begin(&why) && db.execScript(step, &why) &&
+        const bool stepped = db.begin(&why) && (step.isEmpty() || db.execScript(step, &why)) &&
                              db.exec(QStringLiteral("UPDATE SchemaVersion SET Version = 2"), {}, &why) &&
                              db.commit(&why);
         if (!stepped) {
