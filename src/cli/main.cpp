@@ -1,8 +1,11 @@
 // intro-letters-cli: what an administrator or the build does without the window.
+#include "AccountChoice.h"
 #include "CliWords.h"
+#include "CommandParser.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
 #include "MigrateCommand.h"
+#include "ServerCommands.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
@@ -11,6 +14,9 @@
 #include "core/DataCon.h"
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
+#include "db/Database.h"
+#include "legacy/LegacyImport.h"
+#include "legacy/ReaderProtocol.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSettings.h"
 #include "reports/engine/ReportEngine.h"
@@ -28,6 +34,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,8 +50,7 @@ int init(const QStringList& args) {
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("数据库已经存在时不提示，直接成功结束。"));
     parser.addOption(ifMissing);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("init"));
 
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
@@ -90,16 +96,16 @@ int render(const QStringList& args) {
         "用程序的报表宿主运行一个报表模板，写出 PDF 或 PNG（每页一个文件）。\n"
         "不加 --account 时只校对版面：数据集为空，无法取值的名称作为警告列出。"));
     const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("报表模板文件（.fr3）。"), QStringLiteral("FILE"));
-    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
-                                     QStringLiteral("ITEMID"));
+    const QCommandLineOption account(QStringLiteral("account"),
+                                     QStringLiteral("帐套：年度、年度/公司名称 或 ID:帐套号（check 列出全部帐套）。"),
+                                     QStringLiteral("ACCOUNT"));
     const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("当前介绍信的编号（RefNumber）。"),
                                     QStringLiteral("REFNUMBER"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .pdf 或 .png 文件。"), QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("运行中有任何警告时以退出码 3 结束（输出文件照样写出）。"));
     parser.addOptions({templ, account, letter, output, strict});
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("render"));
     if (!parser.isSet(templ) || !parser.isSet(output)) {
         err(QStringLiteral("render 需要 --template FILE 和 --out FILE"));
         return 2;
@@ -128,6 +134,7 @@ int render(const QStringList& args) {
     Prompt prompt;
     prompt.setBackend(&console);
     TDataFrmCon data;
+    data.askServerPassword = nullptr; // nobody to ask: libpq's password file or PGPASSWORD
     if (!data.DataModuleCreate(folder, settings, prompt))
         return 1;
     AppContext ctx(data, prompt, settings, folder);
@@ -136,15 +143,14 @@ int render(const QStringList& args) {
     ReportRunner runner(ctx, refList);
 
     if (parser.isSet(account)) {
-        bool ok = false;
-        ctx.CurrentItemID = parser.value(account).toInt(&ok);
-        TADOClass item(db, prompt);
-        if (!ok || !item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {ctx.CurrentItemID}) ||
-            item.Query().recordCount() == 0) {
-            err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(parser.value(account)));
+        AccountChoice::AccountSet set;
+        QString why;
+        if (!AccountChoice::find(db, parser.value(account), &set, &why)) {
+            err(why);
             return 1;
         }
-        ctx.CurrentItemYear = int(item.Query().fieldByName(QStringLiteral("Year")).asInteger());
+        ctx.CurrentItemID = set.itemId;
+        ctx.CurrentItemYear = set.year;
         if (!refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {ctx.CurrentItemID}))
             return 1;
         if (parser.isSet(letter) && !refList.Query().locate(QStringLiteral("RefNumber"), parser.value(letter))) {
@@ -193,8 +199,7 @@ int templateInfo(const QStringList& args) {
                                   QStringLiteral("OUT"));
     parser.addOption(save);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表模板文件（.fr3）。"));
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("template"));
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("template 需要一个 FILE"));
         return 2;
@@ -269,9 +274,12 @@ int backup(const QStringList& args) {
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("备份文件（默认 Backup/数据备份yyyy-MM-dd.bak）。"),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("backup"));
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::backup(t.folder, settings,
+                                      parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
+                                                           : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate()));
     if (!databaseThere(t))
         return 1;
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
@@ -301,13 +309,16 @@ int restore(const QStringList& args) {
     const QCommandLineOption templates(QStringLiteral("templates"),
                                        QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("restore"));
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("restore 需要一个 FILE"));
         return 2;
     }
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::restore(t.folder, settings,
+                                       QFileInfo(parser.positionalArguments().first()).absoluteFilePath(),
+                                       parser.isSet(templates));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "restore");
@@ -350,9 +361,10 @@ int compactCommand(const QStringList& args) {
                                         QStringLiteral("与 --repair 同用：即使有的表修复后行数变少（或无法清点），"
                                                        "也替换数据库。"));
     parser.addOption(acceptLoss);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("compact"));
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::compact(settings, parser.isSet(repair) || parser.isSet(acceptLoss));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "compact");
@@ -387,12 +399,14 @@ int compactCommand(const QStringList& args) {
 
 int check(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数。"));
+    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数，最后列出各帐套及其帐套号。"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("数据库或备份文件（默认为数据库）。"),
                                  QStringLiteral("[FILE]"));
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("check"));
     const AdminTarget t = adminTarget();
+    // A file named is checked as a file (a backup, say) whatever engine the program uses.
+    if (const AppSettings settings(t.folder); settings.usesServer() && parser.positionalArguments().isEmpty())
+        return ServerCommands::check(settings);
     const QString path = parser.positionalArguments().isEmpty()
                              ? t.database
                              : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
@@ -415,6 +429,14 @@ int check(const QStringList& args) {
         err(QStringLiteral("检查失败：") + reason);
         return 1;
     }
+    // The sets with the names --account takes: the one place a clerk can learn a set's ItemID.
+    Database db;
+    QList<AccountChoice::AccountSet> sets;
+    if (!db.open(path, t.key, &reason, Database::Access::ReadOnly) || !AccountChoice::load(db, &sets, &reason)) {
+        err(QStringLiteral("检查失败：帐套读不出来：") + reason);
+        return 1;
+    }
+    out(AccountChoice::listing(sets));
     return 0;
 }
 
@@ -423,6 +445,12 @@ void usage() { err(CliWords::usage()); }
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The importer's reader of an old Access file: a command of its own, never listed, that needs no
+    // window system and touches no program folder.
+    if (argc == 2 && std::strcmp(argv[1], ReaderProtocol::kCommand) == 0) {
+        QCoreApplication reader(argc, argv);
+        return LegacyImport::readerMain();
+    }
     // Reports lay out text with real fonts, so the CLI needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -464,8 +492,18 @@ int main(int argc, char* argv[]) {
         return check(args);
     if (command == QLatin1String("migrate"))
         return migrateCommand(args);
-    if (command == QLatin1String("import"))
+    if (command == QLatin1String("import")) {
+        // An import builds the program folder's database file; with the register on a server that file is
+        // not the register, and a clerk would believe the letters were on the server.
+        if (AppSettings(ProgramFolder::path()).usesServer()) {
+            err(CliWords::error() + QStringLiteral("RAZConfig.ini 指定了数据库服务器，import 不能直接导入到服务器，"
+                                                   "本机的 Data/Data.mdb 也没有改动。请在单机设置（Engine=sqlcipher）"
+                                                   "的程序文件夹中导入，再用 intro-letters-cli migrate --to postgresql "
+                                                   "把资料复制到服务器。"));
+            return 1;
+        }
         return importCommand(args);
+    }
     err(CliWords::error() + QStringLiteral("未知的命令“%1”。").arg(command));
     usage();
     return 2;

@@ -10,7 +10,9 @@
 #include "core/TextLimits.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "store/IntroducedCount.h"
 #include "store/LetterAmounts.h"
+#include "store/LetterDates.h"
 #include "store/LetterStore.h"
 #include "store/NextNumber.h"
 #include "db/FieldValue.h"
@@ -214,6 +216,7 @@ void TFrmAddEditRef::loadCurrentLetter() {
     const QSignalBlocker blockStart(ui->DateRefStart);
     const QSignalBlocker blockDays(ui->cxSpinDateDay);
     ui->DateRefStart->setDate(start);
+    m_loadedStart = start;
     if (end.isValid()) {
         const qint64 days = start.daysTo(end);
         ui->cxSpinDateDay->setValue(
@@ -365,9 +368,54 @@ void TFrmAddEditRef::showRefusal(const StoreResult& refusal) {
     }
 }
 
+// The issue date must be the one typed, and one of the open set's year unless the clerk confirms it: a letter
+// dated in another year would count in this set's lists and chart. A modified letter that keeps its date is
+// not asked about again.
+bool TFrmAddEditRef::startDateAccepted() {
+    const QString what = QStringLiteral("开具日期");
+    const QString typed = RefusedDateTyping(ui->DateRefStart);
+    if (!typed.isEmpty()) {
+        const StoreResult read = LetterDates::check(what, typed);
+        m_ctx.prompt.information(read.ok() ? QStringLiteral("开具日期没有按输入的“%1”填写，请重新输入开具日期。").arg(typed)
+                                           : read.reason(),
+                                 Title, this);
+        ui->DateRefStart->setFocus();
+        return false;
+    }
+    const QDate start = ui->DateRefStart->date();
+    if (LetterDates::inSetYear(start, m_ctx.CurrentItemYear) || (m_mode != EditMode::Add && start == m_loadedStart))
+        return true;
+    if (m_ctx.prompt.show({Title, LetterDates::outsideSetYearQuestion(start, m_ctx.CurrentItemYear),
+                           Prompt::Question, Prompt::Yes | Prompt::No, Prompt::No, this}) == Prompt::Yes)
+        return true;
+    ui->DateRefStart->setFocus();
+    return false;
+}
+
 void TFrmAddEditRef::BtnOKClick() {
     const LetterDraft letter = draft();
-    if (const StoreResult checked = LetterStore::check(letter, m_mode); !checked) {
+    // The store's checks and the editor's own meet the clerk in one order: project and builder, the number,
+    // the introduced count, the amounts, the issue date as typed, the period.
+    const StoreResult checked = LetterStore::check(letter, m_mode);
+    const QString& field = checked.field();
+    const bool amountField = field == QLatin1String("SignUpCost") || field == QLatin1String("ElseCost") ||
+                             field == QLatin1String("CountCost") || field == QLatin1String("ZBCost");
+    if (!checked && !amountField && field != QLatin1String("DateEnd")) {
+        showRefusal(checked);
+        return;
+    }
+    if (const StoreResult count = IntroducedCount::check(ui->CBXManCount->currentText()); !count) {
+        m_ctx.prompt.information(count.reason(), Title, this);
+        ui->CBXManCount->setFocus();
+        return;
+    }
+    if (!checked && amountField) {
+        showRefusal(checked);
+        return;
+    }
+    if (!startDateAccepted())
+        return;
+    if (!checked) {
         showRefusal(checked);
         return;
     }

@@ -3,6 +3,7 @@
 #include "store/EditMode.h"
 #include "store/LetterDraft.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -62,6 +63,7 @@ private:
     LetterDraft draft() const;
     // Tells why the store refused and puts the cursor on the field to correct.
     void showRefusal(const StoreResult& refusal);
+    bool startDateAccepted();
     QString memoText() const;
     QStringList inputSnapshot() const;
 
@@ -70,6 +72,7 @@ private:
     const EditMode m_mode;
     bool m_ready = true;
     QStringList m_shownInput; // what the fields showed when the dialog opened
+    QDate m_loadedStart;      // the issue date of the letter being modified
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "store/EditMode.h"
-
 #include <QDialog>
 #include <QString>
 #include <memory>
 
 class AppContext;
+enum class RowWrite;
 class DataGrid;
 class QMenu;
 class TADOClass;
@@ -40,7 +39,9 @@ private:
     void FormShow();
     bool hasFocusedRow() const;
     // A refused write is told and undone in the list, so the list never shows a name the table does not hold.
-    bool storeName(EditMode mode, const QString& name);
+    bool storeName(RowWrite how, const QString& name);
+    // Whether the list holds the name already (besides the focused row, for a rename).
+    bool isListed(const QString& name, bool besidesCurrent) const;
 
     AppContext& m_ctx;
     const int m_role;

@@ -21,7 +21,7 @@
 #include "core/ProgramFolder.h"
 #include "core/PubModule.h"
 #include "letters/AddEditRef.h"
-#include "letters/BlankOutRule.h"
+#include "core/BlankOutRule.h"
 #include "letters/LetterCommands.h"
 #include "letters/RefChart.h"
 #include "letters/RefFind.h"
@@ -33,7 +33,6 @@
 #include "refdata/EmpInfo.h"
 #include "reports/ReportDesign.h"
 #include "reports/VarConst.h"
-#include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Manual.h"
 #include "ui/Prompt.h"
@@ -45,6 +44,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -71,6 +71,8 @@ void TFrmMain::FormCreate() {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     m_refListQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    // An account set may hold a hundred thousand letters: they are read off the window's thread.
+    m_refListQuery->ReadAside(m_ctx.settings.databaseKey());
     m_reportRunner = std::make_unique<ReportRunner>(m_ctx, *m_refListQuery);
 
     auto* central = new QWidget(this);
@@ -169,6 +171,7 @@ void TFrmMain::buildGrids() {
     cxGridTableRefList->bind(letters, refListColumns());
     cxGridTableRefList->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridTableRefList->setRowStyle(BlankOutRule());
+    cxGridTableRefList->setMarkedRows(VoidedLetters());
     cxGridTableRefList->setFooterVisible(true);
     l1->addWidget(cxGridTableRefList);
 
@@ -181,6 +184,7 @@ void TFrmMain::buildGrids() {
     cxGridTableWT->bind(letters, wtListColumns());
     cxGridTableWT->setEmptyText(QStringLiteral("<当前无委托书>"));
     cxGridTableWT->setRowStyle(BlankOutRule());
+    cxGridTableWT->setMarkedRows(VoidedLetters());
     cxGridTableWT->setFooterVisible(true);
     l2->addWidget(cxGridTableWT);
 
@@ -250,9 +254,16 @@ void TFrmMain::buildStatusBar() {
     bsSkinStatusPanelVer->setText(QStringLiteral("内核版本：5.2"));
     // In server mode every clerk sees which server the register lives on.
     if (m_ctx.connection().isServer()) {
+        // As wide as the name needs (host, port and database, or a socket folder); a name too long for any
+        // status bar keeps both ends, and the whole of it is in the tool tip.
+        const QString full = QStringLiteral("服务器：") + m_ctx.connection().serverName();
         auto* server = panel("StatusPanelServer", 220);
-        server->setText(QStringLiteral("服务器：") + m_ctx.connection().serverName());
-        server->setToolTip(server->text());
+        const int margin = 2 * server->margin() + 2 * server->frameWidth() + server->fontMetrics().averageCharWidth() * 2;
+        const int widest = 480;
+        const int needed = server->fontMetrics().horizontalAdvance(full) + margin;
+        server->setFixedWidth(std::clamp(needed, 220, widest));
+        server->setText(needed <= widest ? full : server->fontMetrics().elidedText(full, Qt::ElideMiddle, widest - margin));
+        server->setToolTip(full);
         statusBar()->addWidget(server);
     }
     bsSkinStatusPanel3->setText(QStringLiteral("栎川服务热线：") + m_ctx.settings.hotline());
@@ -506,10 +517,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    {
-        // Silent, and never a reason to stay: whatever happens, the window closes.
-        const BusyCursor busy;
-        AutoBackup(m_ctx);
-    }
+    // Never a reason to stay: whatever happens, the window closes.
+    AutoBackup(m_ctx, this);
     event->accept();
 }

@@ -279,185 +279,218 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
     return true;
 }
 
+namespace {
+
+// The evaluated arguments of one call, with the conversions every built-in function shares. A failed
+// conversion leaves its message in *error.
+struct CallArgs {
+    const std::vector<QVariant>& v;
+    QString* error;
+
+    bool num(size_t i, double* d) const { return number(v[i], d, error); }
+    bool date(size_t i, QDateTime* dt) const {
+        if (ValueFormatter::toDateTime(v[i], dt))
+            return true;
+        *error = QStringLiteral("“%1”不是日期").arg(ValueFormatter::toText(v[i]));
+        return false;
+    }
+    QString text(size_t i) const { return ValueFormatter::toText(v[i]); }
+    // A missing date (an empty field) formats to nothing rather than failing the report.
+    bool noDate(size_t i) const {
+        return v[i].isNull() || (isText(v[i]) && v[i].toString().trimmed().isEmpty());
+    }
+};
+
+using Builtin = bool (*)(const CallArgs& a, QVariant* out);
+
+struct BuiltinFunction {
+    int arity;
+    Builtin run;
+};
+
+bool oneNumber(const CallArgs& a, double* d) { return a.num(0, d); }
+
+// A date argument that may be empty: *dt is valid when true is returned and *empty is false.
+bool optionalDate(const CallArgs& a, size_t i, QDateTime* dt, bool* empty) {
+    *empty = a.noDate(i);
+    return *empty || a.date(i, dt);
+}
+
+bool dateText(const CallArgs& a, QVariant* out, QString (*format)(const QDateTime&)) {
+    QDateTime dt;
+    bool empty = false;
+    if (!optionalDate(a, 0, &dt, &empty))
+        return false;
+    *out = empty ? QString() : format(dt);
+    return true;
+}
+
+template <typename F>
+bool numberTo(const CallArgs& a, QVariant* out, F convert) {
+    double d = 0;
+    if (!oneNumber(a, &d))
+        return false;
+    *out = convert(d);
+    return true;
+}
+
+template <typename F>
+bool textTo(const CallArgs& a, QVariant* out, F convert) {
+    *out = convert(a.text(0));
+    return true;
+}
+
+QVariant nowAs(int part) {
+    const QDateTime now = QDateTime::currentDateTime();
+    return part == 0 ? QVariant(now) : part == 1 ? QVariant(now.date()) : QVariant(now.time());
+}
+
+// The functions a template may call, by upper-case name, with the number of arguments each takes.
+const QHash<QString, BuiltinFunction>& builtins() {
+    static const QHash<QString, BuiltinFunction> table = {
+        {QStringLiteral("FORMATFLOAT"), {2, [](const CallArgs& a, QVariant* out) {
+             double d = 0;
+             if (!a.num(1, &d))
+                 return false;
+             *out = ValueFormatter::formatFloat(a.text(0), d);
+             return true;
+         }}},
+        {QStringLiteral("FORMATDATETIME"), {2, [](const CallArgs& a, QVariant* out) {
+             QDateTime dt;
+             bool empty = false;
+             if (!optionalDate(a, 1, &dt, &empty))
+                 return false;
+             *out = empty ? QString() : ValueFormatter::formatDateTime(a.text(0), dt);
+             return true;
+         }}},
+        {QStringLiteral("COPY"), {3, [](const CallArgs& a, QVariant* out) {
+             double from = 0, count = 0;
+             if (!a.num(1, &from) || !a.num(2, &count))
+                 return false;
+             const qsizetype start = std::max<qsizetype>(qsizetype(from), 1) - 1;
+             *out = count <= 0 ? QString() : a.text(0).mid(start, qsizetype(count));
+             return true;
+         }}},
+        {QStringLiteral("LENGTH"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](const QString& s) { return QVariant(qlonglong(s.size())); });
+         }}},
+        {QStringLiteral("TRIM"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](const QString& s) { return QVariant(s.trimmed()); });
+         }}},
+        {QStringLiteral("TRIMLEFT"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](QString s) {
+                 s.remove(0, std::find_if(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }) - s.cbegin());
+                 return QVariant(s);
+             });
+         }}},
+        {QStringLiteral("TRIMRIGHT"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](QString s) {
+                 s.truncate(std::find_if(s.crbegin(), s.crend(), [](QChar c) { return !c.isSpace(); }).base() -
+                            s.cbegin());
+                 return QVariant(s);
+             });
+         }}},
+        {QStringLiteral("UPPERCASE"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](const QString& s) { return QVariant(s.toUpper()); });
+         }}},
+        {QStringLiteral("LOWERCASE"), {1, [](const CallArgs& a, QVariant* out) {
+             return textTo(a, out, [](const QString& s) { return QVariant(s.toLower()); });
+         }}},
+        {QStringLiteral("INTTOSTR"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(QString::number(qlonglong(std::trunc(d)))); });
+         }}},
+        {QStringLiteral("FLOATTOSTR"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(ValueFormatter::numberText(d)); });
+         }}},
+        {QStringLiteral("STRTOINT"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(qlonglong(std::trunc(d))); });
+         }}},
+        {QStringLiteral("STRTOFLOAT"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(d); });
+         }}},
+        {QStringLiteral("DATETOSTR"), {1, [](const CallArgs& a, QVariant* out) {
+             return dateText(a, out, [](const QDateTime& dt) { return ValueFormatter::toText(dt.date()); });
+         }}},
+        {QStringLiteral("TIMETOSTR"), {1, [](const CallArgs& a, QVariant* out) {
+             return dateText(a, out, [](const QDateTime& dt) { return ValueFormatter::toText(dt.time()); });
+         }}},
+        {QStringLiteral("DATETIMETOSTR"), {1, [](const CallArgs& a, QVariant* out) {
+             return dateText(a, out,
+                             [](const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); });
+         }}},
+        {QStringLiteral("STRTODATE"), {1, [](const CallArgs& a, QVariant* out) {
+             QDateTime dt;
+             if (!a.date(0, &dt))
+                 return false;
+             *out = dt.date();
+             return true;
+         }}},
+        // Halves to even, as Pascal rounds.
+        {QStringLiteral("ROUND"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(qlonglong(std::nearbyint(d))); });
+         }}},
+        {QStringLiteral("TRUNC"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(qlonglong(std::trunc(d))); });
+         }}},
+        {QStringLiteral("INT"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(std::trunc(d)); });
+         }}},
+        {QStringLiteral("FRAC"), {1, [](const CallArgs& a, QVariant* out) {
+             return numberTo(a, out, [](double d) { return QVariant(d - std::trunc(d)); });
+         }}},
+        // An integer stays an integer.
+        {QStringLiteral("ABS"), {1, [](const CallArgs& a, QVariant* out) {
+             double d = 0;
+             if (!oneNumber(a, &d))
+                 return false;
+             *out = isIntegral(a.v[0]) ? QVariant(std::llabs(a.v[0].toLongLong())) : QVariant(std::fabs(d));
+             return true;
+         }}},
+        {QStringLiteral("POS"), {2, [](const CallArgs& a, QVariant* out) {
+             *out = qlonglong(a.text(1).indexOf(a.text(0)) + 1);
+             return true;
+         }}},
+        {QStringLiteral("NOW"), {0, [](const CallArgs&, QVariant* out) { *out = nowAs(0); return true; }}},
+        {QStringLiteral("DATE"), {0, [](const CallArgs&, QVariant* out) { *out = nowAs(1); return true; }}},
+        {QStringLiteral("TIME"), {0, [](const CallArgs&, QVariant* out) { *out = nowAs(2); return true; }}},
+    };
+    return table;
+}
+
+} // namespace
+
 bool ExpressionEvaluator::call(const ExpressionNode& node, QVariant* out, QString* error) {
     const QString& name = node.text;
     const auto argc = node.args.size();
-    auto wrongCount = [&](const char* expected) {
-        *error =
-            QStringLiteral("%1 需要 %2 个参数，而不是 %3 个").arg(name, QLatin1String(expected)).arg(argc);
+    auto wrongCount = [&](int expected) {
+        *error = QStringLiteral("%1 需要 %2 个参数，而不是 %3 个").arg(name).arg(expected).arg(argc);
         return false;
     };
 
     if (ExpressionParser::isAggregate(name))
         return m_context.aggregate(node, out, error);
 
+    // IIF evaluates only the branch it takes, so a branch that would fail on this record does not.
     if (name == QLatin1String("IIF")) {
         if (argc != 3)
-            return wrongCount("3");
+            return wrongCount(3);
         QVariant c;
         if (!evaluate(node.args[0], &c, error))
             return false;
         return evaluate(node.args[truth(c) ? 1 : 2], out, error);
     }
 
-    std::vector<QVariant> v(argc);
-    for (size_t i = 0; i < argc; ++i)
-        if (!evaluate(node.args[i], &v[i], error))
-            return false;
-    auto num = [&](size_t i, double* d) { return number(v[i], d, error); };
-    auto date = [&](size_t i, QDateTime* dt) {
-        if (ValueFormatter::toDateTime(v[i], dt))
-            return true;
-        *error = QStringLiteral("“%1”不是日期").arg(ValueFormatter::toText(v[i]));
-        return false;
-    };
-    auto text = [&](size_t i) { return ValueFormatter::toText(v[i]); };
-    // A missing date (an empty field) formats to nothing rather than failing the report.
-    auto noDate = [&](size_t i) {
-        return v[i].isNull() || (isText(v[i]) && v[i].toString().trimmed().isEmpty());
-    };
+    const auto builtin = builtins().constFind(name);
+    if (builtin != builtins().constEnd()) {
+        if (argc != size_t(builtin->arity))
+            return wrongCount(builtin->arity);
+        std::vector<QVariant> v(argc);
+        for (size_t i = 0; i < argc; ++i)
+            if (!evaluate(node.args[i], &v[i], error))
+                return false;
+        return builtin->run(CallArgs{v, error}, out);
+    }
 
-    if (name == QLatin1String("FORMATFLOAT")) {
-        if (argc != 2)
-            return wrongCount("2");
-        double d = 0;
-        if (!num(1, &d))
-            return false;
-        *out = ValueFormatter::formatFloat(text(0), d);
-        return true;
-    }
-    if (name == QLatin1String("FORMATDATETIME")) {
-        if (argc != 2)
-            return wrongCount("2");
-        QDateTime dt;
-        if (noDate(1)) {
-            *out = QString();
-            return true;
-        }
-        if (!date(1, &dt))
-            return false;
-        *out = ValueFormatter::formatDateTime(text(0), dt);
-        return true;
-    }
-    if (name == QLatin1String("COPY")) {
-        if (argc != 3)
-            return wrongCount("3");
-        double from = 0, count = 0;
-        if (!num(1, &from) || !num(2, &count))
-            return false;
-        const QString s = text(0);
-        const qsizetype start = std::max<qsizetype>(qsizetype(from), 1) - 1;
-        *out = count <= 0 ? QString() : s.mid(start, qsizetype(count));
-        return true;
-    }
-    if (name == QLatin1String("LENGTH")) {
-        if (argc != 1)
-            return wrongCount("1");
-        *out = qlonglong(text(0).size());
-        return true;
-    }
-    if (name == QLatin1String("TRIM") || name == QLatin1String("TRIMLEFT") ||
-        name == QLatin1String("TRIMRIGHT") || name == QLatin1String("UPPERCASE") ||
-        name == QLatin1String("LOWERCASE")) {
-        if (argc != 1)
-            return wrongCount("1");
-        QString s = text(0);
-        if (name == QLatin1String("TRIM"))
-            s = s.trimmed();
-        else if (name == QLatin1String("TRIMLEFT"))
-            s.remove(0,
-                     std::find_if(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }) - s.cbegin());
-        else if (name == QLatin1String("TRIMRIGHT"))
-            s.truncate(std::find_if(s.crbegin(), s.crend(), [](QChar c) { return !c.isSpace(); }).base() -
-                       s.cbegin());
-        else if (name == QLatin1String("UPPERCASE"))
-            s = s.toUpper();
-        else
-            s = s.toLower();
-        *out = s;
-        return true;
-    }
-    if (name == QLatin1String("INTTOSTR") || name == QLatin1String("FLOATTOSTR")) {
-        if (argc != 1)
-            return wrongCount("1");
-        double d = 0;
-        if (!num(0, &d))
-            return false;
-        *out = name == QLatin1String("INTTOSTR") ? QString::number(qlonglong(std::trunc(d)))
-                                                 : ValueFormatter::numberText(d);
-        return true;
-    }
-    if (name == QLatin1String("STRTOINT") || name == QLatin1String("STRTOFLOAT")) {
-        if (argc != 1)
-            return wrongCount("1");
-        double d = 0;
-        if (!num(0, &d))
-            return false;
-        *out = name == QLatin1String("STRTOINT") ? QVariant(qlonglong(std::trunc(d))) : QVariant(d);
-        return true;
-    }
-    if (name == QLatin1String("DATETOSTR") || name == QLatin1String("TIMETOSTR") ||
-        name == QLatin1String("DATETIMETOSTR")) {
-        if (argc != 1)
-            return wrongCount("1");
-        QDateTime dt;
-        if (noDate(0)) {
-            *out = QString();
-            return true;
-        }
-        if (!date(0, &dt))
-            return false;
-        if (name == QLatin1String("DATETOSTR"))
-            *out = ValueFormatter::toText(dt.date());
-        else if (name == QLatin1String("TIMETOSTR"))
-            *out = ValueFormatter::toText(dt.time());
-        else
-            *out = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        return true;
-    }
-    if (name == QLatin1String("STRTODATE")) {
-        if (argc != 1)
-            return wrongCount("1");
-        QDateTime dt;
-        if (!date(0, &dt))
-            return false;
-        *out = dt.date();
-        return true;
-    }
-    if (name == QLatin1String("ROUND") || name == QLatin1String("TRUNC") || name == QLatin1String("INT") ||
-        name == QLatin1String("FRAC") || name == QLatin1String("ABS")) {
-        if (argc != 1)
-            return wrongCount("1");
-        double d = 0;
-        if (!num(0, &d))
-            return false;
-        if (name == QLatin1String("ROUND"))
-            *out = qlonglong(std::nearbyint(d)); // halves to even, as Pascal rounds
-        else if (name == QLatin1String("TRUNC"))
-            *out = qlonglong(std::trunc(d));
-        else if (name == QLatin1String("INT"))
-            *out = std::trunc(d);
-        else if (name == QLatin1String("FRAC"))
-            *out = d - std::trunc(d);
-        else
-            *out = isIntegral(v[0]) ? QVariant(std::llabs(v[0].toLongLong())) : QVariant(std::fabs(d));
-        return true;
-    }
-    if (name == QLatin1String("POS")) {
-        if (argc != 2)
-            return wrongCount("2");
-        *out = qlonglong(text(1).indexOf(text(0)) + 1);
-        return true;
-    }
-    if (name == QLatin1String("NOW") || name == QLatin1String("DATE") || name == QLatin1String("TIME")) {
-        if (argc != 0)
-            return wrongCount("0");
-        const QDateTime now = QDateTime::currentDateTime();
-        *out = name == QLatin1String("NOW")    ? QVariant(now)
-               : name == QLatin1String("DATE") ? QVariant(now.date())
-                                               : QVariant(now.time());
-        return true;
-    }
     switch (m_context.function(node, out, error)) {
     case ExpressionContext::Lookup::Found:
         return true;

@@ -3,21 +3,15 @@
 #include "LayoutPlan.h"
 #include "LayoutPlanner.h"
 
-#include "BarcodeEncoder.h"
-#include "MemoTextScanner.h"
 
 #include "MemoTextLayout.h"
 #include "PictureDecoder.h"
 #include "ScriptRunner.h"
-#include "TemplateFolder.h"
 #include "TemplateStyle.h"
 #include "TextExcerpt.h"
 #include "ValueFormatter.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -25,11 +19,6 @@
 namespace reports::engine {
 
 namespace {
-
-const QRegularExpression& fieldPattern() {
-    static const QRegularExpression re(QStringLiteral("^([^.\"<>\\[\\]()']+)\\.\"(.*)\"$"));
-    return re;
-}
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     return a.typeId() == b.typeId() ? a == b : ValueFormatter::toText(a) == ValueFormatter::toText(b);
@@ -48,19 +37,17 @@ struct LayoutEngine::Snapshot {
     std::vector<Accumulator> accumulators;
 };
 
-struct LayoutEngine::Resolution {
-    enum class Kind { Field, System, Other } kind = Kind::Other;
-    QString alias, field;
-    ReportDataset* dataset = nullptr; // the datasets do not change during a run
-    int system = 0;
-};
-
 LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, ReportDataset*>& datasets,
                            ValueCallback callback, Options options)
-    : m_template(report), m_callback(std::move(callback)), m_options(options), m_evaluator(*this),
-      m_now(QDateTime::currentDateTime()), m_plan(std::make_unique<ReportPlan>()) {
-    for (auto it = datasets.cbegin(); it != datasets.cend(); ++it)
-        m_datasets.insert(it.key().toLower(), it.value());
+    : m_template(report), m_options(options), m_evaluator(*this),
+      m_names(report, datasets, std::move(callback), m_options.unresolvedNamesAreWarnings, m_evaluator,
+              LayoutNames::Host{[this](LayoutNames::System s) { return systemValue(s); },
+                                [this](const QString& w) { addWarning(w); }}),
+      m_now(QDateTime::currentDateTime()), m_plan(std::make_unique<ReportPlan>()),
+      m_special(report, SpecialObjects::Host{[this](const ObjectPlan& o) { return memoText(o); },
+                                             [this](const QString& w) { addWarning(w); },
+                                             [this] { return int(m_errors.size()); },
+                                             [this] { return m_tooManyErrors; }}) {
 }
 
 LayoutEngine::~LayoutEngine() = default;
@@ -90,146 +77,30 @@ void LayoutEngine::addWarning(const QString& text) {
     m_warnings.append(message);
 }
 
-// ---------------------------------------------------------------------------------------------- datasets
-
-ReportDataset* LayoutEngine::findDataset(const QString& name) const {
-    if (name.isEmpty())
-        return nullptr;
-    if (ReportDataset* ds = m_datasets.value(name.toLower()))
-        return ds;
-    // A template may name the dataset component where the host registered the user name, or the reverse.
-    for (const TemplateNode& item : m_template.datasets()) {
-        const QString component = item.value(QStringLiteral("DataSet"));
-        const QString alias = item.value(QStringLiteral("DataSetName"));
-        if (component.compare(name, Qt::CaseInsensitive) == 0 && !alias.isEmpty())
-            if (ReportDataset* ds = m_datasets.value(alias.toLower()))
-                return ds;
-        if (alias.compare(name, Qt::CaseInsensitive) == 0 && !component.isEmpty())
-            if (ReportDataset* ds = m_datasets.value(component.toLower()))
-                return ds;
-    }
-    return nullptr;
-}
-
 // ------------------------------------------------------------------------------------------- expressions
 
 ExpressionContext::Lookup LayoutEngine::lookup(const QString& name, QVariant* value, QString* error) {
-    auto it = m_resolutions.constFind(name);
-    if (it == m_resolutions.constEnd()) {
-        Resolution r;
-        const auto m = fieldPattern().match(name);
-        static const QStringList system = {"Date",       "Time",        "Page", "Page#",
-                                           "TotalPages", "TotalPages#", "Line", "Line#"};
-        if (m.hasMatch()) {
-            r.kind = Resolution::Kind::Field;
-            r.alias = m.captured(1).trimmed();
-            r.field = m.captured(2);
-            r.dataset = findDataset(r.alias);
-        } else {
-            for (int i = 0; i < system.size(); ++i)
-                if (system.at(i).compare(name, Qt::CaseInsensitive) == 0) {
-                    r.kind = Resolution::Kind::System;
-                    r.system = i;
-                }
-        }
-        it = m_resolutions.insert(name, r);
-    }
-    const Resolution& r = it.value();
+    return m_names.lookup(name, value, error);
+}
 
-    if (r.kind == Resolution::Kind::Field) {
-        ReportDataset* ds = r.dataset;
-        if (!ds) {
-            if (m_options.unresolvedNamesAreWarnings) {
-                // Datasets are found without case, so one missing dataset is one warning however it is spelt.
-                const QString key = QStringLiteral("D:") + r.alias.toCaseFolded();
-                if (!m_seen.contains(key)) {
-                    m_seen.insert(key);
-                    addWarning(QStringLiteral("数据集“%1”不存在，它的字段打印为空。").arg(r.alias));
-                }
-                *value = QVariant();
-                return Lookup::Found;
-            }
-            *error = QStringLiteral("未知的数据集“%1”").arg(r.alias);
-            return Lookup::Failed;
-        }
-        if (!ds->hasField(r.field)) {
-            if (ds->isEmpty()) { // nothing to print either way
-                *value = QVariant();
-                return Lookup::Found;
-            }
-            *error = QStringLiteral("数据集“%1”没有字段“%2”").arg(r.alias, r.field);
-            return Lookup::Failed;
-        }
-        *value = ds->isEmpty() ? QVariant() : ds->value(r.field);
-        return Lookup::Found;
+QVariant LayoutEngine::systemValue(LayoutNames::System which) const {
+    switch (which) {
+    case LayoutNames::System::Date:
+        return m_now.date();
+    case LayoutNames::System::Time:
+        return m_now.time();
+    case LayoutNames::System::Page:
+        return m_pageInTemplate;
+    case LayoutNames::System::PageNumber:
+        return int(m_pages.size());
+    case LayoutNames::System::TotalPages:
+    case LayoutNames::System::TotalPagesNumber:
+        return m_totalPages;
+    case LayoutNames::System::Line:
+    case LayoutNames::System::LineNumber:
+        break;
     }
-    if (r.kind == Resolution::Kind::System) {
-        switch (r.system) {
-        case 0:
-            *value = m_now.date();
-            break;
-        case 1:
-            *value = m_now.time();
-            break;
-        case 2:
-            *value = m_pageInTemplate;
-            break;
-        case 3:
-            *value = int(m_pages.size());
-            break;
-        case 4:
-        case 5:
-            *value = m_totalPages;
-            break;
-        default:
-            *value = m_dataStack.isEmpty() ? 0 : m_lines.value(m_dataStack.last());
-            break;
-        }
-        return Lookup::Found;
-    }
-
-    bool answeredEmpty = false;
-    if (m_callback) {
-        QString hostError;
-        const QVariant answer = m_callback(name, &hostError);
-        if (!hostError.isEmpty()) {
-            *error = hostError;
-            return Lookup::Failed;
-        }
-        if (answer.isValid()) {
-            if (!answer.isNull() && !(answer.typeId() == QMetaType::QString && answer.toString().isEmpty())) {
-                *value = answer;
-                return Lookup::Found;
-            }
-            answeredEmpty = true; // known to the host but empty: a report variable may still say more
-        }
-    }
-    if (m_script && m_script->variable(name, value))
-        return Lookup::Found;
-    if (const TemplateNode* variable = m_template.variable(name)) {
-        const QString expression = variable->value(QStringLiteral("Value"));
-        if (expression.trimmed().isEmpty()) {
-            *value = QString();
-            return Lookup::Found;
-        }
-        if (m_variableDepth > 16) {
-            *error = QStringLiteral("变量“%1”引用了自身").arg(name);
-            return Lookup::Failed;
-        }
-        ++m_variableDepth;
-        const bool ok = m_evaluator.evaluateText(expression, value, error);
-        --m_variableDepth;
-        if (!ok) {
-            *error = QStringLiteral("变量“%1”：%2").arg(name, *error);
-            return Lookup::Failed;
-        }
-        return Lookup::Found;
-    }
-    if (answeredEmpty) {
-        *value = QString();
-        return Lookup::Found;
-    }
-    return Lookup::NotFound;
+    return m_dataStack.isEmpty() ? 0 : m_lines.value(m_dataStack.last());
 }
 
 bool LayoutEngine::aggregate(const ExpressionNode& call, QVariant* value, QString* error) {
@@ -443,19 +314,52 @@ void LayoutEngine::checkFit(const ObjectPlan& o, const DrawItem& d) {
     }
     if (measureMemo(d).overflows) {
         m_cutOff.insert(o.name);
-        addWarning(QStringLiteral("文本超出框：%1").arg(o.name));
+        addWarning(QStringLiteral("文本超出框：%1").arg(cutOffBox(o, d, int(m_pages.size()))));
     }
+}
+
+// A cut-off box as the one who reads the warning knows it: by what the template writes in it (its fixed words,
+// and its fields as {工程名称} or ProjectName), with the page and the start of what was printed, never by an
+// object name such as Memo42 that nobody sees.
+QString LayoutEngine::cutOffBox(const ObjectPlan& o, const DrawItem& printed, int page) {
+    static const QRegularExpression field(QStringLiteral("^<?\\s*[A-Za-z_][\\w]*\\s*\\.\\s*\"([^\"]+)\"\\s*>?$"));
+    auto shorten = [](QString text, int most) {
+        text = text.simplified();
+        return text.size() > most ? text.left(most) + QStringLiteral("…") : text;
+    };
+    QString written;
+    bool fields = false;
+    for (const MemoSegment& segment : o.segments) {
+        if (!segment.isExpression) {
+            written += segment.text;
+            continue;
+        }
+        fields = true;
+        const QString expression = segment.text.trimmed();
+        const QRegularExpressionMatch m = field.match(expression);
+        written += m.hasMatch() ? m.captured(1) : expression;
+    }
+    written = shorten(written, 30);
+    const QString shown = shorten(printed.plainText(), 16);
+    QString where = QStringLiteral("第 %1 页").arg(std::max(1, page));
+    // Fixed words print as they are written; a field's value is worth quoting.
+    if (fields && !shown.isEmpty())
+        where += QStringLiteral("，印出“%1”").arg(shown);
+    if (written.isEmpty())
+        written = o.name;
+    return QStringLiteral("“%1”（%2）").arg(written, where);
 }
 
 void LayoutEngine::run() {
     LayoutPlanner planner(
-        m_template, [this](const QString& name) { return findDataset(name); }, m_evaluator);
+        m_template, [this](const QString& name) { return m_names.findDataset(name); }, m_evaluator);
     *m_plan = planner.plan();
     for (const QString& e : std::as_const(m_plan->errors))
         addError(e);
     for (const QString& w : std::as_const(m_plan->warnings))
         addWarning(w);
     m_script = ScriptRunner::create(m_template, *m_plan, *this, [this](const QString& w) { addWarning(w); });
+    m_names.setScript(m_script.get());
     const bool twoPasses =
         m_plan->usesTotalPages || m_template.root().flag(QStringLiteral("EngineOptions.DoublePass"), false);
     m_passCount = 0;
@@ -477,7 +381,7 @@ void LayoutEngine::runPass() {
     m_lines.clear();
     m_reprint.clear();
     m_column = 0;
-    m_chartPoints = 0;
+    m_special.startPass();
     for (auto& acc : m_plan->accumulators)
         acc->reset();
     if (m_script)
@@ -561,7 +465,7 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
                 d.text = memoText(o);
                 checkFit(o, d);
             }
-            if (!fillSpecial(o, &d))
+            if (!m_special.fill(o, &d))
                 continue;
             items.append(d);
         }
@@ -668,8 +572,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
                 addError(QStringLiteral("%1: %2").arg(o.name, error));
         }
         if (o.type == ObjectPlan::Type::Picture && d.image.isNull() && !o.fileLink.isEmpty())
-            d.image = linkedPicture(o);
-        if (!fillSpecial(o, &d))
+            d.image = m_special.linkedPicture(o);
+        if (!m_special.fill(o, &d))
             continue;
         placed.append(p);
     }
@@ -915,175 +819,6 @@ void LayoutEngine::emitSplit(BandPlan* band, QList<DrawItem> items, double heigh
         newPage();
     }
     addWarning(QStringLiteral("带区 %1 超过 %2 页，其余部分未打印。").arg(band->name).arg(MaxSplitPages));
-}
-
-// A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.
-constexpr qsizetype MaxFileLink = 4096;
-
-QImage LayoutEngine::linkedPicture(const ObjectPlan& o) {
-    ObjectPlan name = o;
-    name.segments = o.fileLink;
-    name.formatKind = QLatin1Char('t');
-    name.formats.clear();
-    name.hideZeros = false;
-    // No file name is this long; evaluating it would only fail as an overlong memo that names no FileLink.
-    qsizetype length = 0;
-    for (const MemoSegment& seg : o.fileLink)
-        length += seg.text.size();
-    if (length > MaxFileLink) {
-        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 过长（%2 个字符），不是文件名。")
-                       .arg(o.name)
-                       .arg(length));
-        return {};
-    }
-    const QString named = memoText(name).trimmed();
-    if (named.isEmpty())
-        return {};
-    if (named.size() > MaxFileLink) {
-        addWarning(QStringLiteral("图片 %1 不打印：属性 FileLink 得出的文件名过长（%2 个字符）。")
-                       .arg(o.name)
-                       .arg(named.size()));
-        return {};
-    }
-    // The same rule as for the template it inherits from, whatever produced the name: a FileLink of the
-    // template, an expression, or a script.
-    const QString folder =
-        m_template.filePath().isEmpty() ? QString() : QFileInfo(m_template.filePath()).absolutePath();
-    auto it = m_linkedPictures.constFind(named);
-    if (it == m_linkedPictures.constEnd()) {
-        QString path;
-        QImage image;
-        switch (TemplateFolder::resolve(named, folder, folder, &path)) {
-        case TemplateFolder::Verdict::Inside:
-            image = QImage(path);
-            if (image.isNull())
-                addWarning(QStringLiteral("图片 %1 不打印：无法读取文件“%2”（属性 FileLink）。")
-                               .arg(o.name, excerpt(named)));
-            break;
-        case TemplateFolder::Verdict::Missing:
-            // Named as the template names it: the folder it was looked for in means nothing to whoever fixes it.
-            addWarning(QStringLiteral("图片 %1 不打印：找不到文件“%2”（属性 FileLink）。").arg(o.name, excerpt(named)));
-            break;
-        case TemplateFolder::Verdict::NotFile:
-            // Only ordinary files: a device or a pipe named by a template would never finish loading.
-            addWarning(QStringLiteral("图片 %1 不打印：“%2”不是普通文件（属性 FileLink）。").arg(o.name, excerpt(named)));
-            break;
-        case TemplateFolder::Verdict::NoFolder:
-            addWarning(QStringLiteral("图片 %1 不打印：模板不是从文件夹中读取的，不能使用图片文件“%2”（属性 FileLink）。")
-                           .arg(o.name, excerpt(named)));
-            break;
-        default:
-            addWarning(QStringLiteral("图片 %1 不打印：文件“%2”不在模板所在的文件夹内，不予读取（属性 FileLink）。")
-                           .arg(o.name, excerpt(named)));
-            break;
-        }
-        it = m_linkedPictures.insert(named, image);
-    }
-    return it.value();
-}
-
-bool LayoutEngine::fillSpecial(const ObjectPlan& o, DrawItem* d) {
-    if (o.type == ObjectPlan::Type::BarCode)
-        return fillBarcode(o, d);
-    if (o.type == ObjectPlan::Type::Chart)
-        return fillChart(o, d);
-    return true;
-}
-
-bool LayoutEngine::fillBarcode(const ObjectPlan& o, DrawItem* d) {
-    const QString value = memoText(o);
-    BarcodeEncoder::Symbol symbol;
-    QString why;
-    if (!BarcodeEncoder::encode(o.barType, value, &symbol, &why)) {
-        // Once per object: a column of labels with the same fault is one fault.
-        if (!m_refused.contains(o.name)) {
-            m_refused.insert(o.name);
-            addWarning(QStringLiteral("条码 %1 不打印：%2。").arg(o.name, why));
-        }
-        return false;
-    }
-    d->text = value;
-    d->bars = symbol.bars;
-    d->symbolSize = symbol.size;
-    d->matrix = symbol.matrix;
-    d->humanText = o.showText && !symbol.matrix ? symbol.humanText : QString();
-    // The zoom gives one module this many pixels at 96 dpi; without one the code fills its box.
-    d->moduleWidth = o.zoom > 0 && symbol.size.width() > 0
-                         ? o.zoom * 25.4 / 96.0 * symbol.modules / symbol.size.width()
-                         : 0;
-    return true;
-}
-
-// A chart's source is an expression, or a text with bracketed expressions in it.
-QString LayoutEngine::sourceText(const ObjectPlan& o, const QString& source) {
-    ObjectPlan part;
-    part.name = o.name;
-    part.source = source;
-    const QString s = source.trimmed();
-    part.segments = s.contains(QLatin1Char('['))
-                        ? MemoTextScanner::scan(s)
-                        : QList<MemoSegment>{MemoSegment{true, s, QChar(), QString()}};
-    return memoText(part);
-}
-
-bool LayoutEngine::fillChart(const ObjectPlan& o, DrawItem* d) {
-    d->series.clear();
-    for (const ObjectPlan::Series& s : o.series) {
-        if (s.fixed) {
-            d->series.append({s.type, s.title, s.color, s.fixedPoints});
-            continue;
-        }
-        ReportDataset* ds = s.dataset;
-        // Where the dataset stands now, to put it back: a band may be walking it around this chart.
-        const bool wasEof = ds->eof();
-        int back = 0;
-        if (!wasEof)
-            while (back < MaxDatasetWalk && ds->prior())
-                ++back;
-        DrawItem::ChartSeries out;
-        out.type = s.type;
-        out.title = s.title;
-        out.color = s.color;
-        const int errorsBefore = int(m_errors.size());
-        for (ds->first(); !ds->eof() && !m_tooManyErrors; ds->next()) {
-            if (++m_chartPoints > MaxChartPointsPerRun) {
-                addWarning(QStringLiteral("报表中的图表共超过 %1 个数据点，其余的图表未画出。")
-                               .arg(MaxChartPointsPerRun));
-                break;
-            }
-            if (out.points.size() >= MaxChartPoints) {
-                addWarning(QStringLiteral("图表 %1 的数据超过 %2 个点，其余的未画出。")
-                               .arg(o.name)
-                               .arg(MaxChartPoints));
-                break;
-            }
-            const QString label = s.labelSource.trimmed().isEmpty() ? QString::number(out.points.size() + 1)
-                                                                    : sourceText(o, s.labelSource);
-            const QString valueText = sourceText(o, s.valueSource);
-            double value = 0;
-            if (!ValueFormatter::toNumber(QVariant(valueText), &value) || !std::isfinite(value)) {
-                if (!valueText.trimmed().isEmpty() && !m_refused.contains(o.name)) {
-                    m_refused.insert(o.name);
-                    addWarning(
-                        QStringLiteral("图表 %1 的数值“%2”不是数字，按 0 画出。").arg(o.name, valueText));
-                }
-                value = 0;
-            }
-            out.points.append({label, value});
-        }
-        ds->first();
-        if (wasEof) {
-            for (int guard = 0; !ds->eof() && guard < MaxDatasetWalk; ++guard)
-                ds->next();
-        } else {
-            for (int i = 0; i < back && !ds->eof(); ++i)
-                ds->next();
-        }
-        if (int(m_errors.size()) > errorsBefore || m_chartPoints > MaxChartPointsPerRun)
-            return false;
-        d->series.append(out);
-    }
-    return true;
 }
 
 bool LayoutEngine::passesFilter(BandPlan* band) {

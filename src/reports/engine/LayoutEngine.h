@@ -2,10 +2,12 @@
 
 #include "ExpressionContext.h"
 #include "ExpressionEvaluator.h"
+#include "LayoutNames.h"
 #include "MemoTextLayout.h"
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
+#include "SpecialObjects.h"
 #include "ValueCallback.h"
 
 #include <QDateTime>
@@ -81,15 +83,15 @@ private:
     QHash<QString, MemoMeasure> m_memoMeasures;
     MemoMeasurer m_measurer; // one-line texts, without their layout
     void checkFit(const ObjectPlan& object, const DrawItem& d);
+    static QString cutOffBox(const ObjectPlan& object, const DrawItem& printed, int page);
     QSet<QString> m_cutOff;                                  // memos already reported as cut off
     QSet<QString> m_tallBands;                               // bands already reported as taller than a page
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
     std::shared_ptr<const LaidOutMemo> m_lastMemo;
 
     struct Snapshot;
-    struct Resolution;
 
-    ReportDataset* findDataset(const QString& name) const;
+    QVariant systemValue(LayoutNames::System which) const;
 
     // Running
     void runPass();
@@ -116,20 +118,6 @@ private:
     QString memoText(const ObjectPlan& object);
     // The longest text one memo prints: a whole letter is a few thousand characters.
     static constexpr int MaxMemoText = 100000;
-    QImage linkedPicture(const ObjectPlan& object);
-    // Bar codes are encoded and charts collect their points as they are laid out; false when nothing prints.
-    bool fillBarcode(const ObjectPlan& object, DrawItem* d);
-    bool fillChart(const ObjectPlan& object, DrawItem* d);
-    bool fillSpecial(const ObjectPlan& object, DrawItem* d);
-    QString sourceText(const ObjectPlan& object, const QString& source);
-    // More points than a chart box can show apart; the rest of the dataset is left out.
-    static constexpr int MaxChartPoints = 5000;
-    static constexpr int MaxDatasetWalk = 1000000; // records stepped over to put a dataset back
-    // A chart repeated in a long list walks its dataset on every record; past this many points in a run the
-    // remaining charts are left out instead of keeping the clerk waiting.
-    static constexpr qint64 MaxChartPointsPerRun = 500000;
-    qint64 m_chartPoints = 0;
-    QSet<QString> m_refused;                       // bar codes and charts already reported as not printed
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);
     Snapshot snapshot() const;
@@ -143,16 +131,14 @@ private:
                   const QString& shown = QString());
 
     const ReportTemplate& m_template;
-    QHash<QString, ReportDataset*> m_datasets;
-    ValueCallback m_callback;
     Options m_options;
     ExpressionEvaluator m_evaluator;
+    LayoutNames m_names;
     QDateTime m_now;
 
     std::unique_ptr<ReportPlan> m_plan;
     std::unique_ptr<ScriptRunner> m_script; // null when the template has no script to run
-    QHash<QString, Resolution> m_resolutions;
-    QHash<QString, QImage> m_linkedPictures;
+    SpecialObjects m_special;
 
     // Run state
     QList<PreparedPage> m_pages;
@@ -171,7 +157,6 @@ private:
     int m_column = 0;
     double m_columnRowTop = 0;
     double m_columnRowHeight = 0;
-    int m_variableDepth = 0;
 
     QStringList m_errors;
     bool m_tooManyErrors = false;
