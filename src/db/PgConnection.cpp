@@ -566,7 +566,7 @@ bool PgConnection::copyIn(const QString& table, const QStringList& columns,
         sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
     const bool ended = PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent") == 1;
     bool ok = sent && ended;
-    DbError why = ok ? DbError() : connectionError();
+    DbError why = ok ? DbError() : refusalOf(m_conn);
     while (PGresult* result = PQgetResult(m_conn)) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
             ok = false;
