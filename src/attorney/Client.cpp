@@ -4,7 +4,8 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
-#include "core/RowWrites.h"
+#include "store/ClientAgents.h"
+#include "ui/Prompt.h"
 #include "ui/DataGrid.h"
 #include "ui/ListGrid.h"
 #include "ui/RibbonIcons.h"
@@ -160,10 +161,11 @@ void TFrmClient::D2Click() {
     RecordSet& rows = m_clientQuery->Query();
     if (rows.recordCount() == 0 || rows.currentRow() < 0)
         return;
-    const QString question = QStringLiteral("你真的要删除委托代理人:\"") + currentFields().name +
-                             QStringLiteral("\"吗？") + QChar(13) + QChar(13) +
-                             QStringLiteral("删除后将不能恢复此信息。");
-    AskDeleteCurrent(m_ctx.prompt, rows, question, QStringLiteral("委托代理人没有删除："), this);
+    if (!m_ctx.prompt.askYesNoDefaultNo(ClientAgents::deleteQuestion(currentFields().name), QStringLiteral("提示"),
+                                        this))
+        return;
+    if (const StoreResult removed = ClientAgents::remove(rows); !removed)
+        m_ctx.prompt.show({QStringLiteral("提示"), removed.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
 }
 
 bool ShowClient(AppContext& ctx, ClientMode mode, ClientAgentFields* picked, QWidget* parent) {

@@ -187,8 +187,46 @@ bool upgrade(Database& db, QString* error) {
             *error = QStringLiteral("数据库的结构版本（%1）比本程序（%2）新，请使用新版程序").arg(version).arg(kSchemaVersion);
         return false;
     }
-    // Migration steps go here, one per version, each in its own transaction:
-    // if (version < 2) { ... UPDATE SchemaVersion SET Version = 2 ... }
+    // One step per version, each in its own transaction.
+    if (version < 2) {
+        // A save never walks a whole account set: the next letter number is read from an index in the order
+        // of the numbers (longest first), and the question about a second letter for a project from one on
+        // the project's name as it is compared.
+        const auto has = [&db](const char* column) {
+            return !db.columnName(QStringLiteral("R_RefList"), QString::fromLatin1(column)).isEmpty();
+        };
+        const bool server = db.isServer();
+        // A file whose letters lack a column gets no index on it here; the checks of a restore name what it
+        // lacks, rather than this step failing on it.
+        QString step = server ? QStringLiteral("CREATE COLLATION IF NOT EXISTS \"binary\" FROM \"C\";") : QString();
+        if (has("ItemID") && has("RefNumber"))
+            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_NumberOrder\" ON \"R_RefList\" "
+                                            "(\"ItemID\", length(\"RefNumber\") DESC NULLS LAST, "
+                                            "\"RefNumber\" COLLATE \"binary\" DESC NULLS LAST);")
+                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_NumberOrder ON R_RefList "
+                                            "(ItemID, length(RefNumber), RefNumber);");
+        if (has("ItemID") && has("ProjectName"))
+            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_ProjectLower\" ON \"R_RefList\" "
+                                            "(\"ItemID\", lower(\"ProjectName\"));")
+                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_ProjectLower ON R_RefList "
+                                            "(ItemID, lower(ProjectName));");
+        DbError why;
+        const bool stepped = db.begin(&why) && (step.isEmpty() || db.execScript(step, &why)) &&
+                             db.exec(QStringLiteral("UPDATE SchemaVersion SET Version = 2"), {}, &why) &&
+                             db.commit(&why);
+        if (!stepped) {
+            db.rollback();
+            // On a server only the owner of the tables may add an index. Without it numbering is slower but
+            // right, so a clerk's seat works on; the owner's next start (or init) adds it.
+            if (!db.isServer()) {
+                if (error)
+                    *error = QStringLiteral("无法升级数据库结构：") + db.describe(why);
+                return false;
+            }
+            if (!why.engineText.isEmpty())
+                qWarning("Database schema step 2 not made: %s", qPrintable(why.engineText));
+        }
+    }
     return true;
 }
 

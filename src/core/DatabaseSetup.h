@@ -9,7 +9,7 @@ struct ServerSettings;
 // Making a new database file and bringing older ones up to the schema this program expects.
 namespace DatabaseSetup {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Creates an encrypted database at path from the schema and seed, with the seeded users' password set to
 // defaultPassword (stored as Argon2id). Never overwrites: an existing file is an error. Either the whole file

@@ -28,7 +28,6 @@ public slots:
     void BtnOKClick();
 
 private:
-    bool inputIsValid();
     void FormCreate();
     void FormShow();
 

@@ -4,6 +4,7 @@
 #include "support/FakeMainHost.h"
 #include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
+#include "core/DatabaseSetup.h"
 
 #include "admin/CompactCommand.h"
 #include "admin/DatabaseBackup.h"
@@ -357,7 +358,7 @@ void TestCompact::damagedDatabase() {
     QCOMPARE(env.scalar(QStringLiteral("Select Count(Distinct RefNumber) From R_RefList")).toInt(), letters);
     QCOMPARE(env.scalar(QStringLiteral("Select Count(*) From I_SysUser")).toInt(), 1);
     QCOMPARE(env.scalar(QStringLiteral("Select Count(*) From E_XMJL")).toInt(), 2);
-    QCOMPARE(env.scalar(QStringLiteral("Select Version From SchemaVersion")).toInt(), 1);
+    QCOMPARE(env.scalar(QStringLiteral("Select Version From SchemaVersion")).toInt(), DatabaseSetup::kSchemaVersion);
 }
 
 void TestCompact::bareRoutineRefusesDamage() {
