@@ -9,7 +9,7 @@
 #include "core/DbMessages.h"
 #include "core/EncPass.h"
 #include "admin/FileOps.h"
-#include "admin/UserRights.h"
+#include "core/Right.h"
 #include "db/Database.h"
 #include "reports/ReportPathRule.h"
 
@@ -487,7 +487,7 @@ bool keepAnAdministrator(Database& db, const QString& defaultPassword, Summary* 
     bool someoneHoldsAll = false;
     while (users && users.step() == Statement::Row) {
         names.insert(users.value(0).toString());
-        someoneHoldsAll = someoneHoldsAll || !UserRights::ticked(users.value(1).toString()).contains(false);
+        someoneHoldsAll = someoneHoldsAll || RightSet::fromText(users.value(1).toString()) == RightSet::all();
     }
     if (!users) {
         *error = db.describe(why);
@@ -505,7 +505,7 @@ bool keepAnAdministrator(Database& db, const QString& defaultPassword, Summary* 
         return false;
     }
     if (!db.exec(QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
-                 {name, hash, UserRights::textOf(QList<bool>(UserRights::kCount, true))}, error))
+                 {name, hash, RightSet::all().text()}, error))
         return false;
     ++summary->users;
     summary->leftBehind << QStringLiteral("导入的用户中没有人拥有全部权限，已添加用户“%1”（拥有全部权限，密码为初始密码），请登录后修改其密码并核对各用户的权限")
