@@ -343,7 +343,7 @@ void TestMainWindow::commandTableAsksTheListedRights() {
     QMap<QString, QString> table;
     for (const MainCommand& c : MainCommands::all())
         if (c.right)
-            table.insert(QString::fromUtf8(c.objectName), QString::fromUtf8(c.right));
+            table.insert(QString::fromUtf8(c.objectName), Rights::key(*c.right));
     QCOMPARE(table, listed);
 }
 
