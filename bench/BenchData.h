@@ -12,9 +12,6 @@ class Database;
 // length; every tenth letter blanked out, every seventh without amounts, every third won.
 bool fillLetters(Database& db, int itemId, int count, QString* error);
 
-// The same letters written for the server engine's dialect: the same columns, texts and gaps.
-bool fillServerLetters(Database& db, int itemId, int count, QString* error);
-
 // One account set (ItemID 1, 2010) of count such letters, in one transaction. False, with the reason on
 // standard error, when it could not be made.
 bool fillAccountSet(Database& db, int count);

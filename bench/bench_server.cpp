@@ -19,7 +19,7 @@
 // are made there too.
 #include "BenchData.h"
 #include "letters/AddEditRef.h"
-#include "core/BlankOutRule.h"
+#include "letters/BlankOutRule.h"
 #include "letters/RefListColumns.h"
 #include "support/PgTestServer.h"
 #include "support/TestEnv.h"
@@ -73,6 +73,35 @@ template <typename T> T* child(QObject* parent, const char* name) {
         std::exit(1);
     }
     return c;
+}
+
+// The letters of bench_grid (BenchData's fillLetters), written for the server's dialect: the same columns,
+// texts and gaps.
+bool fillServerLetters(Database& db, int itemId, int count, QString* error) {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO R_RefList (ItemID, RefNumber, ProjectName, BuildUnits, Introducer, IntUserCount, "
+        "IntContact, Auditing, Status, DateStart, DateEnd, BuildType, XMJL, JSFZR, SGR, ZJR, AQR, Affiche, "
+        "Supply, AppUnit, Transactor, TraTel, SignUpAddres, SignUpCost, ElseCost, CountCost, ISZhongbiao, "
+        "ZBCost, ArtName, A_Sex, A_age, A_Bumen, A_ZhiWu, A_DW, A_CardCode, A_Memo, Memo, BlankOut, "
+        "ArtPerson, ArtCardCode) "
+        "SELECT CAST(? AS BIGINT), lpad(CAST(x AS TEXT), 6, '0'), '某市第' || x || '中学教学楼及附属工程', "
+        "'某市教育局基建处' || (x % 97), '张三、李四', '2', '1390000' || (x % 10000), '王审批', '已报名', "
+        "CAST(CAST('2010-01-01' AS DATE) + x % 365 AS TEXT), "
+        "CAST(CAST('2010-01-31' AS DATE) + x % 365 AS TEXT), "
+        "'房建', '项目经理' || (x % 50), '技术' || (x % 40), '施工' || (x % 30), '质检' || (x % 20), "
+        "'安全' || (x % 10), '某市建设工程交易中心公告第' || x || '号', '某某招标代理有限公司', "
+        "'本公司第' || (x % 5) || '分公司', '主办人' || (x % 25), '0571-8800' || (x % 1000), "
+        "'某市建设大厦三楼', "
+        "CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 END, "
+        "CASE WHEN x % 7 = 0 THEN NULL ELSE (x % 100) * 0.5 END, "
+        "CASE WHEN x % 7 = 0 THEN NULL ELSE 200 + x % 300 + (x % 100) * 0.5 END, "
+        "CASE WHEN x % 3 = 0 THEN '中标' ELSE '未中标' END, "
+        "CASE WHEN x % 3 = 0 THEN 1000000 + x * 13.25 ELSE NULL END, '代理人' || (x % 60), '男', '35', "
+        "'经营部', '经理', '本公司', '33010219800101' || lpad(CAST(x % 10000 AS TEXT), 4, '0'), "
+        "'委托书备注', '备注第' || x || '条', CASE WHEN x % 10 = 0 THEN 1 ELSE 0 END, '法人', "
+        "'330102196001010000' "
+        "FROM generate_series(1, CAST(? AS INTEGER)) AS g(x)");
+    return db.exec(sql, {itemId, count}, error);
 }
 
 // ---------------------------------------------------------------------------------------------------------

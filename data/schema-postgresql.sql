@@ -9,8 +9,6 @@
 
 CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin');
 CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
--- The file engine's BINARY: characters compared by their code, whatever the database's locale.
-CREATE COLLATION IF NOT EXISTS "binary" FROM "C";
 
 CREATE DOMAIN datetext AS text;
 CREATE DOMAIN memotext AS text;
@@ -53,7 +51,7 @@ BEGIN
 END $$;
 
 CREATE TABLE "SchemaVersion" ("Version" bigint NOT NULL, rowid bigserial);
-INSERT INTO "SchemaVersion" ("Version") VALUES (2);
+INSERT INTO "SchemaVersion" ("Version") VALUES (1);
 
 CREATE SEQUENCE r_item_key;
 CREATE TABLE "R_Item" (
@@ -111,11 +109,6 @@ CREATE TABLE "R_RefList" (
 CREATE INDEX "IX_RefList_Item" ON "R_RefList" ("ItemID");
 CREATE INDEX "IX_RefList_Item_Date" ON "R_RefList" ("ItemID", "DateStart");
 CREATE INDEX "IX_RefList_Item_Project" ON "R_RefList" ("ItemID", "ProjectName");
--- The next number of a set: its numbers longest first, then by their characters (see store/NextNumber).
-CREATE INDEX "IX_RefList_Item_NumberOrder" ON "R_RefList"
-    ("ItemID", length("RefNumber") DESC NULLS LAST, "RefNumber" COLLATE "binary" DESC NULLS LAST);
--- The question about a second letter for a project compares names without Latin case.
-CREATE INDEX "IX_RefList_Item_ProjectLower" ON "R_RefList" ("ItemID", lower("ProjectName"));
 -- Two seats never hold the same number in one account set.
 CREATE UNIQUE INDEX "UX_RefList_Item_Number" ON "R_RefList" ("ItemID", "RefNumber")
     WHERE "RefNumber" IS NOT NULL AND "RefNumber" <> '';

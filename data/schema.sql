@@ -5,7 +5,7 @@
 -- The second word of DATE/MEMO/YESNO keeps SQLite's storage affinity right (text stays text: "0123" is not 123).
 
 CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);
-INSERT INTO SchemaVersion (Version) VALUES (2);
+INSERT INTO SchemaVersion (Version) VALUES (1);
 
 CREATE TABLE R_Item (
     ItemID   INTEGER PRIMARY KEY,
@@ -59,10 +59,6 @@ CREATE TABLE R_RefList (
 CREATE INDEX IX_RefList_Item ON R_RefList (ItemID);
 CREATE INDEX IX_RefList_Item_Date ON R_RefList (ItemID, DateStart);
 CREATE INDEX IX_RefList_Item_Project ON R_RefList (ItemID, ProjectName);
--- The next number of a set: its numbers longest first, then by their characters (see store/NextNumber).
-CREATE INDEX IX_RefList_Item_NumberOrder ON R_RefList (ItemID, length(RefNumber), RefNumber);
--- The question about a second letter for a project compares names without Latin case.
-CREATE INDEX IX_RefList_Item_ProjectLower ON R_RefList (ItemID, lower(ProjectName));
 
 CREATE TABLE R_Corp (
     CorpName     TEXT,

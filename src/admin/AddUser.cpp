@@ -1,11 +1,12 @@
 #include "AddUser.h"
 
 #include "PasswordEntry.h"
+#include "UserRights.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/PubModule.h"
-#include "db/RecordSet.h"
-#include "store/UserStore.h"
+#include "core/RowWrites.h"
+#include "db/Database.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_AddUser.h"
@@ -37,15 +38,31 @@ void TFrmAddUser::FormShow() {
 // The login looks a user up by the name without its end blanks and exactly otherwise, so a blank name could
 // never log in and a second user of the same name could never be told apart.
 bool TFrmAddUser::acceptName(const QString& name) {
-    const QString keeping =
-        m_mode == 2 ? m_userQuery.Query().fieldByName(QStringLiteral("Name")).asString() : QString();
-    const StoreResult fine = UserStore(m_ctx).checkName(name, keeping);
-    if (fine)
+    if (name.isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("用户名不能为空，请输入用户名。"), QStringLiteral("提示"), this);
+        ui->TxtUser->setFocus();
+        return false;
+    }
+    if (m_mode == 2 && name == m_userQuery.Query().fieldByName(QStringLiteral("Name")).asString())
         return true;
-    m_ctx.prompt.information(fine.reason(), QStringLiteral("提示"), this);
-    ui->TxtUser->setFocus();
-    ui->TxtUser->selectAll();
-    return false;
+    QString error;
+    bool ok = false;
+    const qint64 same = m_ctx.connection()
+                            .scalar(QStringLiteral("Select Count(*) From I_SysUser Where Name=?"), {name}, &error, &ok)
+                            .toLongLong();
+    if (!ok) {
+        m_ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("用户没有保存：") + error, Prompt::Critical,
+                           Prompt::Ok, Prompt::Ok, this});
+        return false;
+    }
+    if (same > 0) {
+        m_ctx.prompt.information(QStringLiteral("用户名“") + name + QStringLiteral("”已经存在，请换一个用户名。"),
+                                 QStringLiteral("提示"), this);
+        ui->TxtUser->setFocus();
+        ui->TxtUser->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void TFrmAddUser::BtnOkClick() {
@@ -55,12 +72,13 @@ void TFrmAddUser::BtnOkClick() {
     const QString name = TrimBlanks(ui->TxtUser->text());
     if (!acceptName(name))
         return;
-    UserStore store(m_ctx);
     RecordSet& rows = m_userQuery.Query();
-    if (const StoreResult done = m_mode == 1 ? store.add(rows, name, hash) : store.modify(rows, name, hash); !done) {
-        m_ctx.prompt.show({QStringLiteral("提示"), done.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    QList<RowField> fields = {{QStringLiteral("Name"), name}, {QStringLiteral("Pass"), hash}};
+    if (m_mode == 1)
+        fields.append({QStringLiteral("Pur"), UserRights::defaultText()});
+    if (!PostRow(m_ctx.prompt, rows, m_mode == 1 ? RowWrite::Append : RowWrite::Edit, fields,
+                 QStringLiteral("用户没有保存："), this))
         return;
-    }
     accept();
 }
 

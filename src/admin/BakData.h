@@ -31,5 +31,5 @@ private:
     std::function<void()> m_quit;
 };
 
-// The backup dialog, modal, for one use (the caller has checked Right::BackupRestore).
+// The backup dialog, modal, for one use (the caller has checked "P15").
 void ShowBakData(AppContext& ctx, QWidget* parent = nullptr);

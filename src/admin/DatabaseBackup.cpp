@@ -1,10 +1,8 @@
 #include "DatabaseBackup.h"
 
 #include "FileOps.h"
-#include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
 #include "db/Database.h"
-#include "db/ProtectedFiles.h"
 #include "db/RecordSet.h"
 #include "ui/Resources.h"
 
@@ -14,7 +12,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -73,6 +70,20 @@ std::filesystem::path nativePath(const QString& path) {
 bool sameFile(const QString& a, const QString& b) {
     std::error_code ec;
     return std::filesystem::equivalent(nativePath(a), nativePath(b), ec) && !ec;
+}
+
+// The name a backup would take is the live database, or a file the engine keeps beside it.
+bool isLiveDatabase(const QString& target, const QString& dbPath) {
+    if (sameFile(target, dbPath))
+        return true;
+    const QFileInfo t(target);
+    const QFileInfo d(dbPath);
+    if (!sameFile(t.absolutePath(), d.absolutePath()))
+        return false;
+    for (const char* companion : {"", "-journal", "-wal", "-shm", ".new"})
+        if (t.fileName().compare(d.fileName() + QLatin1String(companion), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 std::function<void(const QString&)>& stepObserver() {
@@ -179,11 +190,9 @@ QString preRestorePath(const QString& programFolder, const QDateTime& when) {
 bool backupTo(const QString& dbPath, const QByteArray& key, const QString& target,
               const OnlineBackup::Progress& progress, QString* error, const QString& reportFolder) {
     const QFileInfo where(target);
-    // The live database and the files beside it, by the rule every save dialog and command output follows.
-    ProtectedFiles live;
-    live.addFamily(dbPath, QStringLiteral("正在使用的数据库文件"));
-    if (const QString why = live.refusal(target, ProtectedFiles::Purpose::Backup); !why.isEmpty())
-        return fail(error, why);
+    if (isLiveDatabase(target, dbPath))
+        return fail(error, QStringLiteral("“%1”是正在使用的数据库文件，不能把备份保存到它上面，请另选文件名")
+                               .arg(QDir::toNativeSeparators(target)));
     if (!QDir().mkpath(where.absolutePath()))
         return fail(error, FileOps::describe(QStringLiteral("创建文件夹"), where.absolutePath(),
                                              QStringLiteral("没有写入权限")));
@@ -196,19 +205,24 @@ bool backupTo(const QString& dbPath, const QByteArray& key, const QString& targe
     if (!claim.claim(where.absolutePath(), QStringLiteral("~BK"), &why))
         return fail(error, why);
     const QString temp = claim.path();
-    // The copy takes at most the room of the database (and its templates).
-    if (const QString problem = FileOps::spaceProblem(where.absolutePath(), QFileInfo(dbPath).size() + (1LL << 20));
-        !problem.isEmpty())
-        return fail(error, problem);
-    if (!OnlineBackup::copy(dbPath, key, temp, progress, &why))
-        return fail(error, QStringLiteral("复制数据库失败：") + FileOps::orDiskFull(why, where.absolutePath()));
-    if (!reportFolder.isEmpty() && QFileInfo(reportFolder).isDir() && !storeTemplates(temp, key, reportFolder, &why))
-        return fail(error, FileOps::orDiskFull(why, where.absolutePath()));
-    OnlineBackup::Inspection found;
-    if (!OnlineBackup::inspect(temp, key, false, &found, &why) || !found.intact)
-        return fail(error, QStringLiteral("备份文件校验不通过：") + (found.opened ? damageText(found) : why));
-    if (!FileOps::replaceFile(temp, target, &why))
+    if (!OnlineBackup::copy(dbPath, key, temp, progress, &why)) {
+        QFile::remove(temp);
+        return fail(error, QStringLiteral("复制数据库失败：") + why);
+    }
+    if (!reportFolder.isEmpty() && QFileInfo(reportFolder).isDir() && !storeTemplates(temp, key, reportFolder, &why)) {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
         return fail(error, why);
+    }
+    OnlineBackup::Inspection found;
+    if (!OnlineBackup::inspect(temp, key, false, &found, &why) || !found.intact) {
+        QFile::remove(temp);
+        return fail(error, QStringLiteral("备份文件校验不通过：") + (found.opened ? damageText(found) : why));
+    }
+    if (!FileOps::replaceFile(temp, target, &why)) {
+        QFile::remove(temp);
+        return fail(error, why);
+    }
     return true;
 }
 
@@ -274,10 +288,6 @@ bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reaso
     return true;
 }
 
-bool keyOpens(const QString& path, const QByteArray& key) {
-    return QFileInfo(path).isFile() && OnlineBackup::keyFits(path, key);
-}
-
 int templateCount(const QString& path, const QByteArray& key) {
     Database db;
     QString why;
@@ -295,13 +305,13 @@ struct TemplateFile {
     QByteArray bytes;
 };
 
-// Reads the templates a backup file carries (names checked, sizes bounded), when wanted; the file is only
-// read. *refused tells why they cannot be brought back.
+// Takes the templates out of the incoming copy: read them (names checked, sizes bounded) and drop their table,
+// so the database that goes live is the program's own. *refused tells why they cannot be brought back.
 bool takeTemplates(const QString& incoming, const QByteArray& key, bool wanted, QList<TemplateFile>* files,
-                   QString* refused, QString* error) {
+                   QString* refused, QString* error, bool drop = true) {
     Database db;
     QString why;
-    if (!db.open(incoming, key, &why, Database::Access::ReadOnly))
+    if (!db.open(incoming, key, &why, drop ? Database::Access::ReadWrite : Database::Access::ReadOnly))
         return fail(error, why);
     if (!db.hasTable(TemplateTable))
         return true;
@@ -340,107 +350,50 @@ bool takeTemplates(const QString& incoming, const QByteArray& key, bool wanted, 
             }
         }
     }
+    if (drop && !db.exec(QStringLiteral("DROP TABLE ") + TemplateTable, {}, &why))
+        return fail(error, why);
     return true;
 }
 
-// A template written under a temporary name beside where it goes, waiting to take that name.
-struct StagedTemplate {
-    QString temp;
-    QString target;
-};
-
-// The folder of target made below root, one part at a time, each existing part checked to be a real folder
-// inside root before anything is made in it: a link that leads out is refused before a folder appears outside.
-bool makeFolderInside(const QString& root, const QString& relativeFolder, QString* folder) {
-    QString at = root;
-    if (!relativeFolder.isEmpty() && relativeFolder != QLatin1String(".")) {
-        for (const QString& part : relativeFolder.split(QLatin1Char('/'))) {
-            at = QDir(at).filePath(part);
-            const QFileInfo info(at);
-            if (info.isSymLink() || (info.exists() && !info.isDir()))
-                return false;
-            if (!info.exists() && !QDir().mkdir(at))
-                return false;
-        }
-    }
-    const QString real = QFileInfo(at).canonicalFilePath();
-    if (real != root && !real.startsWith(root + QLatin1Char('/')))
-        return false;
-    *folder = at;
-    return true;
-}
-
-// Writes each template into reportFolder under a temporary name beside its place, nothing outside the folder
-// whatever links its sub-folders hold. On the first one that cannot be written every one written is removed
-// and *problem says why.
-bool stageTemplates(const QList<TemplateFile>& files, const QString& reportFolder, QList<StagedTemplate>* staged,
-                    QString* problem) {
-    auto unstage = [staged] {
-        for (const StagedTemplate& s : std::as_const(*staged))
-            QFile::remove(s.temp);
-        staged->clear();
-    };
+// Writes the templates into reportFolder, each through a temporary name; nothing lands outside the folder,
+// whatever links its sub-folders hold.
+int putTemplates(const QList<TemplateFile>& files, const QString& reportFolder, QStringList* problems) {
+    int written = 0;
     if (!QDir().mkpath(reportFolder)) {
-        *problem = FileOps::describe(QStringLiteral("创建文件夹"), reportFolder, QStringLiteral("没有写入权限"));
-        return false;
+        *problems << FileOps::describe(QStringLiteral("创建文件夹"), reportFolder, QStringLiteral("没有写入权限"));
+        return 0;
     }
     const QString root = QFileInfo(reportFolder).canonicalFilePath();
-    // A name that is another one's folder could never be both: refused before anything is made.
-    QSet<QString> names;
-    for (const TemplateFile& f : files)
-        names.insert(f.name);
     for (const TemplateFile& f : files) {
-        for (qsizetype slash = f.name.indexOf(QLatin1Char('/')); slash > 0;
-             slash = f.name.indexOf(QLatin1Char('/'), slash + 1))
-            if (names.contains(f.name.left(slash))) {
-                *problem = QStringLiteral("“%1”既是报表模板又是文件夹").arg(f.name.left(slash));
-                return false;
-            }
-    }
-    for (const TemplateFile& f : files) {
-        const QString relativeFolder = QFileInfo(f.name).path();
-        QString folder;
-        if (root.isEmpty() || !makeFolderInside(root, relativeFolder, &folder)) {
-            unstage();
-            *problem = QStringLiteral("“%1”不在报表文件夹内").arg(f.name);
-            return false;
-        }
-        const QString target = QDir(folder).filePath(QFileInfo(f.name).fileName());
-        if (QFileInfo(target).isDir() || QFileInfo(target).isSymLink()) {
-            unstage();
-            *problem = QStringLiteral("“%1”在报表文件夹中已是文件夹或链接").arg(f.name);
-            return false;
+        const QString target = QDir(reportFolder).filePath(f.name);
+        const QString folder = QFileInfo(target).absolutePath();
+        QDir().mkpath(folder);
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty() || (real != root && !real.startsWith(root + QLatin1Char('/')))) {
+            *problems << QStringLiteral("“%1”不在报表文件夹内，没有恢复").arg(f.name);
+            continue;
         }
         const QString temp = FileOps::temporaryName(folder, QStringLiteral("~RP"));
         QFile out(temp);
+        QString why;
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(f.bytes) != f.bytes.size() ||
             !out.flush()) {
             out.close();
             QFile::remove(temp);
-            unstage();
-            *problem = FileOps::describe(QStringLiteral("写入文件"), target, FileOps::reasonOf(out, folder));
-            return false;
+            *problems << FileOps::describe(QStringLiteral("写入文件"), target, out.errorString());
+            continue;
         }
         out.close();
-        staged->append({temp, target});
+        if (!FileOps::replaceFile(temp, target, &why)) {
+            QFile::remove(temp);
+            *problems << why;
+            continue;
+        }
+        ++written;
     }
-    return true;
+    return written;
 }
 
-// Puts the staged templates in place; what cannot take its name is told in *problems.
-int placeTemplates(const QList<StagedTemplate>& staged, QStringList* problems) {
-    int placed = 0;
-    for (const StagedTemplate& s : staged) {
-        QString why;
-        if (FileOps::replaceFile(s.temp, s.target, &why)) {
-            ++placed;
-        } else {
-            QFile::remove(s.temp);
-            *problems << why;
-        }
-    }
-    return placed;
-}
 
 } // namespace
 
@@ -450,19 +403,16 @@ bool restoreTemplates(const QString& path, const QByteArray& key, const QString&
     QString refused;
     if (written)
         *written = 0;
-    if (!takeTemplates(path, key, true, &templates, &refused, error))
+    if (!takeTemplates(path, key, true, &templates, &refused, error, false))
         return false;
     QStringList problems;
-    QList<StagedTemplate> staged;
     if (!refused.isEmpty())
         problems << refused;
-    else if (QString problem; !stageTemplates(templates, reportFolder, &staged, &problem))
-        problems << problem;
-    else if (const int n = placeTemplates(staged, &problems); written)
+    else if (const int n = putTemplates(templates, reportFolder, &problems); written)
         *written = n;
     if (note)
         *note = problems.isEmpty() ? QString()
-                                   : QStringLiteral("报表模板没有恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
+                                   : QStringLiteral("报表模板没有全部恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
     return true;
 }
 
@@ -478,30 +428,6 @@ void protectFiles(const QString& programFolder) {
             FileOps::restrictToOwner(f.absoluteFilePath());
 }
 
-void cleanUpAfterCrash(const QString& programFolder, const QByteArray& key, bool programLockHeld) {
-    const QString dbPath = QDir(programFolder).filePath(QStringLiteral("Data/Data.mdb"));
-    const QString data = QFileInfo(dbPath).absolutePath();
-    if (QFileInfo(dbPath).isFile() && QFileInfo(data).isWritable())
-        Database::rollBackJournal(dbPath, key);
-    FileOps::removeLeftovers(data, QStringLiteral("~CP"));
-    FileOps::removeLeftovers(data, QStringLiteral("~RS"));
-    FileOps::removeLeftovers(backupFolder(programFolder), QStringLiteral("~BK"));
-    if (!programLockHeld)
-        return;
-    // Unclaimed files: written only by runs that hold the program's lock, so none is being written now.
-    for (const char* suffix : {".new", ".import", ".import.new"}) {
-        const QString left = dbPath + QLatin1String(suffix);
-        QFile::remove(left + QStringLiteral("-journal"));
-        if (QFileInfo(left).isFile() && !QFileInfo(left).isSymLink())
-            QFile::remove(left);
-    }
-    // Templates written under a temporary name by a restore that was killed: a backup's copy of the report
-    // folder may be writing its own right now without the lock, so only those an hour old go.
-    for (const QString& folder : {QDir(programFolder).filePath(QStringLiteral("Report")),
-                                  QDir(backupFolder(programFolder)).filePath(QStringLiteral("Report"))})
-        FileOps::removeLeftovers(folder, QStringLiteral("~RP"), true, 3600);
-}
-
 bool recoverAfterCrash(const QString& dbPath, const QByteArray& key) { return Database::rollBackJournal(dbPath, key); }
 
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
@@ -509,92 +435,51 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
     RestoreOutcome done;
     QString why;
     const QFileInfo keptInfo(preRestoreCopy);
-    const QString dataFolder = QFileInfo(dbPath).absolutePath();
-    const QByteArray sourceKey = options.sourceKey.isEmpty() ? key : options.sourceKey;
-    // What a killed restore left: its incoming copies beside the database and its half-made copy in the backup
+    // What a killed restore left: its incoming copy beside the database and its half-made copy in the backup
     // folder. The program's lock keeps a second restore from running meanwhile; a backup still running into
     // that folder keeps its file.
     const QString incoming = dbPath + QStringLiteral(".new");
     QFile::remove(incoming + QStringLiteral("-journal"));
     QFile::remove(incoming);
-    FileOps::removeLeftovers(dataFolder, QStringLiteral("~RS"));
     FileOps::removeLeftovers(keptInfo.absolutePath(), QStringLiteral("~BK"));
     if (sameFile(chosen, dbPath))
         return fail(error, QStringLiteral("所选文件就是正在使用的数据库"));
-    // The chosen file is copied twice (as it is, then row by row into a new file) and the current database
-    // once more: all of it must fit before anything is written.
-    const qint64 chosenSize = QFileInfo(chosen).size();
-    if (const QString problem =
-            FileOps::spaceProblem(dataFolder, 2 * chosenSize + QFileInfo(dbPath).size() + (4LL << 20));
-        !problem.isEmpty())
-        return fail(error, problem);
 
-    // The file is checked as the copy that is read from, so what passed the check is what is used; only a
-    // regular file is read, and no more of it than it held when it was opened.
-    FileOps::TemporaryClaim raw;
-    if (!raw.claim(dataFolder, QStringLiteral("~RS"), &why))
+    // The file is checked as the copy that will be put in place, so what passed the check is what is used.
+    if (!FileOps::copyFile(chosen, incoming, &why))
         return fail(error, why);
     auto dropIncoming = [&] {
         QFile::remove(incoming);
         QFile::remove(incoming + QStringLiteral("-journal"));
     };
-    if (!FileOps::copyRegularInto(chosen, raw.path(), &why)) {
-        dropIncoming();
-        return fail(error, why);
-    }
     // A backup of an older version of the program is brought up to this one's schema before it is checked.
     {
         OnlineBackup::Inspection found;
-        if (OnlineBackup::inspect(raw.path(), sourceKey, false, &found, &why) && found.intact &&
-            found.schemaVersion >= 0 && found.schemaVersion < DatabaseSetup::kSchemaVersion) {
+        if (OnlineBackup::inspect(incoming, key, false, &found, &why) && found.intact && found.schemaVersion >= 0 &&
+            found.schemaVersion < DatabaseSetup::kSchemaVersion) {
             Database older;
-            if (!older.open(raw.path(), sourceKey, &why) || !DatabaseSetup::upgrade(older, &why)) {
+            if (!older.open(incoming, key, &why) || !DatabaseSetup::upgrade(older, &why)) {
                 older.close();
                 dropIncoming();
                 return fail(error, QStringLiteral("无法把备份文件升级到本程序的结构：") + why);
             }
         }
     }
-    if (!checkRestoreFile(raw.path(), sourceKey, &why)) {
+    if (!checkRestoreFile(incoming, key, &why)) {
         dropIncoming();
         return fail(error, why);
     }
     QList<TemplateFile> templates;
     QString refused;
-    if (!takeTemplates(raw.path(), sourceKey, options.bringTemplates, &templates, &refused, &why)) {
+    if (!takeTemplates(incoming, key, options.bringTemplates, &templates, &refused, &why)) {
         dropIncoming();
         return fail(error, QStringLiteral("无法读取备份文件：") + why);
     }
-    // Templates asked for come back all together with the data, or the restore does not happen at all.
-    if (options.bringTemplates && !refused.isEmpty()) {
-        dropIncoming();
-        return fail(error, refused + QStringLiteral("，数据没有恢复（可以不恢复报表模板再试）"));
-    }
-    // What goes live is a new file of the program's own schema holding the backup's rows, in this
-    // installation's key: whatever else the backup carries (triggers, views, tables of its own) stays behind.
-    if (!OnlineBackup::rebuild(raw.path(), sourceKey, incoming, key, schemaScript(), &why)) {
-        dropIncoming();
-        return fail(error, QStringLiteral("无法读出备份文件中的数据：") + FileOps::orDiskFull(why, dataFolder));
-    }
-    if (!checkRestoreFile(incoming, key, &why)) {
-        dropIncoming();
-        return fail(error, why);
-    }
-    QList<StagedTemplate> staged;
-    if (options.bringTemplates && !stageTemplates(templates, options.reportFolder, &staged, &why)) {
-        dropIncoming();
-        return fail(error, QStringLiteral("报表模板无法恢复：") + why + QStringLiteral("，数据没有恢复"));
-    }
-    auto unstage = [&staged] {
-        for (const StagedTemplate& s : std::as_const(staged))
-            QFile::remove(s.temp);
-    };
 
     reached(QStringLiteral("checked"));
     const bool wasOpen = connection && connection->isOpen();
     auto giveUp = [&](const QString& reason) {
         dropIncoming();
-        unstage();
         if (wasOpen) {
             QString ignored;
             connection->open(dbPath, key, &ignored);
@@ -614,21 +499,30 @@ bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray&
     FileOps::TemporaryClaim claim;
     if (!claim.claim(keptInfo.absolutePath(), QStringLiteral("~BK"), &why))
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
-    if (!FileOps::copyInto(dbPath, claim.path(), &why))
-        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + FileOps::orDiskFull(why, keptInfo.absolutePath()));
-    done.keptAs = FileOps::unusedName(preRestoreCopy);
-    if (!FileOps::replaceFile(claim.path(), done.keptAs, &why))
+    if (!FileOps::copyInto(dbPath, claim.path(), &why)) {
+        QFile::remove(claim.path());
         return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
+    }
+    done.keptAs = FileOps::unusedName(preRestoreCopy);
+    if (!FileOps::replaceFile(claim.path(), done.keptAs, &why)) {
+        QFile::remove(claim.path());
+        return giveUp(QStringLiteral("恢复前无法备份当前数据库：") + why);
+    }
     reached(QStringLiteral("kept"));
     if (!FileOps::replaceFile(incoming, dbPath, &why))
         return giveUp(why); // the copy kept above is one more backup, not a part of the live database
     FileOps::restrictToOwner(dbPath);
     reached(QStringLiteral("replaced"));
 
-    QStringList problems;
-    done.templatesRestored = placeTemplates(staged, &problems);
-    if (!problems.isEmpty())
-        done.note = QStringLiteral("报表模板没有全部恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
+    if (options.bringTemplates) {
+        QStringList problems;
+        if (!refused.isEmpty())
+            problems << refused;
+        else
+            done.templatesRestored = putTemplates(templates, options.reportFolder, &problems);
+        if (!problems.isEmpty())
+            done.note = QStringLiteral("报表模板没有全部恢复：") + problems.mid(0, 5).join(QStringLiteral("；"));
+    }
     if (outcome)
         *outcome = done;
     return true;
@@ -655,14 +549,11 @@ QString RepairReport::describe() const {
         lines << QStringLiteral("数据库文件中有 %1 个数据页无法读取。").arg(rows.unreadablePages);
     if (rows.mayHaveLost())
         lines << QStringLiteral("修复后的记录少于原有记录（或无法确定是否完整），缺少的记录将无法找回。");
-    if (usersLost)
-        lines << QStringLiteral("修复后没有任何用户，谁都无法登录：替换后将重新建立系统管理员（密码为初始密码），"
-                                "请登录后立即修改密码并重新设置其他用户。");
     return lines.join(QLatin1Char('\n'));
 }
 
 CompactResult compact(const QString& dbPath, const QByteArray& key, const QString& backupDir,
-                      const ConfirmRepair& confirm, QString* error, const RepairOptions& options) {
+                      const ConfirmRepair& confirm, QString* error) {
     const QFileInfo db(dbPath);
     if (!db.isFile()) {
         fail(error, QStringLiteral("数据库文件不存在"));
@@ -677,11 +568,6 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     // What a killed compaction left in the folder goes first; the caller holds the program's lock, so no other
     // compaction is running.
     FileOps::removeLeftovers(db.absolutePath(), QStringLiteral("~CP"));
-    // The compacted copy takes at most the room of the file it is made from.
-    if (const QString problem = FileOps::spaceProblem(db.absolutePath(), db.size() + (4LL << 20)); !problem.isEmpty()) {
-        fail(error, problem);
-        return CompactResult::Failed;
-    }
     FileOps::TemporaryClaim claim;
     if (!claim.claim(db.absolutePath(), QStringLiteral("~CP"), &why)) {
         fail(error, why);
@@ -691,13 +577,9 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     bool exported = false;
     // The source is checked and, when intact, exported on one connection: its pages are read once for both.
     if (!OnlineBackup::inspectAndExport(dbPath, key, temp, true, &source, &exported, &why)) {
-        // A first page that does not decrypt looks to the engine like a wrong key: with consent to a repair,
-        // the pages behind it tell which it is.
-        if (source.opened || !confirm) {
-            fail(error, FileOps::orDiskFull(why, db.absolutePath()));
-            return CompactResult::Failed;
-        }
-        source.problems << why;
+        QFile::remove(temp);
+        fail(error, why);
+        return CompactResult::Failed;
     }
 
     if (source.intact) {
@@ -708,10 +590,12 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
         OnlineBackup::Inspection copy;
         if (!OnlineBackup::inspect(temp, key, true, &copy, &why) || !copy.intact ||
             copy.rowCounts != source.rowCounts) {
+            QFile::remove(temp);
             fail(error, QStringLiteral("压缩后的数据库校验不通过") + (why.isEmpty() ? QString() : QStringLiteral("：") + why));
             return CompactResult::Failed;
         }
         if (!FileOps::replaceFile(temp, dbPath, &why)) {
+            QFile::remove(temp);
             fail(error, why);
             return CompactResult::Failed;
         }
@@ -719,50 +603,39 @@ CompactResult compact(const QString& dbPath, const QByteArray& key, const QStrin
     }
 
     RepairReport report;
-    report.damage = source.opened ? damageText(source) : QStringLiteral("数据库文件的第一页已损坏（或密钥不正确）");
+    report.damage = damageText(source);
     report.details = damageDetails(source);
     if (!confirm) {
+        QFile::remove(temp);
         fail(error, report.damage);
         return CompactResult::Failed;
     }
-    QFile::remove(temp);
-    if (!OnlineBackup::salvage(dbPath, key, temp, schemaScript(), &report.rows, &why, options.spareSalt)) {
-        fail(error, report.damage + QStringLiteral("，也无法从中读出数据：") + FileOps::orDiskFull(why, db.absolutePath()));
+    if (!OnlineBackup::salvage(dbPath, key, temp, schemaScript(), &report.rows, &why)) {
+        fail(error, report.damage + QStringLiteral("，也无法从中读出数据：") + why);
         return CompactResult::Failed;
     }
-    // Nobody can log in to a database without users: the delivered administrator comes back, and the clerk
-    // is told so before agreeing.
-    report.usersLost = report.rows.after(QStringLiteral("I_SysUser")) == 0;
     OnlineBackup::Inspection rescued;
     if (!OnlineBackup::inspect(temp, key, false, &rescued, &why) || !rescued.intact) {
+        QFile::remove(temp);
         fail(error, report.damage + QStringLiteral("，读出的数据校验不通过"));
         return CompactResult::Failed;
     }
     // A rescue that kept every row needs no consent; one that lost rows, or cannot tell, does.
-    if ((report.rows.mayHaveLost() || report.usersLost) && !confirm(report)) {
+    if (report.rows.mayHaveLost() && !confirm(report)) {
+        QFile::remove(temp);
         fail(error, QStringLiteral("操作员没有同意替换损坏的数据库"));
         return CompactResult::Declined;
-    }
-    if (report.usersLost) {
-        Database rescuedDb;
-        bool added = false;
-        if (!rescuedDb.open(temp, key, &why) ||
-            !DatabaseSetup::restoreAdministrator(rescuedDb,
-                                                 options.adminPassword.isEmpty() ? AppSettings::defaultDefaultPassword()
-                                                                                 : options.adminPassword,
-                                                 &added, &why)) {
-            fail(error, QStringLiteral("无法重新建立系统管理员：") + why);
-            return CompactResult::Failed;
-        }
     }
     const QString kept = FileOps::unusedName(QDir(backupDir).filePath(
         QStringLiteral("损坏的数据库") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
         QStringLiteral(".bak")));
     if (!QDir().mkpath(backupDir) || !FileOps::copyFile(dbPath, kept, &why)) {
+        QFile::remove(temp);
         fail(error, QStringLiteral("无法保留损坏的数据库：") + why);
         return CompactResult::Failed;
     }
     if (!FileOps::replaceFile(temp, dbPath, &why)) {
+        QFile::remove(temp);
         fail(error, why);
         return CompactResult::Failed;
     }

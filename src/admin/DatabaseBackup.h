@@ -46,10 +46,6 @@ bool storeTemplates(const QString& path, const QByteArray& key, const QString& r
 bool restoreTemplates(const QString& path, const QByteArray& key, const QString& reportFolder, int* written,
                       QString* note, QString* error);
 
-// The key decrypts the file at path (a regular file): false for a backup of another installation, made with
-// its own key, and for a file that is no database at all.
-bool keyOpens(const QString& path, const QByteArray& key);
-
 // How many templates the backup file at path carries (0 for a backup without them, or a file that is none).
 int templateCount(const QString& path, const QByteArray& key);
 
@@ -67,7 +63,6 @@ bool checkRestoreFile(const QString& path, const QByteArray& key, QString* reaso
 struct RestoreOptions {
     QString reportFolder;        // where templates are brought back to
     bool bringTemplates = false; // the operator's choice; by default today's templates stay
-    QByteArray sourceKey;        // the key of a backup made by another installation; empty: the database's own
 };
 struct RestoreOutcome {
     QString keptAs;             // the copy of the database it replaced
@@ -75,18 +70,14 @@ struct RestoreOutcome {
     QString note;               // what went wrong with the templates, in words for the user
 };
 
-// Replaces the database at dbPath by the file chosen (a regular file, read only as far as it reached when
-// opened): copied beside the database (an older schema version brought up to this program's) and checked there
-// (checkRestoreFile, with options.sourceKey when given); then its rows are copied into Data.mdb.new, a new
-// file of the program's own schema in this installation's key, so that nothing the backup carries beyond its
-// rows (a trigger, a view, an index, a table of its own) ever reaches the live database. Templates asked for
-// are written under temporary names first: one that is refused or cannot be written refuses the whole restore.
+// Replaces the database at dbPath by the file chosen: copied to Data.mdb.new (an older schema version brought
+// up to this program's) and checked there (checkRestoreFile); the templates it carries are taken out of it.
 // Then connection (when given and open) is closed, a journal left by a crash is rolled back, the current
-// database is copied to a file of its own named preRestoreCopy (or preRestoreCopy-2 ... when that exists),
-// Data.mdb.new is renamed over the database and the templates take their names. On any failure the old
-// database stays (the connection is opened again on it) and nothing new is left behind except a finished copy
-// of the old database. On success the connection stays closed: the program restarts. What a killed restore
-// left (Data.mdb.new, the copies it was making) is removed first.
+// database is copied to a file of its own named preRestoreCopy (or preRestoreCopy-2 ... when that exists), and
+// Data.mdb.new is renamed over the database. Templates go into options.reportFolder only when asked for. On
+// any failure the old database stays (the connection is opened again on it) and nothing new is left behind
+// except a finished copy of the old database. On success the connection stays closed: the program restarts.
+// What a killed restore left (Data.mdb.new, the copy it was making) is removed first.
 bool restoreFrom(const QString& chosen, const QString& dbPath, const QByteArray& key, const QString& preRestoreCopy,
                  Database* connection, QString* error, const RestoreOptions& options = {},
                  RestoreOutcome* outcome = nullptr);
@@ -99,12 +90,6 @@ void setStepObserver(std::function<void(const QString& step)> observer);
 // and every backup in the Backup folder (copies made by older versions included).
 void protectFiles(const QString& programFolder);
 
-// What killed runs left in the program folder: a save's journal is rolled back into the database, and the
-// temporary files of backup, compaction, restore and import are removed, each only when no running operation
-// holds it (its claim, or alone being the program's lock: programLockHeld tells that this process holds it, so
-// that no other run of the program can be working; otherwise only claimed files are looked at).
-void cleanUpAfterCrash(const QString& programFolder, const QByteArray& key, bool programLockHeld);
-
 // Rolls back what a save killed midway left in the journal beside the database; true when none is left.
 bool recoverAfterCrash(const QString& dbPath, const QByteArray& key);
 
@@ -116,7 +101,6 @@ struct RepairReport {
     QString damage;           // what the engine's check found, in words for the operator
     QString details;          // the check's own lines, for whoever looks closer
     OnlineBackup::Salvage rows; // what could be read
-    bool usersLost = false;     // no user came back: the delivered administrator is made again
     QString describe() const; // in words for the operator: per table the rows before and after
 };
 using ConfirmRepair = std::function<bool(const RepairReport&)>;
@@ -127,15 +111,8 @@ using ConfirmRepair = std::function<bool(const RepairReport&)>;
 // reach are read from the file's pages), the damaged file is kept in backupDir and the rescued one takes its
 // place; when some table may have come back with fewer rows, only after confirm agrees to the report. Without
 // confirm a damaged database fails. The connection to dbPath must be closed by the caller. No temporary file survives.
-struct RepairOptions {
-    QString adminPassword; // the delivered administrator's password when no user survives (empty: the default)
-    QByteArray spareSalt;  // the salt the file had when last opened, for a file whose first page is damaged
-};
-// A file whose first page is damaged (the engine takes it for a wrong key) is rescued page by page when
-// confirm is given. A rescue left without any user gets the delivered administrator back (the report says so
-// before the clerk agrees).
 CompactResult compact(const QString& dbPath, const QByteArray& key, const QString& backupDir,
-                      const ConfirmRepair& confirm, QString* error, const RepairOptions& options = {});
+                      const ConfirmRepair& confirm, QString* error);
 
 } // namespace DatabaseBackup
 

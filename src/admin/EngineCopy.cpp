@@ -1,13 +1,11 @@
 #include "EngineCopy.h"
 
 #include "DatabaseBackup.h"
-#include "FileOps.h"
 
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
 #include "db/Database.h"
-#include "db/PgConnection.h"
 #include "db/RecordSet.h"
 
 #include <QDir>
@@ -88,8 +86,6 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
             *error = QStringLiteral("目标数据库中已有 %1 张介绍信，没有复制。确需替换时请加 --replace。").arg(held);
         return false;
     }
-    // Copying a large register takes longer than the window's statements may.
-    LongWork sourceLong(source), targetLong(target);
     // One snapshot of the source: on a server, letters saved meanwhile by other clerks are all in or all out.
     Transaction reading(source);
     if (source.isServer() &&
@@ -114,37 +110,14 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
         QStringList cols;
         for (const QString& c : target.columns(table))
             if (from.contains(c, Qt::CaseInsensitive))
-                cols << c;
+                cols << Database::quoteIdentifier(c);
         if (cols.isEmpty())
             continue;
-        QStringList quoted;
-        for (const QString& c : cols)
-            quoted << Database::quoteIdentifier(c);
         RecordSet rows(source);
-        if (!rows.open(QStringLiteral("Select %1 From %2 Order By rowid").arg(quoted.join(QLatin1Char(',')), table), {}, error))
+        if (!rows.open(QStringLiteral("Select %1 From %2 Order By rowid").arg(cols.join(QLatin1Char(',')), table), {}, error))
             return false;
-        if (target.isServer()) {
-            // A server takes the whole table in one COPY.
-            int r = 0;
-            DbError why;
-            if (!target.server()->copyIn(table, cols,
-                                         [&](QVariantList& values) {
-                                             if (r >= rows.recordCount())
-                                                 return false;
-                                             for (int c = 0; c < cols.size(); ++c)
-                                                 values << rows.value(r, c);
-                                             ++r;
-                                             return true;
-                                         },
-                                         &why)) {
-                if (error)
-                    *error = target.describe(why);
-                return false;
-            }
-            continue;
-        }
         const QString insert = QStringLiteral("Insert Into %1 (%2) Values (%3)")
-                                   .arg(table, quoted.join(QLatin1Char(',')),
+                                   .arg(table, cols.join(QLatin1Char(',')),
                                         QStringList(QList<QString>(cols.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
         for (int r = 0; r < rows.recordCount(); ++r) {
             QVariantList values;
@@ -197,8 +170,7 @@ bool backupServer(Database& server, const QByteArray& key, const QString& target
     return ok;
 }
 
-bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, const QString& preRestoreCopy,
-                   QString* keptAs, QString* error) {
+bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, QString* error) {
     // Other clerks would go on working on rows that are about to be replaced under them.
     RecordSet others(server);
     if (!others.open(QStringLiteral("Select usename, client_addr, client_hostname From pg_stat_activity "
@@ -217,21 +189,6 @@ bool restoreServer(const QString& chosen, const QByteArray& key, Database& serve
                          .arg(who.join(QStringLiteral("、")));
         return false;
     }
-    QString why;
-    if (!DatabaseBackup::checkRestoreFile(chosen, key, &why)) {
-        if (error)
-            *error = QStringLiteral("“%1”不能用来恢复：%2").arg(QDir::toNativeSeparators(chosen), why);
-        return false;
-    }
-    const QString kept = FileOps::unusedName(preRestoreCopy);
-    if (!QDir().mkpath(QFileInfo(kept).absolutePath()) || !backupServer(server, key, kept, &why)) {
-        if (error)
-            *error = QStringLiteral("没有能够先保存服务器上现有的数据（%1），没有恢复：%2")
-                         .arg(QDir::toNativeSeparators(kept), why);
-        return false;
-    }
-    if (keptAs)
-        *keptAs = kept;
     Database file;
     file.setDescriber(&DbMessages::describe);
     if (!file.open(chosen, key, error, Database::Access::ReadOnly))

@@ -1,16 +1,11 @@
 #include "FileOps.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStorageInfo>
-
-#include <algorithm>
-#include <cstring>
 
 #include <cerrno>
 #include <filesystem>
@@ -99,10 +94,6 @@ TemporaryClaim::~TemporaryClaim() {
     if (m_handle >= 0)
         ::close(m_handle);
 #endif
-    if (!m_path.isEmpty()) {
-        QFile::remove(m_path + QStringLiteral("-journal"));
-        QFile::remove(m_path);
-    }
 }
 
 bool TemporaryClaim::claim(const QString& folder, const QString& prefix, QString* error) {
@@ -135,25 +126,12 @@ bool TemporaryClaim::claim(const QString& folder, const QString& prefix, QString
     return false;
 }
 
-void removeLeftovers(const QString& folder, const QString& prefix, bool recursive, int minAgeSeconds) {
+void removeLeftovers(const QString& folder, const QString& prefix) {
     const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(prefix) +
                                   QStringLiteral("[0-9a-z]+\\.tmp(-journal)?$"));
-    QList<QFileInfo> found;
-    if (recursive) {
-        QDirIterator it(folder, {prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            found << it.fileInfo();
-        }
-    } else {
-        found = QDir(folder).entryInfoList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
-    }
-    const QDateTime settled = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
-    for (const QFileInfo& info : std::as_const(found)) {
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!ours.match(info.fileName()).hasMatch() || info.isSymLink() || !info.isFile())
-            continue;
-        if (minAgeSeconds > 0 && info.lastModified() > settled)
             continue;
         const QString path = info.absoluteFilePath();
         const QString owner = path.endsWith(QLatin1String("-journal")) ? path.chopped(8) : path;
@@ -187,56 +165,11 @@ bool replaceFile(const QString& from, const QString& to, QString* error) {
 
 namespace {
 
-// Opens from for reading; with regularOnly set only a regular file, whose size at that moment goes to *limit.
-bool openSource(QFile& in, const QString& from, bool regularOnly, qint64* limit, QString* error) {
-    *limit = -1;
-    if (regularOnly) {
-        const QString notRegular = QStringLiteral("“%1”不是普通文件，不能作为备份文件").arg(QDir::toNativeSeparators(from));
-#ifdef Q_OS_WIN
-        const QFileInfo info(from);
-        if (!info.isFile()) {
-            *error = notRegular;
-            return false;
-        }
-        *limit = info.size();
-#else
-        // Opened without waiting (a pipe would wait for a writer for ever) and looked at through the handle,
-        // so the file checked is the file read.
-        const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            *error = describe(QStringLiteral("读取文件"), from, QString::fromLocal8Bit(strerror(errno)));
-            return false;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            *error = notRegular;
-            return false;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        *limit = qint64(st.st_size);
-        if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            *error = describe(QStringLiteral("读取文件"), from, in.errorString());
-            return false;
-        }
-        return true;
-#endif
-    }
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = describe(QStringLiteral("读取文件"), from, in.errorString());
-        return false;
-    }
-    return true;
-}
-
-bool copyBytes(const QString& from, const QString& to, bool existing, QString* error, bool regularOnly = false) {
+bool copyBytes(const QString& from, const QString& to, bool existing, QString* error) {
     QFile in(from);
-    qint64 limit = -1;
-    QString opening;
-    if (!openSource(in, from, regularOnly, &limit, &opening)) {
+    if (!in.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = opening;
+            *error = describe(QStringLiteral("读取文件"), from, in.errorString());
         return false;
     }
     QFile out(to);
@@ -251,11 +184,8 @@ bool copyBytes(const QString& from, const QString& to, bool existing, QString* e
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     bool ok = true;
     QString why;
-    const QString folder = QFileInfo(to).absolutePath();
-    qint64 copied = 0;
     for (;;) {
-        const qint64 want = limit < 0 ? buffer.size() : std::min<qint64>(buffer.size(), limit - copied + 1);
-        const qint64 n = want == 0 ? 0 : in.read(buffer.data(), want);
+        const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             ok = false;
             why = describe(QStringLiteral("读取文件"), from, in.errorString());
@@ -263,26 +193,20 @@ bool copyBytes(const QString& from, const QString& to, bool existing, QString* e
         }
         if (n == 0)
             break;
-        copied += n;
-        if (limit >= 0 && copied > limit) {
-            ok = false;
-            why = QStringLiteral("“%1”在复制时被改动，请等它写完后再试").arg(QDir::toNativeSeparators(from));
-            break;
-        }
         if (out.write(buffer.constData(), n) != n) {
             ok = false;
-            why = describe(QStringLiteral("写入文件"), to, reasonOf(out, folder));
+            why = describe(QStringLiteral("写入文件"), to, out.errorString());
             break;
         }
     }
     if (ok && !syncToDisk(out)) {
         ok = false;
-        why = describe(QStringLiteral("写入文件"), to, reasonOf(out, folder));
+        why = describe(QStringLiteral("写入文件"), to, out.errorString());
     }
     out.close();
     if (ok && out.error() != QFileDevice::NoError) {
         ok = false;
-        why = describe(QStringLiteral("写入文件"), to, reasonOf(out, folder));
+        why = describe(QStringLiteral("写入文件"), to, out.errorString());
     }
     if (!ok) {
         if (existing)
@@ -300,34 +224,6 @@ bool copyBytes(const QString& from, const QString& to, bool existing, QString* e
 bool copyFile(const QString& from, const QString& to, QString* error) { return copyBytes(from, to, false, error); }
 
 bool copyInto(const QString& from, const QString& to, QString* error) { return copyBytes(from, to, true, error); }
-
-bool copyRegularInto(const QString& from, const QString& to, QString* error) {
-    return copyBytes(from, to, true, error, true);
-}
-
-QString spaceProblem(const QString& folder, qint64 needed) {
-    QStorageInfo disk(folder);
-    if (!disk.isValid())
-        return {};
-    const qint64 free = disk.bytesAvailable();
-    if (free < 0 || free >= needed)
-        return {};
-    auto mb = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
-    return QStringLiteral("磁盘空间不足：这一步需要约 %1 MB 的空闲空间，“%2”所在的磁盘只剩 %3 MB")
-        .arg(mb(needed), QDir::toNativeSeparators(folder), mb(free));
-}
-
-QString orDiskFull(const QString& why, const QString& folder) {
-    // A write that failed leaves the last blocks it found free: what is left is less than a few pages.
-    QStorageInfo disk(folder);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < (2LL << 20))
-        return QStringLiteral("磁盘空间不足（“%1”所在的磁盘已满）").arg(QDir::toNativeSeparators(folder));
-    return why;
-}
-
-QString reasonOf(const QFileDevice& file, const QString& folder) {
-    return orDiskFull(file.errorString(), folder);
-}
 
 bool copyFolderMerged(const QString& source, const QString& target, QString* error) {
     const QDir from(source);

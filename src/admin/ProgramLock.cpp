@@ -1,12 +1,10 @@
 #include "ProgramLock.h"
 
-#include "core/ProcessPlatform.h"
 #include "core/ProgramFolder.h"
 #include "ui/Prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSysInfo>
 
 namespace ProgramLock {
 
@@ -23,13 +21,6 @@ std::unique_ptr<QLockFile> acquire(const QString& programFolder, int waitMs, Out
         return lock;
     }
     *outcome = lock->error() == QLockFile::LockFailedError ? Outcome::HeldByOther : Outcome::Unavailable;
-    // A lock left by a process that died, in a folder that has become read-only, cannot be taken over: that
-    // is no other program running, and whoever opens the database next says what is really wrong.
-    qint64 pid = 0;
-    QString host, application;
-    if (*outcome == Outcome::HeldByOther && lock->getLockInfo(&pid, &host, &application) &&
-        (host.isEmpty() || host == QSysInfo::machineHostName()) && !ProcessExists(pid))
-        *outcome = Outcome::Unavailable;
     if (*outcome == Outcome::Unavailable)
         qWarning("No lock on %s: the folder cannot hold it", qPrintable(QDir::toNativeSeparators(lockPath(programFolder))));
     return lock;

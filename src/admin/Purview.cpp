@@ -1,9 +1,10 @@
 #include "Purview.h"
 
 #include "UserList.h"
+#include "UserRights.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
-#include "store/UserStore.h"
+#include "core/RowWrites.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
@@ -28,8 +29,8 @@ TFrmPurview::TFrmPurview(AppContext& ctx, QWidget* parent)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setGridSize(QSize((list->width() - 8) / 2, (list->height() - 8) / 8));
-    for (Right right : Rights::all()) {
-        auto* item = new QListWidgetItem(Rights::caption(right), list);
+    for (const QString& caption : UserRights::captions()) {
+        auto* item = new QListWidgetItem(caption, list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize((list->width() - 8) / 2, 18));
@@ -57,10 +58,10 @@ void TFrmPurview::FormCreate() {
     LoadUserRights();
 }
 
-RightSet TFrmPurview::checkedRights() const {
-    RightSet result;
-    for (int i = 0; i < ui->CkListBox->count() && i < Rights::kCount; ++i)
-        result.set(Rights::at(i), ui->CkListBox->item(i)->checkState() == Qt::Checked);
+QList<bool> TFrmPurview::checkedItems() const {
+    QList<bool> result;
+    for (int i = 0; i < ui->CkListBox->count(); ++i)
+        result << (ui->CkListBox->item(i)->checkState() == Qt::Checked);
     return result;
 }
 
@@ -74,9 +75,9 @@ void TFrmPurview::LoadUserRights() {
     const RecordSet& rows = m_userQuery->Query();
     if (!rows.isOpen() || rows.currentRow() < 0)
         return;
-    const RightSet held = RightSet::fromText(rows.fieldByName(QStringLiteral("Pur")).asString());
-    for (int i = 0; i < ui->CkListBox->count() && i < Rights::kCount; ++i)
-        ui->CkListBox->item(i)->setCheckState(held.has(Rights::at(i)) ? Qt::Checked : Qt::Unchecked);
+    const QList<bool> ticked = UserRights::ticked(rows.fieldByName(QStringLiteral("Pur")).asString());
+    for (int i = 0; i < ui->CkListBox->count() && i < ticked.size(); ++i)
+        ui->CkListBox->item(i)->setCheckState(ticked.at(i) ? Qt::Checked : Qt::Unchecked);
 }
 
 void TFrmPurview::BtnSelAllClick() { setAll(true); }
@@ -87,10 +88,19 @@ void TFrmPurview::BtnOKClick() {
     RecordSet& rows = m_userQuery->Query();
     if (!rows.isOpen() || rows.recordCount() == 0 || rows.currentRow() < 0)
         return;
-    if (const StoreResult done = UserStore(m_ctx).grant(rows, checkedRights()); !done) {
-        m_ctx.prompt.information(done.reason(), QStringLiteral("提示"), this);
+    const QString rights = UserRights::textOf(checkedItems());
+    // Taking user management away from its last holder would leave nobody able to give it back.
+    if (UserRights::grants(rows.fieldByName(QStringLiteral("Pur")).asString(), UserRights::managerKey()) &&
+        !UserRights::grants(rights, UserRights::managerKey()) && CountUserManagers(m_ctx.connection()) <= 1) {
+        m_ctx.prompt.information(QStringLiteral("“") + rows.fieldByName(QStringLiteral("Name")).asString() +
+                                     QStringLiteral("”是最后一个拥有“用户管理”权限的用户，不能取消这项权限。\r\r"
+                                                    "请先给其他用户授予“用户管理”权限。"),
+                                 QStringLiteral("提示"), this);
         return;
     }
+    if (!PostRow(m_ctx.prompt, rows, RowWrite::Edit, {{QStringLiteral("Pur"), rights}},
+                 QStringLiteral("权限没有保存："), this))
+        return;
     m_ctx.prompt.information(QStringLiteral("授权成功!"), QStringLiteral("提示"), this);
 }
 

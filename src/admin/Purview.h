@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Right.h"
-
 #include <QDialog>
 #include <QList>
 #include <memory>
@@ -26,8 +24,8 @@ public:
     TADOClass& UserQuery() const { return *m_userQuery; }
     DataGrid* grid() const;
     QListWidget* CkListBox() const;
-    // The rights ticked in the list, item i for Rights::at(i).
-    RightSet checkedRights() const;
+    // The ticks of the sixteen items, item i for key P(i + 1).
+    QList<bool> checkedItems() const;
 
     // Shows the focused user's stored rights (all clear when there is no user).
     void LoadUserRights();
@@ -47,5 +45,5 @@ private:
     std::unique_ptr<TADOClass> m_userQuery;
 };
 
-// The rights dialog, modal, for one use (the caller has checked Right::RightsManagement).
+// The rights dialog, modal, for one use (the caller has checked "P14").
 void ShowPurview(AppContext& ctx, QWidget* parent = nullptr);

@@ -26,5 +26,5 @@ private:
     std::unique_ptr<Ui::TFrmSetPass> ui;
 };
 
-// The password change, modal, for one use (the caller has checked Right::ChangePassword).
+// The password change, modal, for one use (the caller has checked "P12").
 void ShowSetPass(AppContext& ctx, QWidget* parent = nullptr);

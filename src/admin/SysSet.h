@@ -44,5 +44,5 @@ private:
     ColConfigModel* m_model = nullptr;
 };
 
-// The settings dialog, modal, for one use (the caller has checked Right::SystemSettings).
+// The settings dialog, modal, for one use (the caller has checked "P16").
 void ShowSysSet(AppContext& ctx, MainHost& host, QWidget* parent = nullptr);

@@ -3,11 +3,11 @@
 #include "AddUser.h"
 #include "Purview.h"
 #include "UserList.h"
+#include "UserRights.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "core/RowWrites.h"
 #include "db/Database.h"
-#include "db/RecordSet.h"
-#include "store/UserStore.h"
 #include "ui/DataGrid.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
@@ -74,13 +74,6 @@ void TFrmUserMg::A2Click() {
 void TFrmUserMg::M2Click() {
     if (!hasFocusedRow())
         return;
-    // Refused before the editor asks for anything: a user who holds more than the operator stays his own.
-    if (const StoreResult may = UserStore(m_ctx).mayModify(
-            m_userQuery->Query().fieldByName(QStringLiteral("Name")).asString());
-        !may) {
-        m_ctx.prompt.information(may.reason(), QStringLiteral("提示"), this);
-        return;
-    }
     ShowAddUser(m_ctx, *m_userQuery, 2, this);
 }
 
@@ -88,25 +81,25 @@ void TFrmUserMg::D2Click() {
     if (!hasFocusedRow())
         return;
     RecordSet& rows = m_userQuery->Query();
-    const QString name = rows.fieldByName(QStringLiteral("Name")).asString();
     // The table decides, not this list: the rights dialog or another window may have changed rows since.
-    UserStore store(m_ctx);
-    if (const StoreResult may = store.mayDelete(name); !may) {
-        m_ctx.prompt.information(may.reason(), QStringLiteral("提示"), this);
+    if (UserRights::grants(rows.fieldByName(QStringLiteral("Pur")).asString(), UserRights::managerKey()) &&
+        CountUserManagers(m_ctx.connection()) <= 1) {
+        m_ctx.prompt.information(QStringLiteral("“") + rows.fieldByName(QStringLiteral("Name")).asString() +
+                                     QStringLiteral("”是最后一个拥有“用户管理”权限的用户，不能删除。\r\r"
+                                                    "请先给其他用户授予“用户管理”权限。"),
+                                 QStringLiteral("提示"), this);
         return;
     }
-    const QString question = QStringLiteral("你真的要删除:\"") + name + QStringLiteral("\"用户吗？") + QChar(13) +
-                             QChar(13) + QStringLiteral("删除后将不能恢复此信息。");
-    if (!m_ctx.prompt.askYesNoDefaultNo(question, QStringLiteral("提示"), this))
-        return;
-    if (const StoreResult done = store.remove(rows); !done)
-        m_ctx.prompt.show({QStringLiteral("提示"), done.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    const QString question = QStringLiteral("你真的要删除:\"") + rows.fieldByName(QStringLiteral("Name")).asString() +
+                             QStringLiteral("\"用户吗？") + QChar(13) + QChar(13) +
+                             QStringLiteral("删除后将不能恢复此信息。");
+    AskDeleteCurrent(m_ctx.prompt, rows, question, QStringLiteral("用户没有删除："), this);
 }
 
 void TFrmUserMg::BtnPurClick() {
     // The rights dialog asks for its own right wherever it is opened from: P13 alone lets a user manage the
     // list of users, not hand himself every right.
-    if (!m_ctx.CheckRight(Right::RightsManagement, this))
+    if (!m_ctx.CheckRight(QStringLiteral("P14"), this))
         return;
     ShowPurview(m_ctx, this);
     // Rights stored there belong to rows shown here: the delete guard reads them from this list.

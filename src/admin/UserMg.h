@@ -31,7 +31,7 @@ public slots:
     // Deletes the focused user after the question. The last user who may manage users is kept: without one
     // nobody could ever add or repair a user again.
     void D2Click();
-    // The rights dialog, for an operator who holds 权限管理 (Right::RightsManagement) as well.
+    // The rights dialog, for an operator who holds "P14" (权限管理) as well.
     void BtnPurClick();
 
 private:
@@ -46,5 +46,5 @@ private:
     QMenu* m_popup = nullptr;
 };
 
-// The user list, modal, for one use (the caller has checked Right::UserManagement).
+// The user list, modal, for one use (the caller has checked "P13").
 void ShowUserMg(AppContext& ctx, QWidget* parent = nullptr);

@@ -5,7 +5,6 @@
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
-#include "core/ProcessPlatform.h"
 #include "core/ProgramFolder.h"
 #include "core/Splash.h"
 #include "core/Startup.h"
@@ -19,7 +18,6 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    DisableCoreDumps();
     QApplication app(argc, argv);
     Startup::setUpApplication(app);
 
@@ -36,11 +34,9 @@ int main(int argc, char* argv[]) {
     if (!programLock)
         return 0;
 
-    // The key and the data are the owner's alone, whatever the files were given before; what a killed save,
-    // backup, restore, compaction or import left goes now that no other run of the program can hold it.
+    // The key and the data are the owner's alone, whatever the files were given before.
     DatabaseBackup::protectFiles(folder);
     AppSettings settings(folder);
-    DatabaseBackup::cleanUpAfterCrash(folder, settings.databaseKey(), true);
     if (const QString problem = ReportSettings::apply(settings); !problem.isEmpty())
         prompt.information(problem);
     // An office's old Access database in Data/: offered for conversion before anything opens it.

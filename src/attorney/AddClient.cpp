@@ -5,9 +5,8 @@
 #include "core/DialogChrome.h"
 #include "core/PersonChecks.h"
 #include "core/PubModule.h"
+#include "core/RowWrites.h"
 #include "core/TextLimits.h"
-#include "store/ClientAgents.h"
-#include "ui/Prompt.h"
 #include "ui_AddClient.h"
 
 TFrmAddClient::TFrmAddClient(AppContext& ctx, TADOClass& clientQuery, int mode, QWidget* parent)
@@ -49,24 +48,28 @@ void TFrmAddClient::FormShow() {
 }
 
 void TFrmAddClient::BtnOKClick() {
-    const ClientAgents::Agent agent{ui->TxtAtrPerson->text(), ui->CBXA_Sex->currentText(), ui->TxtA_age->text(),
-                                    ui->TxtA_Bumen->text(),   ui->TxtA_ZhiWu->text(),      ui->TxtA_DW->text(),
-                                    ui->TxtCardCode->text()};
-    if (TrimBlanks(agent.name).isEmpty()) {
+    if (TrimBlanks(ui->TxtAtrPerson->text()).isEmpty()) {
         m_ctx.prompt.information(QStringLiteral("错误：姓名不能为空。请重新输入姓名？"), QStringLiteral("提示"),
                                  this);
         ui->TxtAtrPerson->setFocus();
         return;
     }
-    if (!AcceptPersonData(m_ctx.prompt, this, agent.cardId, agent.age))
+    if (!AcceptPersonData(m_ctx.prompt, this, ui->TxtCardCode->text(), ui->TxtA_age->text()))
         return;
+    RecordSet& rows = m_clientQuery.Query();
+    // Editing an empty data set has always added a row; that is what 修改 on an empty list does.
+    const bool adding = m_mode != 2 || rows.recordCount() == 0 || rows.currentRow() < 0;
     // A refused write keeps the typed texts in the fields; the list goes back to what the database holds.
-    const StoreResult saved =
-        ClientAgents::save(m_clientQuery.Query(), m_mode == 2 ? EditMode::Modify : EditMode::Add, agent);
-    if (!saved) {
-        m_ctx.prompt.show({QStringLiteral("提示"), saved.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    if (!PostRow(m_ctx.prompt, rows, adding ? RowWrite::Append : RowWrite::Edit,
+                 {{QStringLiteral("Name"), ui->TxtAtrPerson->text()},
+                  {QStringLiteral("Sex"), ui->CBXA_Sex->currentText()},
+                  {QStringLiteral("Age"), ui->TxtA_age->text()},
+                  {QStringLiteral("Branch"), ui->TxtA_Bumen->text()},
+                  {QStringLiteral("Duty"), ui->TxtA_ZhiWu->text()},
+                  {QStringLiteral("Company"), ui->TxtA_DW->text()},
+                  {QStringLiteral("CardID"), ui->TxtCardCode->text()}},
+                 QStringLiteral("委托代理人资料没有保存："), this))
         return;
-    }
     accept();
 }
 

@@ -4,8 +4,7 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
-#include "store/ClientAgents.h"
-#include "ui/Prompt.h"
+#include "core/RowWrites.h"
 #include "ui/DataGrid.h"
 #include "ui/ListGrid.h"
 #include "ui/RibbonIcons.h"
@@ -138,9 +137,9 @@ void TFrmClient::BtnOKClick() {
 }
 
 bool TFrmClient::mayMaintain() {
-    // Managing was reached through the ribbon's check of Right::Staff; picking is open to whoever edits a letter, so
+    // Managing was reached through the ribbon's check of "P5"; picking is open to whoever edits a letter, so
     // changing the register from there asks for the same right.
-    return m_mode == ClientMode::Manage || m_ctx.CheckRight(Right::Staff, this);
+    return m_mode == ClientMode::Manage || m_ctx.CheckRight(QStringLiteral("P5"), this);
 }
 
 void TFrmClient::A2Click() {
@@ -161,11 +160,10 @@ void TFrmClient::D2Click() {
     RecordSet& rows = m_clientQuery->Query();
     if (rows.recordCount() == 0 || rows.currentRow() < 0)
         return;
-    if (!m_ctx.prompt.askYesNoDefaultNo(ClientAgents::deleteQuestion(currentFields().name), QStringLiteral("提示"),
-                                        this))
-        return;
-    if (const StoreResult removed = ClientAgents::remove(rows); !removed)
-        m_ctx.prompt.show({QStringLiteral("提示"), removed.reason(), Prompt::Critical, Prompt::Ok, Prompt::Ok, this});
+    const QString question = QStringLiteral("你真的要删除委托代理人:\"") + currentFields().name +
+                             QStringLiteral("\"吗？") + QChar(13) + QChar(13) +
+                             QStringLiteral("删除后将不能恢复此信息。");
+    AskDeleteCurrent(m_ctx.prompt, rows, question, QStringLiteral("委托代理人没有删除："), this);
 }
 
 bool ShowClient(AppContext& ctx, ClientMode mode, ClientAgentFields* picked, QWidget* parent) {

@@ -16,7 +16,7 @@ struct ClientAgentFields {
     QString cardId;  // E_Client.CardID  -> TxtCardCode  (A_CardCode)
 };
 
-// Manage keeps the register (the caller has checked Right::Staff); Pick chooses an agent for the letter editor.
+// Manage keeps the register (the caller has checked "P5"); Pick chooses an agent for the letter editor.
 enum class ClientMode { Manage = 0, Pick = 1 };
 
 // The client-agent list, modal, for one use: true, with picked filled, when an agent was chosen.

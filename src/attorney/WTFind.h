@@ -5,7 +5,7 @@
 class AppContext;
 class TADOClass;
 
-// 委托书查找: the power-of-attorney search over the open account set.
+// 委托书介绍信: the power-of-attorney search over the open account set.
 class TFrmWTFind : public LetterSearchDialog {
     Q_OBJECT
 public:
@@ -14,5 +14,5 @@ public:
     static LetterSearchSetup setup();
 };
 
-// Shows the power-of-attorney search modally for one use; the caller has checked Right::AttorneyFind.
+// Shows the power-of-attorney search modally for one use; the caller has checked "P9".
 void ShowWTFind(AppContext& ctx, TADOClass& refListQuery, QWidget* parent = nullptr);

@@ -1,10 +1,6 @@
 #include "ExportCommand.h"
 
-#include "AccountChoice.h"
-#include "CliOperator.h"
-#include "CliOutput.h"
 #include "CliSession.h"
-#include "CommandParser.h"
 #include "core/ADOClass.h"
 #include "core/GridExport.h"
 #include "db/RecordSet.h"
@@ -19,14 +15,14 @@ int exportCommand(const QStringList& args) {
     auto err = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("把一个帐套的介绍信写入 Excel 工作簿。"));
-    const QCommandLineOption account(QStringLiteral("account"),
-                                     QStringLiteral("帐套：年度、年度/公司名称 或 ID:帐套号（check 列出全部帐套）。"),
-                                     QStringLiteral("ACCOUNT"));
+    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
+                                     QStringLiteral("ITEMID"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .xlsx 文件。"), QStringLiteral("FILE"));
     parser.addOptions({account, output});
-    CommandParser::process(parser, args, QStringLiteral("export"));
+    parser.addHelpOption();
+    parser.process(args);
     if (!parser.isSet(account) || !parser.isSet(output)) {
-        err(QStringLiteral("export 需要 --account ACCOUNT 和 --out FILE.xlsx"));
+        err(QStringLiteral("export 需要 --account ITEMID 和 --out FILE.xlsx"));
         return 2;
     }
     const QString target = parser.value(output);
@@ -34,26 +30,25 @@ int exportCommand(const QStringList& args) {
         err(QStringLiteral("--out 必须是 .xlsx 文件"));
         return 2;
     }
+    bool numeric = false;
+    const int itemId = parser.value(account).toInt(&numeric);
+    if (!numeric) {
+        err(QStringLiteral("--account 需要一个数字"));
+        return 2;
+    }
 
-    // The letters leave the program: only a user who may log in takes them, as from the window's list.
-    CliOperator::Operator who;
-    if (!CliOperator::identify(parser, QStringLiteral("export"), {}, &who))
-        return 1;
-    if (!outputAllowed(target))
-        return 1;
     CliSession session;
     if (!session.ok())
         return 1;
     AppContext& ctx = session.ctx();
-    ctx.SetOperator(who.name, who.rights.text());
-    AccountChoice::AccountSet set;
-    QString why;
-    if (!AccountChoice::find(ctx.connection(), parser.value(account), &set, &why)) {
-        err(why);
+    TADOClass item(ctx.connection(), ctx.prompt);
+    if (!item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {itemId}) ||
+        item.Query().recordCount() == 0) {
+        err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(itemId));
         return 1;
     }
     TADOClass letters(ctx.connection(), ctx.prompt);
-    if (!letters.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {set.itemId}))
+    if (!letters.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {itemId}))
         return 1;
     QList<GridColumn> shown;
     for (const GridColumn& c : RefListLayout::columns(RefListLayout::stored(ctx)))

@@ -1,8 +1,5 @@
 #include "ImportCommand.h"
 
-#include "CliOperator.h"
-#include "CommandParser.h"
-
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/AppSettings.h"
@@ -29,11 +26,11 @@ int importCommand(const QStringList& args) {
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("Replace a database that already holds letters (a checked copy is kept)."));
     parser.addOptions({dryRun, replace});
-    CliOperator::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("OLD_FOLDER_OR_MDB"), QStringLiteral("The old program folder or its .mdb."));
-    CommandParser::process(parser, args, QStringLiteral("import"));
-    if (parser.positionalArguments().size() != 1) {
-        say(stderr, QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]"));
+    parser.addHelpOption();
+    if (!parser.parse(args) || parser.positionalArguments().size() != 1) {
+        say(stderr, parser.errorText().isEmpty() ? QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]")
+                                                 : parser.errorText());
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -42,12 +39,6 @@ int importCommand(const QStringList& args) {
     }
     const QString folder = ProgramFolder::path();
     const AppSettings settings(folder);
-    // Bringing an old database in replaces the register, as a restore does; a folder without a database yet
-    // has nothing to guard, like init.
-    CliOperator::Operator who;
-    if (!parser.isSet(dryRun) && (settings.usesServer() || QFileInfo(ProgramFolder::databasePath(folder)).isFile()) &&
-        !CliOperator::identify(parser, QStringLiteral("import"), {Right::BackupRestore}, &who))
-        return 1;
     LegacyImport::Source source;
     QString error;
     if (!LegacyImport::locate(parser.positionalArguments().first(), &source, &error)) {

@@ -1,8 +1,5 @@
 #include "MigrateCommand.h"
 
-#include "CliOperator.h"
-#include "CommandParser.h"
-
 #include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
@@ -26,25 +23,19 @@ void say(std::FILE* to, const QString& text) { std::fprintf(to, "%s\n", qPrintab
 int migrateCommand(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "在 Data/Data.mdb 和 RAZConfig.ini 指定的数据库服务器之间复制登记簿，按各表行数和各帐套合计核对。"));
-    const QCommandLineOption to(QStringLiteral("to"),
-                                QStringLiteral("复制到哪里：postgresql（服务器）或 file（Data/Data.mdb）。"),
-                                QStringLiteral("ENGINE"));
-    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("目标中已有介绍信时也替换它。"));
+        "Copies the register between Data/Data.mdb and the database server RAZConfig.ini names."));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("postgresql or file."), QStringLiteral("ENGINE"));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Replace a target that already holds letters."));
     parser.addOption(to);
     parser.addOption(replace);
-    CommandParser::process(parser, args, QStringLiteral("migrate"));
+    parser.addHelpOption();
+    parser.process(args);
     const QString target = parser.value(to).trimmed().toLower();
     if (target != QLatin1String("postgresql") && target != QLatin1String("file")) {
         say(stderr, QStringLiteral("migrate needs --to postgresql or --to file"));
         return 2;
     }
-    // The register changes hands as in a restore; the operator is one of the register being copied.
-    CliOperator::Operator who;
-    if (!CliOperator::identify(parser, QStringLiteral("migrate"), {Right::BackupRestore}, &who,
-                               target == QLatin1String("postgresql") ? CliOperator::Source::File
-                                                                     : CliOperator::Source::Server))
-        return 1;
     const QString folder = ProgramFolder::path();
     const AppSettings settings(folder);
     const QString path = ProgramFolder::databasePath(folder);

@@ -1,26 +1,16 @@
 // intro-letters-cli: what an administrator or the build does without the window.
-#include "AccountChoice.h"
-#include "CliOperator.h"
-#include "CliOutput.h"
 #include "CliWords.h"
-#include "CommandParser.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
-#include "KeyFile.h"
 #include "MigrateCommand.h"
-#include "ServerCommands.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
 #include "core/DataCon.h"
-#include "core/ProcessPlatform.h"
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
-#include "db/Database.h"
-#include "legacy/LegacyImport.h"
-#include "legacy/ReaderProtocol.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSettings.h"
 #include "reports/engine/ReportEngine.h"
@@ -38,7 +28,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -54,7 +43,8 @@ int init(const QStringList& args) {
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("数据库已经存在时不提示，直接成功结束。"));
     parser.addOption(ifMissing);
-    CommandParser::process(parser, args, QStringLiteral("init"));
+    parser.addHelpOption();
+    parser.process(args);
 
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
@@ -84,10 +74,9 @@ int init(const QStringList& args) {
         err(QStringLiteral("%1 已经存在；init 从不覆盖数据库。").arg(QDir::toNativeSeparators(path)));
         return 1;
     }
-    AppSettings settings(folder);
+    const AppSettings settings(folder);
     QString error;
-    const QByteArray key = settings.keyForNewDatabase(path, &error);
-    if (key.isEmpty() || !DatabaseSetup::create(path, key, settings.defaultPassword(), &error)) {
+    if (!DatabaseSetup::create(path, settings.databaseKey(), settings.defaultPassword(), &error)) {
         err(error);
         return 1;
     }
@@ -101,16 +90,16 @@ int render(const QStringList& args) {
         "用程序的报表宿主运行一个报表模板，写出 PDF 或 PNG（每页一个文件）。\n"
         "不加 --account 时只校对版面：数据集为空，无法取值的名称作为警告列出。"));
     const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("报表模板文件（.fr3）。"), QStringLiteral("FILE"));
-    const QCommandLineOption account(QStringLiteral("account"),
-                                     QStringLiteral("帐套：年度、年度/公司名称 或 ID:帐套号（check 列出全部帐套）。"),
-                                     QStringLiteral("ACCOUNT"));
+    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
+                                     QStringLiteral("ITEMID"));
     const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("当前介绍信的编号（RefNumber）。"),
                                     QStringLiteral("REFNUMBER"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .pdf 或 .png 文件。"), QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("运行中有任何警告时以退出码 3 结束（输出文件照样写出）。"));
     parser.addOptions({templ, account, letter, output, strict});
-    CommandParser::process(parser, args, QStringLiteral("render"));
+    parser.addHelpOption();
+    parser.process(args);
     if (!parser.isSet(templ) || !parser.isSet(output)) {
         err(QStringLiteral("render 需要 --template FILE 和 --out FILE"));
         return 2;
@@ -125,13 +114,6 @@ int render(const QStringList& args) {
         err(QStringLiteral("--letter 需要同时给出 --account"));
         return 2;
     }
-    // A template alone is proofread by anyone; printing letters asks for the right the print menus ask for.
-    CliOperator::Operator who;
-    if (parser.isSet(account) &&
-        !CliOperator::identify(parser, QStringLiteral("render --account"), {Right::LetterPrint, Right::AttorneyPrint}, &who))
-        return 1;
-    if (!outputAllowed(target))
-        return 1;
     const QString templatePath = QFileInfo(parser.value(templ)).absoluteFilePath();
     if (!QFileInfo::exists(templatePath)) {
         err(QStringLiteral("找不到报表模板：%1").arg(templatePath));
@@ -146,25 +128,23 @@ int render(const QStringList& args) {
     Prompt prompt;
     prompt.setBackend(&console);
     TDataFrmCon data;
-    data.askServerPassword = nullptr; // nobody to ask: libpq's password file or PGPASSWORD
     if (!data.DataModuleCreate(folder, settings, prompt))
         return 1;
     AppContext ctx(data, prompt, settings, folder);
-    if (!who.name.isEmpty())
-        ctx.SetOperator(who.name, who.rights.text());
     Database& db = ctx.connection();
     TADOClass refList(db, prompt);
     ReportRunner runner(ctx, refList);
 
     if (parser.isSet(account)) {
-        AccountChoice::AccountSet set;
-        QString why;
-        if (!AccountChoice::find(db, parser.value(account), &set, &why)) {
-            err(why);
+        bool ok = false;
+        ctx.CurrentItemID = parser.value(account).toInt(&ok);
+        TADOClass item(db, prompt);
+        if (!ok || !item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {ctx.CurrentItemID}) ||
+            item.Query().recordCount() == 0) {
+            err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(parser.value(account)));
             return 1;
         }
-        ctx.CurrentItemID = set.itemId;
-        ctx.CurrentItemYear = set.year;
+        ctx.CurrentItemYear = int(item.Query().fieldByName(QStringLiteral("Year")).asInteger());
         if (!refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {ctx.CurrentItemID}))
             return 1;
         if (parser.isSet(letter) && !refList.Query().locate(QStringLiteral("RefNumber"), parser.value(letter))) {
@@ -213,13 +193,12 @@ int templateInfo(const QStringList& args) {
                                   QStringLiteral("OUT"));
     parser.addOption(save);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表模板文件（.fr3）。"));
-    CommandParser::process(parser, args, QStringLiteral("template"));
+    parser.addHelpOption();
+    parser.process(args);
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("template 需要一个 FILE"));
         return 2;
     }
-    if (parser.isSet(save) && !outputAllowed(parser.value(save)))
-        return 1;
     if (const QString problem = ReportSettings::apply(AppSettings(ProgramFolder::path())); !problem.isEmpty())
         err(CliWords::warning() + problem);
     reports::engine::ReportEngine engine;
@@ -261,14 +240,7 @@ struct AdminTarget {
 
 AdminTarget adminTarget() {
     const QString folder = ProgramFolder::path();
-    const AdminTarget t{folder, ProgramFolder::databasePath(folder), AppSettings(folder).databaseKey()};
-    // Like the program at its start: the key's file tightened, a crashed save rolled back (a read-only check
-    // could not), leftovers removed; the files of a running program are only touched when it is not running.
-    DatabaseBackup::protectFiles(folder);
-    ProgramLock::Outcome outcome;
-    const auto lock = ProgramLock::acquire(folder, 0, &outcome);
-    DatabaseBackup::cleanUpAfterCrash(folder, t.key, outcome != ProgramLock::Outcome::HeldByOther);
-    return t;
+    return {folder, ProgramFolder::databasePath(folder), AppSettings(folder).databaseKey()};
 }
 
 bool databaseThere(const AdminTarget& t) {
@@ -297,22 +269,13 @@ int backup(const QStringList& args) {
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("备份文件（默认 Backup/数据备份yyyy-MM-dd.bak）。"),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
-    CommandParser::process(parser, args, QStringLiteral("backup"));
+    parser.addHelpOption();
+    parser.process(args);
     const AdminTarget t = adminTarget();
-    // The same operator and right on either engine, before anything is read or written.
-    CliOperator::Operator who;
-    if (!CliOperator::identify(parser, QStringLiteral("backup"), {Right::BackupRestore}, &who))
-        return 1;
-    if (const AppSettings settings(t.folder); settings.usesServer())
-        return ServerCommands::backup(t.folder, settings,
-                                      parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
-                                                           : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate()));
     if (!databaseThere(t))
         return 1;
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
                                                 : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate());
-    if (!outputAllowed(target, ProtectedFiles::Purpose::Backup))
-        return 1;
     QString error;
     if (!DatabaseBackup::backupTo(t.database, t.key, target, {}, &error, QDir(t.folder).filePath(QStringLiteral("Report")))) {
         err(QStringLiteral("备份失败：") + error);
@@ -338,25 +301,13 @@ int restore(const QStringList& args) {
     const QCommandLineOption templates(QStringLiteral("templates"),
                                        QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
-    const QCommandLineOption keyFile(QStringLiteral("key-file"),
-                                     QStringLiteral("备份来自另一台电脑时，那台电脑的数据库密钥所在的文件"
-                                                    "（只有文件所有者可读写，权限 0600）。"),
-                                     QStringLiteral("FILE"));
-    parser.addOption(keyFile);
-    CommandParser::process(parser, args, QStringLiteral("restore"));
+    parser.addHelpOption();
+    parser.process(args);
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("restore 需要一个 FILE"));
         return 2;
     }
     const AdminTarget t = adminTarget();
-    // The same operator and right on either engine, before anything is read or written.
-    CliOperator::Operator who;
-    if (!CliOperator::identify(parser, QStringLiteral("restore"), {Right::BackupRestore}, &who))
-        return 1;
-    if (const AppSettings settings(t.folder); settings.usesServer())
-        return ServerCommands::restore(t.folder, settings,
-                                       QFileInfo(parser.positionalArguments().first()).absoluteFilePath(),
-                                       parser.isSet(templates));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "restore");
@@ -368,29 +319,16 @@ int restore(const QStringList& args) {
     DatabaseBackup::RestoreOptions options;
     options.reportFolder = QDir(t.folder).filePath(QStringLiteral("Report"));
     options.bringTemplates = parser.isSet(templates);
-    if (parser.isSet(keyFile)) {
-        if (!readKeyFile(parser.value(keyFile), &options.sourceKey, &error)) {
-            err(QStringLiteral("恢复失败：") + error);
-            return 1;
-        }
-    } else if (QFileInfo(chosen).isFile() && !DatabaseBackup::keyOpens(chosen, t.key)) {
-        err(QStringLiteral("恢复失败：备份文件不是用本机的数据库密钥加密的（或不是本系统的备份文件）；"
-                           "如果它来自另一台电脑，请用 --key-file 指定存有那台电脑数据库密钥的文件"));
-        return 1;
-    }
     DatabaseBackup::RestoreOutcome outcome;
     if (!DatabaseBackup::restoreFrom(chosen, t.database, t.key, kept, nullptr, &error, options, &outcome)) {
         err(QStringLiteral("恢复失败：") + error);
         return 1;
     }
-    AppSettings(t.folder).rememberSaltOf(t.database);
     out(QStringLiteral("已从 %1 恢复；被替换的数据库保存为 %2")
             .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(outcome.keptAs)));
     if (options.bringTemplates)
         out(QStringLiteral("已把 %1 个报表模板恢复到 Report/").arg(outcome.templatesRestored));
-    else if (const int carried = DatabaseBackup::templateCount(
-                 chosen, options.sourceKey.isEmpty() ? t.key : options.sourceKey);
-             carried > 0)
+    else if (const int carried = DatabaseBackup::templateCount(chosen, t.key); carried > 0)
         out(QStringLiteral("备份中带有 %1 个报表模板；Report/ 保留了现有的模板（加 --templates 可以恢复它们）")
                 .arg(carried));
     if (!outcome.note.isEmpty()) {
@@ -412,14 +350,9 @@ int compactCommand(const QStringList& args) {
                                         QStringLiteral("与 --repair 同用：即使有的表修复后行数变少（或无法清点），"
                                                        "也替换数据库。"));
     parser.addOption(acceptLoss);
-    CommandParser::process(parser, args, QStringLiteral("compact"));
+    parser.addHelpOption();
+    parser.process(args);
     const AdminTarget t = adminTarget();
-    // The same operator and right on either engine, before anything is read or written.
-    CliOperator::Operator who;
-    if (!CliOperator::identify(parser, QStringLiteral("compact"), {Right::BackupRestore}, &who))
-        return 1;
-    if (const AppSettings settings(t.folder); settings.usesServer())
-        return ServerCommands::compact(settings, parser.isSet(repair) || parser.isSet(acceptLoss));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "compact");
@@ -436,21 +369,15 @@ int compactCommand(const QStringList& args) {
             return parser.isSet(acceptLoss);
         };
     QString error;
-    const AppSettings settings(t.folder);
     const DatabaseBackup::CompactResult result =
-        DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error,
-                                {settings.defaultPassword(), settings.databaseSalt()});
+        DatabaseBackup::compact(t.database, t.key, DatabaseBackup::backupFolder(t.folder), confirm, &error);
     if (result != DatabaseBackup::CompactResult::Compacted && result != DatabaseBackup::CompactResult::Repaired) {
-        // A damaged first page reads like a wrong key: the repair may still tell them apart.
-        const bool repairable = error.startsWith(QStringLiteral("数据库文件已损坏")) ||
-                                error.contains(QStringLiteral("密钥不正确"));
         err(QStringLiteral("压缩失败：") + error +
-            (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !repairable
+            (parser.isSet(repair) || result != DatabaseBackup::CompactResult::Failed || !error.startsWith(QStringLiteral("数据库文件已损坏"))
                  ? QString()
                  : QStringLiteral("（参见 --repair）")));
         return 1;
     }
-    settings.rememberSaltOf(t.database);
     out(QStringLiteral("%1：%2 -> %3 字节")
             .arg(result == DatabaseBackup::CompactResult::Repaired ? QStringLiteral("已修复") : QStringLiteral("已压缩"))
             .arg(before)
@@ -460,14 +387,12 @@ int compactCommand(const QStringList& args) {
 
 int check(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数，最后列出各帐套及其帐套号。"));
+    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数。"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("数据库或备份文件（默认为数据库）。"),
                                  QStringLiteral("[FILE]"));
-    CommandParser::process(parser, args, QStringLiteral("check"));
+    parser.addHelpOption();
+    parser.process(args);
     const AdminTarget t = adminTarget();
-    // A file named is checked as a file (a backup, say) whatever engine the program uses.
-    if (const AppSettings settings(t.folder); settings.usesServer() && parser.positionalArguments().isEmpty())
-        return ServerCommands::check(settings);
     const QString path = parser.positionalArguments().isEmpty()
                              ? t.database
                              : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
@@ -490,14 +415,6 @@ int check(const QStringList& args) {
         err(QStringLiteral("检查失败：") + reason);
         return 1;
     }
-    // The sets with the names --account takes: the one place a clerk can learn a set's ItemID.
-    Database db;
-    QList<AccountChoice::AccountSet> sets;
-    if (!db.open(path, t.key, &reason, Database::Access::ReadOnly) || !AccountChoice::load(db, &sets, &reason)) {
-        err(QStringLiteral("检查失败：帐套读不出来：") + reason);
-        return 1;
-    }
-    out(AccountChoice::listing(sets));
     return 0;
 }
 
@@ -506,13 +423,6 @@ void usage() { err(CliWords::usage()); }
 } // namespace
 
 int main(int argc, char* argv[]) {
-    DisableCoreDumps();
-    // The importer's reader of an old Access file: a command of its own, never listed, that needs no
-    // window system and touches no program folder.
-    if (argc == 2 && std::strcmp(argv[1], ReaderProtocol::kCommand) == 0) {
-        QCoreApplication reader(argc, argv);
-        return LegacyImport::readerMain();
-    }
     // Reports lay out text with real fonts, so the CLI needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -554,18 +464,8 @@ int main(int argc, char* argv[]) {
         return check(args);
     if (command == QLatin1String("migrate"))
         return migrateCommand(args);
-    if (command == QLatin1String("import")) {
-        // An import builds the program folder's database file; with the register on a server that file is
-        // not the register, and a clerk would believe the letters were on the server.
-        if (AppSettings(ProgramFolder::path()).usesServer()) {
-            err(CliWords::error() + QStringLiteral("RAZConfig.ini 指定了数据库服务器，import 不能直接导入到服务器，"
-                                                   "本机的 Data/Data.mdb 也没有改动。请在单机设置（Engine=sqlcipher）"
-                                                   "的程序文件夹中导入，再用 intro-letters-cli migrate --to postgresql "
-                                                   "把资料复制到服务器。"));
-            return 1;
-        }
+    if (command == QLatin1String("import"))
         return importCommand(args);
-    }
     err(CliWords::error() + QStringLiteral("未知的命令“%1”。").arg(command));
     usage();
     return 2;

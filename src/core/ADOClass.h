@@ -25,17 +25,16 @@ public:
     QString GetSQL() const { return SQLText; }
     QVariantList GetParams() const { return m_params; }
 
-    // What Execute does with a statement: Search opens a result set (and runs nothing that is not a query),
-    // ExecSQL runs a command, Add, Mod and Del run an update (they differ only in what the caller means).
-    enum class Action { Search, ExecSQL, Add, Mod, Del };
-    // Runs sql the way action says. Returns whether it succeeded; the user has already been told when it did
-    // not.
-    bool Execute(const QString& sql, Action action, const QVariantList& params = {});
+    // Runs sql the way action names it: "Search" opens a result set (and runs nothing that is not a query),
+    // "ExecSQL" runs a command, "Add", "Mod" and "Del" run an update; anything else (compared
+    // case-sensitively) is refused with a message. Returns whether it succeeded; the user has already been
+    // told when it did not.
+    bool Execute(const QString& sql, const QString& action, const QVariantList& params = {});
     bool ExecQuery(const QString& sql, const QVariantList& params = {});
     bool ExecUpdate(const QString& sql, const QVariantList& params = {});
     bool ExecCommand(const QString& sql, const QVariantList& params = {});
 
-    // SetSQL followed by Execute(GetSQL(), Action::Search): the pattern of nearly every caller.
+    // SetSQL followed by Execute(GetSQL(), "Search"): the pattern of nearly every caller.
     bool Search(const QString& sql, const QVariantList& params = {});
     // Runs the kept statement again, for a list that must show rows changed elsewhere.
     bool Reload();
@@ -46,12 +45,6 @@ public:
     // result set are not touched.
     bool ForEachValue(const QString& sql, const QVariantList& params, const std::function<void(const QVariant&)>& row);
 
-    // From now on the rows of this helper's searches are read on a worker, through a connection of its own
-    // opened with key on what this helper's connection is connected to, while the window goes on painting
-    // (a list of a whole account set). A search inside an open transaction still reads through the helper's
-    // own connection, which alone sees what the transaction wrote.
-    void ReadAside(const QByteArray& key) { m_asideKey = key; m_aside = true; }
-
     // A const helper hands out its rows to read only: moving or editing them changes the helper.
     RecordSet& Query() { return *m_query; }
     const RecordSet& Query() const { return *m_query; }
@@ -61,7 +54,6 @@ public:
 
 private:
     bool run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText);
-    bool openAside(const QString& sql, const QVariantList& params, DbError* why);
     void report(const DbError& why, const QString& failureText);
 
     QString SQLText;
@@ -69,6 +61,4 @@ private:
     Database& m_connection;
     Prompt& m_prompt;
     std::unique_ptr<RecordSet> m_query;
-    QByteArray m_asideKey;
-    bool m_aside = false;
 };

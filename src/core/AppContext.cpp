@@ -1,17 +1,13 @@
 #include "AppContext.h"
 
 #include "DataCon.h"
-#include "ProgramFolder.h"
 #include "ui/Prompt.h"
 
 #include <QRegularExpression>
 
 AppContext::AppContext(TDataFrmCon& dataModule, Prompt& prompt_, AppSettings& settings_,
                        const QString& folder)
-    : DataFrmCon(dataModule), prompt(prompt_), settings(settings_), programFolder(folder) {
-    // Every save dialog of the session stays off the files the program lives on.
-    prompt.setProtectedFiles(ProgramFolder::protectedFiles(folder));
-}
+    : DataFrmCon(dataModule), prompt(prompt_), settings(settings_), programFolder(folder) {}
 
 Database& AppContext::connection() const { return DataFrmCon.ADOConData; }
 
@@ -31,8 +27,8 @@ QString AppContext::GetRight(const QString& key) const {
     return QStringLiteral("0");
 }
 
-bool AppContext::CheckRight(Right right, QWidget* parent) {
-    if (HasRight(right))
+bool AppContext::CheckRight(const QString& key, QWidget* parent) {
+    if (GetRight(key) == QLatin1String("1"))
         return true;
     prompt.information(QStringLiteral("当前操作员：“") + CurrentOperator + QStringLiteral("”  您没有操作此功能的权限?"),
                        QStringLiteral("提示"), parent);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Right.h"
-
 #include <QObject>
 #include <QStringList>
 
@@ -35,13 +33,9 @@ public:
     const QStringList& OperatorRights() const { return m_rights; }
     // "0" when no line is named key (names compare without case); else the value of the first such line.
     QString GetRight(const QString& key) const;
-    // True when the operator holds right; otherwise tells him, once, and returns false: the caller stops at
-    // once (`if (!ctx.CheckRight(Right::LetterEdit)) return;`).
-    bool CheckRight(Right right, QWidget* parent = nullptr);
-    // The same question without telling anyone.
-    bool HasRight(Right right) const { return GetRight(Rights::key(right)) == QLatin1String("1"); }
-    // Every right the operator holds now.
-    RightSet rights() const { return RightSet::fromText(m_rights.join(QLatin1Char('\n'))); }
+    // True when GetRight(key) is exactly "1"; otherwise tells the operator, once, and returns false: the
+    // caller stops at once (`if (!ctx.CheckRight("P1")) return;`).
+    bool CheckRight(const QString& key, QWidget* parent = nullptr);
 
     // A successful login: the operator and the rights change together and the main window is told.
     void SetOperator(const QString& name, const QString& rightsText);

@@ -2,10 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-
-#include <sodium.h>
 
 AppSettings::AppSettings(const QString& programFolder) : m_path(QDir(programFolder).filePath(fileName())) {}
 
@@ -19,84 +16,6 @@ QString AppSettings::value(const char* key, const QString& fallback) const {
 
 QByteArray AppSettings::databaseKey() const {
     return value("Database/Key", QString::fromUtf8(defaultDatabaseKey())).toUtf8();
-}
-
-bool AppSettings::hasOwnKey() const {
-    if (m_path.isEmpty())
-        return false;
-    QSettings ini(m_path, QSettings::IniFormat);
-    return ini.contains(QStringLiteral("Database/Key"));
-}
-
-QByteArray AppSettings::keyIn(const QString& path) {
-    QSettings ini(path, QSettings::IniFormat);
-    return ini.value(QStringLiteral("Database/Key")).toString().toUtf8();
-}
-
-QByteArray AppSettings::newDatabaseKey() {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        return {};
-    unsigned char bytes[48];
-    randombytes_buf(bytes, sizeof bytes);
-    const QByteArray key = "x'" + QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex() + "'";
-    sodium_memzero(bytes, sizeof bytes);
-    return key;
-}
-
-QByteArray AppSettings::keyForNewDatabase(const QString& databasePath, QString* error) {
-    if (hasOwnKey() || QFileInfo::exists(databasePath))
-        return databaseKey();
-    const QByteArray key = newDatabaseKey();
-    if (key.isEmpty() || !setValue("Database/Key", QString::fromLatin1(key)) || databaseKey() != key) {
-        if (error)
-            *error = QStringLiteral("无法把数据库密钥写入“%1”，数据库没有建立。").arg(QDir::toNativeSeparators(m_path));
-        return {};
-    }
-    return key;
-}
-
-QByteArray AppSettings::databaseSalt() const {
-    const QByteArray key = databaseKey();
-    // x'<64 hex digits of key><32 of salt>': the salt is part of the key.
-    if (key.size() == 99 && key.startsWith("x'") && key.endsWith('\''))
-        return QByteArray::fromHex(key.mid(66, 32));
-    const QByteArray salt = QByteArray::fromHex(value("Database/Salt", QString()).toLatin1());
-    return salt.size() == 16 ? salt : QByteArray();
-}
-
-bool AppSettings::rememberSaltOf(const QString& databasePath) const {
-    QFile file(databasePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray salt = file.read(16);
-    if (salt.size() != 16)
-        return false;
-    if (databaseSalt() == salt)
-        return true;
-    return setValue("Database/Salt", QString::fromLatin1(salt.toHex()));
-}
-
-bool AppSettings::protect() const {
-    return !m_path.isEmpty() && QFileInfo::exists(m_path) &&
-           QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-bool AppSettings::setValue(const char* key, const QString& value) const {
-    if (m_path.isEmpty())
-        return false;
-    // Made the owner's alone before the key goes in, so that it is never readable by others for a moment.
-    if (!QFileInfo::exists(m_path)) {
-        QFile made(m_path);
-        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-    }
-    protect();
-    QSettings ini(m_path, QSettings::IniFormat);
-    ini.setValue(QLatin1String(key), value);
-    ini.sync();
-    protect();
-    return ini.status() == QSettings::NoError;
 }
 
 QString AppSettings::defaultPassword() const { return value("Login/DefaultPassword", defaultDefaultPassword()); }
@@ -125,7 +44,14 @@ int AppSettings::legacyCodePage() const {
     return ok ? codePage : 0;
 }
 
-bool AppSettings::setBakData(int value) { return setValue("System/BakData", QString::number(value)); }
+bool AppSettings::setBakData(int value) {
+    QSettings ini(m_path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("System/BakData"), value);
+    ini.sync();
+    // The file holds the database key: whatever wrote it anew, only its owner reads it.
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return ini.status() == QSettings::NoError;
+}
 
 bool AppSettings::usesServer() const {
     const QString engine = value("Database/Engine", QStringLiteral("sqlcipher")).trimmed().toLower();
@@ -149,10 +75,5 @@ ServerSettings AppSettings::serverSettings() const {
     s.name = value("Database/Name", QStringLiteral("intro_letters")).trimmed();
     s.user = value("Database/User", QString()).trimmed();
     s.sslMode = value("Database/SslMode", QString()).trimmed();
-    // The certificate of the authority that signed the server's: a name relative to the program folder, so
-    // that a folder copied to another seat keeps working.
-    s.sslRootCert = value("Database/SslRootCert", QString()).trimmed();
-    if (!s.sslRootCert.isEmpty() && !m_path.isEmpty())
-        s.sslRootCert = QFileInfo(m_path).absoluteDir().absoluteFilePath(s.sslRootCert);
     return s;
 }

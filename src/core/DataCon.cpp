@@ -51,8 +51,7 @@ bool TDataFrmCon::openServer(const AppSettings& settings, Prompt& prompt) {
         }
         if (why.kind != DbError::Kind::ServerLogin || !askServerPassword)
             break;
-        // The first question needs no reason, unless a password the clerk never typed was refused.
-        reason = attempt == 0 && server.password.isEmpty() && why.field.isEmpty() ? QString() : DbMessages::describe(why);
+        reason = attempt == 0 && server.password.isEmpty() ? QString() : DbMessages::describe(why);
         const QString password = askServerPassword(server, reason);
         if (password.isEmpty())
             return false;
@@ -60,7 +59,9 @@ bool TDataFrmCon::openServer(const AppSettings& settings, Prompt& prompt) {
     }
     if (!why.engineText.isEmpty())
         qWarning("Database server not reached: %s", qPrintable(why.engineText));
-    const QString cause = DbMessages::describeConnect(why);
+    const QString cause = why.kind == DbError::Kind::NotOurs
+                              ? QStringLiteral("服务器上的数据库还没有建立本系统的数据表（请先运行 intro-letters-cli init）")
+                              : DbMessages::describe(why);
     prompt.show({QStringLiteral("提示"),
                  QStringLiteral("无法连接数据库服务器“%1”：%2。\n\n系统停止运行。").arg(server.display(), cause),
                  Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});
@@ -86,11 +87,8 @@ bool TDataFrmCon::DataModuleCreate(const QString& programFolder, const AppSettin
             qWarning("Database not opened: %s", qPrintable(why.engineText));
     } else {
         cause = readOnlyCause(ADOConData, path);
-        if (cause.isEmpty() && DatabaseSetup::upgrade(ADOConData, &cause)) {
-            // The salt of a file that opened, for the day its first page is damaged.
-            settings.rememberSaltOf(path);
+        if (cause.isEmpty() && DatabaseSetup::upgrade(ADOConData, &cause))
             return true;
-        }
     }
     ADOConData.close();
     if (why.kind == DbError::Kind::Damaged) {

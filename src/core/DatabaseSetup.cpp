@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
 
 namespace DatabaseSetup {
@@ -31,39 +30,6 @@ bool createFile(const QString& path, const QByteArray& key, const QString* defau
 
 bool create(const QString& path, const QByteArray& key, const QString& defaultPassword, QString* error) {
     return createFile(path, key, &defaultPassword, error);
-}
-
-bool restoreAdministrator(Database& db, const QString& defaultPassword, bool* added, QString* error) {
-    *added = false;
-    QString why;
-    bool ok = false;
-    const qint64 users = db.scalar(QStringLiteral("SELECT count(*) FROM I_SysUser"), {}, &why, &ok).toLongLong();
-    if (!ok) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    if (users > 0)
-        return true;
-    // The seed's own statement, so that the administrator comes back exactly as delivered.
-    const QRegularExpression statement(QStringLiteral("INSERT\\s+INTO\\s+I_SysUser\\b[^;]*;"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QString insert = statement.match(resourceText(QStringLiteral(":/data/seed.sql"))).captured(0);
-    const QString hash = HashPassword(defaultPassword);
-    if (insert.isEmpty() || hash.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("程序缺少数据库结构文件。");
-        return false;
-    }
-    Transaction t(db);
-    if (!t.begin(&why) || !db.execScript(insert, &why) ||
-        !db.exec(QStringLiteral("UPDATE I_SysUser SET Pass = ? WHERE Pass = ''"), {hash}, &why) || !t.commit(&why)) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    *added = true;
-    return true;
 }
 
 bool createWithoutPasswords(const QString& path, const QByteArray& key, QString* error) {
@@ -187,46 +153,8 @@ bool upgrade(Database& db, QString* error) {
             *error = QStringLiteral("数据库的结构版本（%1）比本程序（%2）新，请使用新版程序").arg(version).arg(kSchemaVersion);
         return false;
     }
-    // One step per version, each in its own transaction.
-    if (version < 2) {
-        // A save never walks a whole account set: the next letter number is read from an index in the order
-        // of the numbers (longest first), and the question about a second letter for a project from one on
-        // the project's name as it is compared.
-        const auto has = [&db](const char* column) {
-            return !db.columnName(QStringLiteral("R_RefList"), QString::fromLatin1(column)).isEmpty();
-        };
-        const bool server = db.isServer();
-        // A file whose letters lack a column gets no index on it here; the checks of a restore name what it
-        // lacks, rather than this step failing on it.
-        QString step = server ? QStringLiteral("CREATE COLLATION IF NOT EXISTS \"binary\" FROM \"C\";") : QString();
-        if (has("ItemID") && has("RefNumber"))
-            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_NumberOrder\" ON \"R_RefList\" "
-                                            "(\"ItemID\", length(\"RefNumber\") DESC NULLS LAST, "
-                                            "\"RefNumber\" COLLATE \"binary\" DESC NULLS LAST);")
-                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_NumberOrder ON R_RefList "
-                                            "(ItemID, length(RefNumber), RefNumber);");
-        if (has("ItemID") && has("ProjectName"))
-            step += server ? QStringLiteral("CREATE INDEX IF NOT EXISTS \"IX_RefList_Item_ProjectLower\" ON \"R_RefList\" "
-                                            "(\"ItemID\", lower(\"ProjectName\"));")
-                           : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RefList_Item_ProjectLower ON R_RefList "
-                                            "(ItemID, lower(ProjectName));");
-        DbError why;
-        const bool stepped = db.begin(&why) && (step.isEmpty() || db.execScript(step, &why)) &&
-                             db.exec(QStringLiteral("UPDATE SchemaVersion SET Version = 2"), {}, &why) &&
-                             db.commit(&why);
-        if (!stepped) {
-            db.rollback();
-            // On a server only the owner of the tables may add an index. Without it numbering is slower but
-            // right, so a clerk's seat works on; the owner's next start (or init) adds it.
-            if (!db.isServer()) {
-                if (error)
-                    *error = QStringLiteral("无法升级数据库结构：") + db.describe(why);
-                return false;
-            }
-            if (!why.engineText.isEmpty())
-                qWarning("Database schema step 2 not made: %s", qPrintable(why.engineText));
-        }
-    }
+    // Migration steps go here, one per version, each in its own transaction:
+    // if (version < 2) { ... UPDATE SchemaVersion SET Version = 2 ... }
     return true;
 }
 

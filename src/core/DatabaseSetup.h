@@ -9,7 +9,7 @@ struct ServerSettings;
 // Making a new database file and bringing older ones up to the schema this program expects.
 namespace DatabaseSetup {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 1;
 
 // Creates an encrypted database at path from the schema and seed, with the seeded users' password set to
 // defaultPassword (stored as Argon2id). Never overwrites: an existing file is an error. Either the whole file
@@ -24,11 +24,6 @@ bool createWithoutPasswords(const QString& path, const QByteArray& key, QString*
 // says that this was the reason.
 bool createOnServer(const ServerSettings& server, const QString& defaultPassword, QString* error,
                     bool* existed = nullptr);
-
-// Puts the delivered administrator (the seed's user, with every right) back, with defaultPassword, into a
-// database that has no user left, so that someone can still log in; a database with users is left alone.
-// *added tells whether it was needed.
-bool restoreAdministrator(Database& db, const QString& defaultPassword, bool* added, QString* error);
 
 // Runs the migration steps from the file's schema version up to kSchemaVersion. A file newer than the program
 // is refused.

@@ -2,7 +2,6 @@
 
 #include "AppSettings.h"
 #include "DatabaseSetup.h"
-#include "db/ProtectedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,26 +67,19 @@ bool copyFolderWhole(const QString& source, const QString& target, QString* erro
     return ok;
 }
 
-// The settings file of a new folder: a copy of the delivered one (or an empty one), with the key of the new
-// database written in when it was made here, readable by its owner alone before the key goes in.
-bool writeSettingsWhole(const QString& source, const QString& target, const QByteArray& newKey, QString* error) {
+bool copyFileWhole(const QString& source, const QString& target, QString* error) {
     const QString building = target + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(building);
-    bool ok = source.isEmpty() ? QFile(building).open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                               : QFile::copy(source, building);
-    // The delivered file is read-only; the user's copy is theirs to change, and nobody else's to read.
-    ok = ok && QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (ok && !newKey.isEmpty()) {
-        QSettings ini(building, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Database/Key"), QString::fromLatin1(newKey));
-        ini.sync();
-        ok = ini.status() == QSettings::NoError && AppSettings::keyIn(building) == newKey;
+    bool ok = QFile::copy(source, building);
+    if (ok) {
+        // The delivered file is read-only; the user's copy is theirs to change.
+        QFile(building).setPermissions(QFile(building).permissions() | QFile::WriteOwner | QFile::WriteUser);
+        ok = QFile::rename(building, target);
     }
-    ok = ok && QFile::rename(building, target);
     if (!ok) {
         QFile::remove(building);
-        *error = QStringLiteral("无法写入“%1”。").arg(QDir::toNativeSeparators(target));
+        *error = QStringLiteral("无法把“%1”复制到“%2”。")
+                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target));
     }
     return ok;
 }
@@ -114,14 +106,6 @@ QString path() {
 }
 
 QString databasePath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("Data/Data.mdb")); }
-
-ProtectedFiles protectedFiles(const QString& folder) {
-    ProtectedFiles files;
-    files.addFamily(databasePath(folder), QStringLiteral("正在使用的数据库文件"));
-    files.addFamily(QDir(folder).filePath(AppSettings::fileName()), QStringLiteral("程序的设置文件"));
-    files.addFolder(QDir(folder).filePath(QStringLiteral("Backup")), QStringLiteral("备份文件夹中的文件"), true);
-    return files;
-}
 
 QString deliveredPath() {
     const QDir dir(executableFolder() + QStringLiteral("/../share/") + kName);
@@ -165,36 +149,34 @@ Preparation prepare(const QString& folder, const QString& delivered) {
     if (!QFileInfo::exists(backup) && QDir().mkpath(backup))
         result.made << backup;
 
-    // The database is made with the password the folder will be read with and a key of this installation's
-    // own (unless the delivered settings name one); a database already there keeps the key it was made with.
+    // The database is made with the delivered settings, the key and password the folder will be read with.
     const AppSettings deliveredSettings(delivered);
     const QString database = databasePath(folder);
-    QByteArray newKey;
     if (!QFileInfo::exists(database)) {
-        newKey = deliveredSettings.hasOwnKey() ? QByteArray() : AppSettings::newDatabaseKey();
-        if (!deliveredSettings.hasOwnKey() && newKey.isEmpty()) {
-            result.ok = false;
-            result.error = QStringLiteral("无法生成数据库密钥。");
-            return result;
-        }
-        if (!DatabaseSetup::create(database, newKey.isEmpty() ? deliveredSettings.databaseKey() : newKey,
-                                   deliveredSettings.defaultPassword(), &error)) {
+        if (!DatabaseSetup::create(database, deliveredSettings.databaseKey(), deliveredSettings.defaultPassword(),
+                                   &error)) {
             result.ok = false;
             result.error = error;
             return result;
         }
         result.made << database;
     }
-    // Without a delivered file an empty one still marks the folder as made, every value at its default.
     const QString deliveredSettingsFile = from.filePath(AppSettings::fileName());
-    if (!writeSettingsWhole(QFileInfo::exists(deliveredSettingsFile) ? deliveredSettingsFile : QString(), settingsFile,
-                            newKey, &error)) {
-        // A database whose key was not kept can never be opened: it goes, and the next start makes both anew.
-        if (!newKey.isEmpty())
-            QFile::remove(database);
-        result.ok = false;
-        result.error = error;
-        return result;
+    if (QFileInfo::exists(deliveredSettingsFile)) {
+        if (!copyFileWhole(deliveredSettingsFile, settingsFile, &error)) {
+            result.ok = false;
+            result.error = error;
+            return result;
+        }
+    } else {
+        // Nothing to copy: an empty settings file still marks the folder as made, every value at its default.
+        QFile empty(settingsFile + QStringLiteral(".new"));
+        if (!empty.open(QIODevice::WriteOnly) || (empty.close(), !QFile::rename(empty.fileName(), settingsFile))) {
+            QFile::remove(empty.fileName());
+            result.ok = false;
+            result.error = QStringLiteral("无法写入“%1”。").arg(QDir::toNativeSeparators(settingsFile));
+            return result;
+        }
     }
     result.made << settingsFile;
     return result;

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class ProtectedFiles;
-
 // The folder the program works in, holding Data/, Report/, Backup/ and RAZConfig.ini. The first that applies:
 //  1. the folder named by the environment variable INTRO_LETTERS_HOME (tests, portable installs);
 //  2. the folder of the executable when it already is a program folder (RAZConfig.ini or Data/ beside it: a
@@ -18,10 +16,6 @@ namespace ProgramFolder {
 
 QString path();
 QString databasePath(const QString& folder);
-
-// What of folder no save dialog or command output may write: the database and the files beside it, the
-// settings file, and the backup folder (where only a backup may go).
-ProtectedFiles protectedFiles(const QString& folder);
 
 // The file of the system-wide or user setting, relative to each configuration folder.
 QString settingFileName();

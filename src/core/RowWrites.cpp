@@ -10,9 +10,17 @@ void tell(Prompt& prompt, const QString& text, QWidget* parent, Prompt::Icon ico
 
 bool PostRow(Prompt& prompt, RecordSet& rows, RowWrite how, const QList<RowField>& fields, const QString& failure,
              QWidget* parent, Prompt::Icon icon, QString* reason) {
-    QString why;
-    if (WriteRow(rows, how, fields, &why))
+    bool written = how == RowWrite::Append ? rows.append() : rows.edit();
+    for (const RowField& f : fields) {
+        if (!written)
+            break;
+        written = f.value.typeId() == QMetaType::QString ? rows.setText(f.column, f.value.toString())
+                                                         : rows.setValue(f.column, f.value);
+    }
+    if (written && rows.post())
         return true;
+    const QString why = rows.lastError();
+    rows.cancel();
     if (reason)
         *reason = why;
     if (!failure.isEmpty())

@@ -142,13 +142,6 @@ void writeUnjournaled(Database& c, const char* schema) {
 
 } // namespace
 
-bool keyFits(const QString& path, const QByteArray& key) {
-    Database c;
-    if (!c.openFile(path, key, Database::FileAccess::ReadOnly, 1000, nullptr))
-        return false;
-    return (c.run("SELECT count(*) FROM sqlite_master") & 0xff) != SQLITE_NOTADB;
-}
-
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error) {
     if (!isNewTarget(target, error))
@@ -391,16 +384,16 @@ bool inspectAndExport(const QString& source, const QByteArray& key, const QStrin
 
 namespace {
 
-// Copies the readable rows of the table from of src into table of dst, in rowid order. A read that meets damage is retried past the rowid
+// Copies the readable rows of one table, in rowid order. A read that meets damage is retried past the rowid
 // where it stopped, at growing distances, so the rows behind a damaged page are still reached when the tree
 // above them reads.
-qint64 copyRows(sqlite3* src, const QString& from, sqlite3* dst, const QString& table, const QStringList& columns,
-                bool* damaged, QString* error) {
+qint64 copyTable(sqlite3* src, sqlite3* dst, const QString& table, const QStringList& columns, bool* damaged,
+                 QString* error) {
     QStringList cols;
     for (const QString& c : columns)
         cols << quoted(c);
     const QString list = cols.join(QLatin1Char(','));
-    Statement read = prepared(src, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid").arg(list, quoted(from)));
+    Statement read = prepared(src, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid").arg(list, quoted(table)));
     QStringList marks;
     for (int i = 0; i <= columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -458,19 +451,12 @@ public:
     }
     // Adds to dst's table the rows its pages hold that the engine did not copy; copied rows are in already.
     // Returns the rows the table has now, -1 when the new file cannot be written.
-    // When the source's schema cannot be read (its first page is lost), the tables are the new file's, and
-    // where each one's rows lie is found from the pages themselves.
     qint64 addMissing(const QString& source, const QByteArray& key, sqlite3* src, sqlite3* dst, const QString& table,
                       const QStringList& columns, qint64 copied, QString* error) {
         if (!m_scanned) {
             m_scanned = true;
             QString why;
-            if (!PageSalvage::tablesOf(src, &m_tables, &why) || m_tables.isEmpty()) {
-                if (PageSalvage::tablesOf(dst, &m_tables, &why))
-                    for (PageSalvage::Table& t : m_tables)
-                        t.root = 0;
-            }
-            m_read = !m_tables.isEmpty() && PageSalvage::scan(source, key, m_tables, &m_scan, &why, m_spareSalt);
+            m_read = PageSalvage::tablesOf(src, &m_tables, &why) && PageSalvage::scan(source, key, m_tables, &m_scan, &why);
         }
         if (!m_read)
             return copied;
@@ -492,37 +478,13 @@ public:
         return rowids.size();
     }
     qint64 unreadable() const { return m_read ? m_scan.unreadable : 0; }
-    void setSpareSalt(const QByteArray& salt) { m_spareSalt = salt; }
-    bool pagesRead() const { return m_read; }
 
 private:
-    QByteArray m_spareSalt;
     bool m_scanned = false;
     bool m_read = false;
     QList<PageSalvage::Table> m_tables;
     PageSalvage::Scan m_scan;
 };
-
-// Begins a transaction on the new file dst, runs the schema script in it and empties the tables it made: the
-// schema's own rows (the version, the default layout) give way to what is copied in. *tables lists them.
-bool startFromSchema(Database& dst, const QString& schemaScript, QStringList* tables, QString* error) {
-    const QByteArray script = schemaScript.toUtf8();
-    bool listed = false;
-    if (dst.run("BEGIN") != SQLITE_OK ||
-        sqlite3_exec(dst.handle(), script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-        (*tables = userTables(dst.handle(), &listed), !listed) || tables->isEmpty()) {
-        if (error)
-            *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineWords());
-        return false;
-    }
-    for (const QString& table : std::as_const(*tables))
-        if (dst.run((QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData()) != SQLITE_OK) {
-            if (error)
-                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineWords());
-            return false;
-        }
-    return true;
-}
 
 } // namespace
 
@@ -543,7 +505,7 @@ bool Salvage::mayHaveLost() const {
 }
 
 bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
-             Salvage* result, QString* error, const QByteArray& spareSalt) {
+             Salvage* result, QString* error) {
     *result = Salvage();
     if (!isNewTarget(target, error))
         return false;
@@ -557,26 +519,33 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
             removeWithJournal(target);
             return false;
         }
+        const QByteArray script = schemaScript.toUtf8();
+        bool listed = false;
         QStringList tables;
-        if (startFromSchema(dst, schemaScript, &tables, error)) {
+        if (dst.run("BEGIN") != SQLITE_OK ||
+            sqlite3_exec(dst.handle(), script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            (tables = userTables(dst.handle(), &listed), !listed)) {
+            if (error)
+                *error = QStringLiteral("无法建立新数据库（%1）").arg(dst.engineWords());
+        } else {
             ok = true;
             PageRescue pages;
-            pages.setSpareSalt(spareSalt);
-            // A file whose schema does not read (its first page is damaged) is read page by page alone, with the
-            // program's own tables and columns.
-            const bool schemaLost = !provesReadable(src, nullptr);
             for (const QString& table : std::as_const(tables)) {
-                const QStringList have = schemaLost ? columnsOf(dst.handle(), table) : columnsOf(src.handle(), table);
+                // The schema's own rows (the version, the default layout) give way to what the file held.
+                if (sqlite3_exec(dst.handle(), (QStringLiteral("DELETE FROM ") + quoted(table)).toUtf8().constData(),
+                                 nullptr, nullptr, nullptr) != SQLITE_OK) {
+                    ok = false;
+                    break;
+                }
+                const QStringList have = columnsOf(src.handle(), table);
                 QStringList common;
                 for (const QString& c : columnsOf(dst.handle(), table))
                     if (have.contains(c, Qt::CaseInsensitive))
                         common << c;
-                bool damaged = schemaLost;
+                bool damaged = false;
                 QString why;
-                const qint64 counted = schemaLost ? -1 : pages.count(src.handle(), table);
-                qint64 n = common.isEmpty() || schemaLost
-                               ? 0
-                               : copyRows(src.handle(), table, dst.handle(), table, common, &damaged, &why);
+                const qint64 counted = pages.count(src.handle(), table);
+                qint64 n = common.isEmpty() ? 0 : copyTable(src.handle(), dst.handle(), table, common, &damaged, &why);
                 if (n >= 0 && damaged)
                     n = pages.addMissing(source, key, src.handle(), dst.handle(), table, common, n, &why);
                 if (n < 0) {
@@ -591,12 +560,6 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
                 result->before.insert(table, counted >= 0 ? counted : pages.rowsHeld(table));
             }
             result->unreadablePages = pages.unreadable();
-            // Not one page decrypted with the key: no damage explains that, the key is not the file's.
-            if (ok && schemaLost && !pages.pagesRead()) {
-                ok = false;
-                if (error)
-                    *error = QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
-            }
             if (ok && dst.run("COMMIT") != SQLITE_OK) {
                 ok = false;
                 if (error)
@@ -605,72 +568,6 @@ bool salvage(const QString& source, const QByteArray& key, const QString& target
             if (!ok)
                 dst.run("ROLLBACK");
         }
-    }
-    if (!ok)
-        removeWithJournal(target);
-    return ok;
-}
-
-bool rebuild(const QString& source, const QByteArray& sourceKey, const QString& target, const QByteArray& targetKey,
-             const QString& schemaScript, QString* error) {
-    if (!isNewTarget(target, error) || !isCandidate(source, error))
-        return false;
-    bool ok = false;
-    {
-        Database src;
-        if (!src.openFile(source, sourceKey, Database::FileAccess::ReadOnly, kBusyWaitMs, error) ||
-            !provesReadable(src, error))
-            return false;
-        Database dst;
-        if (!dst.openFile(target, targetKey, Database::FileAccess::Create, kBusyWaitMs, error)) {
-            removeWithJournal(target);
-            return false;
-        }
-        writeUnjournaled(dst, "main");
-        QStringList tables;
-        if (startFromSchema(dst, schemaScript, &tables, error)) {
-            ok = true;
-            bool listed = false;
-            const QStringList present = userTables(src.handle(), &listed);
-            for (const QString& table : std::as_const(tables)) {
-                // The source's table of that name, whatever its spelling; a table it lacks stays empty.
-                QString from;
-                for (const QString& t : present)
-                    if (t.compare(table, Qt::CaseInsensitive) == 0)
-                        from = t;
-                if (from.isEmpty())
-                    continue;
-                const QStringList have = columnsOf(src.handle(), from);
-                QStringList common;
-                for (const QString& c : columnsOf(dst.handle(), table))
-                    if (have.contains(c, Qt::CaseInsensitive))
-                        common << c;
-                if (common.isEmpty())
-                    continue;
-                bool damaged = false;
-                QString why;
-                const qint64 n = copyRows(src.handle(), from, dst.handle(), table, common, &damaged, &why);
-                if (n < 0 || damaged) {
-                    ok = false;
-                    if (error)
-                        *error = n < 0 ? QStringLiteral("写入新数据库失败（%1）").arg(why)
-                                       : QStringLiteral("数据表“%1”无法完整读出").arg(table);
-                    break;
-                }
-            }
-            if (ok && dst.run("COMMIT") != SQLITE_OK) {
-                ok = false;
-                if (error)
-                    *error = QStringLiteral("写入新数据库失败（%1）").arg(dst.engineWords());
-            }
-            if (!ok)
-                dst.run("ROLLBACK");
-        }
-    }
-    if (ok && !syncToDisk(target)) {
-        ok = false;
-        if (error)
-            *error = QStringLiteral("无法把新数据库写入磁盘");
     }
     if (!ok)
         removeWithJournal(target);

@@ -23,11 +23,6 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 bool copy(const QString& source, const QByteArray& key, const QString& target, const Progress& progress,
           QString* error);
 
-// The key decrypts the first page of the file at path: the file is a database of that key, whatever damage
-// its other pages may have (an empty file counts as one). False for another key and for a file that is no
-// database at all, which cannot be told apart.
-bool keyFits(const QString& path, const QByteArray& key);
-
 // What a file proved to be when opened with the key and checked.
 struct Inspection {
     bool opened = false;     // the key opens it: page one decrypts and the schema reads
@@ -72,18 +67,8 @@ struct Salvage {
     bool mayHaveLost() const;
 };
 // Creates target (new file, same key) from schemaScript, empties its tables, and copies into it every row of
-// source that can still be read, table by table, stepping over damaged parts. A source whose first page (its
-// schema and the salt of its key) is damaged is read page by page, with the salt the key carries or spareSalt.
-// On failure target is removed.
+// source that can still be read, table by table, stepping over damaged parts. On failure target is removed.
 bool salvage(const QString& source, const QByteArray& key, const QString& target, const QString& schemaScript,
-             Salvage* result, QString* error, const QByteArray& spareSalt = {});
-
-// Creates target (a new file, encrypted with targetKey) from schemaScript and copies into it every row that
-// source (read with sourceKey) holds in the tables the script creates, by rowid, each column by its name;
-// columns the source lacks keep the script's defaults. Nothing else of source comes along: neither its own
-// tables nor any trigger, view or index it carries, so the file that results holds the program's schema and
-// nothing that runs. Any row that cannot be read or written fails the whole copy; on failure target is removed.
-bool rebuild(const QString& source, const QByteArray& sourceKey, const QString& target, const QByteArray& targetKey,
-             const QString& schemaScript, QString* error);
+             Salvage* result, QString* error);
 
 } // namespace OnlineBackup

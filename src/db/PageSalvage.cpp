@@ -9,7 +9,6 @@
 #include <QBitArray>
 #include <QFile>
 #include <QSet>
-#include <QVariant>
 
 #include <algorithm>
 #include <array>
@@ -39,14 +38,6 @@ const std::array<CipherSettings, 2> kSettings{{
 }};
 
 int roundToBlock(int n) { return (n + 15) / 16 * 16; }
-
-// The salt a raw key x'<64 hex digits of key><32 of salt>' names; empty for any other key.
-QByteArray saltOfKey(const QByteArray& key) {
-    if (key.size() != 99 || !key.startsWith("x'") || !key.endsWith('\''))
-        return {};
-    const QByteArray salt = QByteArray::fromHex(key.mid(66, 32));
-    return salt.size() == kSaltSize ? salt : QByteArray();
-}
 
 quint32 get4(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 quint16 get2(const uchar* p) { return quint16(p[0] << 8 | p[1]); }
@@ -90,35 +81,25 @@ public:
         OPENSSL_cleanse(m_hmacKey, sizeof m_hmacKey);
     }
 
-    // The salt is the file's first bytes; when they are damaged, the one the key carries or the one kept
-    // (spareSalt) still opens the other pages.
-    bool open(const QString& path, const QByteArray& key, const QByteArray& spareSalt, QString* error) {
+    bool open(const QString& path, const QByteArray& key, QString* error) {
         m_file.setFileName(path);
         if (!m_file.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("文件无法读取");
             return false;
         }
-        const QByteArray fileSalt = m_file.read(kSaltSize);
-        if (fileSalt.size() != kSaltSize) {
+        QByteArray salt = m_file.read(kSaltSize);
+        if (salt.size() != kSaltSize) {
             *error = QStringLiteral("文件太短，不是数据库");
             return false;
         }
-        QList<QByteArray> salts{fileSalt};
-        if (const QByteArray own = saltOfKey(key); !own.isEmpty() && own != fileSalt)
-            salts << own;
-        if (spareSalt.size() == kSaltSize && !salts.contains(spareSalt))
-            salts << spareSalt;
-        for (const QByteArray& salt : std::as_const(salts)) {
-            for (const CipherSettings& s : kSettings) {
-                if (!derive(s, key, salt))
-                    continue;
-                m_pageCount = quint32(std::min<qint64>(m_file.size() / m_pageSize, kMaxPages));
-                // The settings are right when a page's check code says so; the first pages may be the damaged
-                // ones, and a few hundred pages in a row all damaged is no longer a damaged file but a wrong key.
-                for (quint32 pgno = 1; pgno <= std::min<quint32>(m_pageCount, 256); ++pgno)
-                    if (read(pgno) == State::Intact)
-                        return true;
-            }
+        for (const CipherSettings& s : kSettings) {
+            if (!derive(s, key, salt))
+                continue;
+            m_pageCount = quint32(std::min<qint64>(m_file.size() / m_pageSize, kMaxPages));
+            // The settings are right when a page's check code says so; the first pages may be the damaged ones.
+            for (quint32 pgno = 1; pgno <= std::min<quint32>(m_pageCount, 64); ++pgno)
+                if (read(pgno) == State::Intact)
+                    return true;
         }
         *error = QStringLiteral("数据库密钥不正确，或文件不是本系统的数据库");
         return false;
@@ -179,11 +160,9 @@ private:
         m_hmacSize = s.hmacSize;
         m_reserve = roundToBlock(kIvSize + s.hmacSize);
         m_digest = s.digest();
-        // A key given as x'<64 hex digits>' (and 32 more of salt) is the raw key itself; anything else is a
-        // passphrase.
-        const QByteArray hex = (key.size() == 67 || key.size() == 99) && key.startsWith("x'") && key.endsWith('\'')
-                                   ? key.mid(2, 64)
-                                   : QByteArray();
+        // A key given as x'<64 hex digits>' is the raw key itself; anything else is a passphrase.
+        const QByteArray hex = key.size() == 67 && key.startsWith("x'") && key.endsWith('\'') ? key.mid(2, 64)
+                                                                                              : QByteArray();
         if (!hex.isEmpty() && QByteArray::fromHex(hex).size() == kKeySize) {
             memcpy(m_key, QByteArray::fromHex(hex).constData(), kKeySize);
         } else if (!PKCS5_PBKDF2_HMAC(key.constData(), int(key.size()),
@@ -243,12 +222,7 @@ public:
         QList<quint32> pending{root};
         while (!pending.isEmpty()) {
             const quint32 pgno = pending.takeLast();
-            // A tree that leads past the end of the file (cut short) has lost that page.
-            if (pgno > m_pages.pageCount() && pgno <= kMaxPages) {
-                ++*unreadable;
-                continue;
-            }
-            if (pgno < 1 || m_used.testBit(int(pgno)))
+            if (pgno < 1 || pgno > m_pages.pageCount() || m_used.testBit(int(pgno)))
                 continue;
             const Pages::State state = m_pages.read(pgno);
             // A tree that leads to a page of zeros has lost that page as surely as one that fails its check.
@@ -418,65 +392,6 @@ Table schemaTable() {
     return t;
 }
 
-// The values of a record that are integers or texts (others come back invalid); empty when it does not parse.
-QVariantList recordValues(const QByteArray& record) {
-    QList<qint64> types;
-    if (!recordTypes(record, &types))
-        return {};
-    const auto* base = reinterpret_cast<const uchar*>(record.constData());
-    const uchar* p = base;
-    quint64 headerSize = 0;
-    varint(p, base + record.size(), &headerSize);
-    QVariantList values;
-    qint64 at = qint64(headerSize);
-    for (qint64 t : std::as_const(types)) {
-        const uchar* v = base + at;
-        const qint64 size = valueSize(quint64(t));
-        if (t >= 1 && t <= 6) {
-            qint64 x = (v[0] & 0x80) ? -1 : 0;
-            for (int b = 0; b < size; ++b)
-                x = qint64(quint64(x) << 8 | v[b]);
-            values << x;
-        } else if (t == 8 || t == 9) {
-            values << qint64(t == 9 ? 1 : 0);
-        } else if (t >= 13 && t % 2 == 1) {
-            values << QString::fromUtf8(reinterpret_cast<const char*>(v), int(size));
-        } else {
-            values << QVariant();
-        }
-        at += size;
-    }
-    return values;
-}
-
-// The root page of every table named in the schema's rows that intact pages other than the first hold (the
-// schema outgrows its first page soon), by the table's name in lower case.
-QHash<QString, quint32> rootsFromSchemaPages(Pages& pages, Reader& reader) {
-    QHash<QString, quint32> roots;
-    const Table schema = schemaTable();
-    for (quint32 pgno = 2; pgno <= pages.pageCount(); ++pgno) {
-        if (pages.read(pgno) != Pages::State::Intact || pages.page()[0] != TableLeaf)
-            continue;
-        qint64 broken = 0;
-        const QList<Row> rows = reader.cells(pgno, &broken);
-        QList<QList<qint64>> shapes;
-        for (const Row& r : rows) {
-            QList<qint64> types;
-            if (recordTypes(r.record, &types))
-                shapes << types;
-        }
-        if (shapes.size() != rows.size() || fitOf(shapes, schema) != 2)
-            continue;
-        for (const Row& r : rows) {
-            const QVariantList v = recordValues(r.record);
-            if (v.size() == 5 && v[0].toString() == QLatin1String("table") && v[3].typeId() == QMetaType::LongLong &&
-                v[3].toLongLong() > 1 && v[3].toLongLong() <= pages.pageCount())
-                roots.insert(v[1].toString().toLower(), quint32(v[3].toLongLong()));
-        }
-    }
-    return roots;
-}
-
 } // namespace
 
 Affinity affinityOf(const QString& declaredType) {
@@ -560,35 +475,20 @@ bool tablesOf(sqlite3* db, QList<Table>* tables, QString* error) {
     return true;
 }
 
-bool scan(const QString& path, const QByteArray& key, const QList<Table>& given, Scan* result, QString* error,
-          const QByteArray& spareSalt) {
+bool scan(const QString& path, const QByteArray& key, const QList<Table>& given, Scan* result, QString* error) {
     *result = Scan();
     Pages pages;
-    if (!pages.open(path, key, spareSalt, error))
+    if (!pages.open(path, key, error))
         return false;
     result->pages = pages.pageCount();
     QList<Table> tables{schemaTable()};
     tables += given;
 
     Reader reader(pages);
-    // A table given without its root (the schema on the first page was lost) finds it in the schema's own
-    // rows where a page of them survives elsewhere in the file.
-    if (std::any_of(tables.cbegin() + 1, tables.cend(), [](const Table& t) { return t.root == 0; })) {
-        const QHash<QString, quint32> roots = rootsFromSchemaPages(pages, reader);
-        for (Table& t : tables)
-            if (t.root == 0)
-                t.root = roots.value(t.name.toLower(), 0);
-    }
     QList<QList<quint32>> leaves;
     for (const Table& t : std::as_const(tables))
         leaves << reader.walk(t.root, &result->unreadable);
     result->freelistRead = reader.walkFreelist();
-    // The first page tells how many pages the file had: those a cut took are lost, whatever they held.
-    if (pages.read(1) == Pages::State::Intact) {
-        const quint32 held = get4(pages.page() + 28);
-        if (held > pages.pageCount() && held <= kMaxPages)
-            result->unreadable = std::max<qint64>(result->unreadable, held - pages.pageCount());
-    }
 
     // Pages no tree reached: table leaves go to the one table their rows fit; the rest are counted.
     qint64 looseUnreadable = 0;
@@ -625,9 +525,7 @@ bool scan(const QString& path, const QByteArray& key, const QList<Table>& given,
                 ++candidates;
             }
         }
-        // Without the list of free pages a loose page may hold deleted rows: it is taken only for a table
-        // whose tree could not be found at all, where it is all there is.
-        if (candidates == 1 && (result->freelistRead || tables[chosen].root == 0) && shapes.size() == rows.size()) {
+        if (candidates == 1 && result->freelistRead && shapes.size() == rows.size()) {
             ++result->orphans;
             reader.use(pgno);
             leaves[chosen] << pgno;
@@ -657,7 +555,7 @@ bool scan(const QString& path, const QByteArray& key, const QList<Table>& given,
 bool pageTypes(const QString& path, const QByteArray& key, QHash<quint32, int>* types, QString* error) {
     types->clear();
     Pages pages;
-    if (!pages.open(path, key, {}, error))
+    if (!pages.open(path, key, error))
         return false;
     for (quint32 pgno = 1; pgno <= pages.pageCount(); ++pgno) {
         if (pages.read(pgno) != Pages::State::Intact)

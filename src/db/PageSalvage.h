@@ -54,12 +54,8 @@ struct Scan {
 bool tablesOf(sqlite3* db, QList<Table>* tables, QString* error);
 
 // Reads the file at path with the key the program opens it with. tables are those of tablesOf (the schema
-// table is added here); a table whose root is 0 (the schema could not be read) is found by the schema's rows
-// on other pages or, failing that, by the shape of its rows. When the salt at the start of the file is damaged,
-// the salt a raw key carries or spareSalt (the one the file had when last opened) is tried. False only when
-// the file cannot be read as an encrypted database at all.
-bool scan(const QString& path, const QByteArray& key, const QList<Table>& tables, Scan* result, QString* error,
-          const QByteArray& spareSalt = {});
+// table is added here). False only when the file cannot be read as an encrypted database at all.
+bool scan(const QString& path, const QByteArray& key, const QList<Table>& tables, Scan* result, QString* error);
 
 // The b-tree page type (the engine's type byte: 2, 5, 10, 13) of every intact b-tree page, by page number:
 // where a look at a file's layout starts.

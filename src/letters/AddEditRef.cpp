@@ -6,15 +6,10 @@
 #include "core/DialogChrome.h"
 #include "core/PersonChecks.h"
 #include "core/PubModule.h"
+#include "core/RowWrites.h"
 #include "core/StaffRoles.h"
 #include "core/TextLimits.h"
 #include "db/Database.h"
-#include "db/RecordSet.h"
-#include "store/IntroducedCount.h"
-#include "store/LetterAmounts.h"
-#include "store/LetterDates.h"
-#include "store/LetterStore.h"
-#include "store/NextNumber.h"
 #include "db/FieldValue.h"
 #include "ui/AmountTyping.h"
 #include "ui/DateTyping.h"
@@ -25,15 +20,96 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
 const QString RefListTable = QStringLiteral("R_RefList");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 const QString Title = QStringLiteral("提示");
+
+// A fee as the total reads it: a decimal number, or 0 for anything else.
+double amountOf(const QString& text) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// An amount as the editor accepts it: plain decimal digits with at most one point, no sign, no exponent and
+// no blanks but at the ends. Kept as its digits, so that the limit is checked on what was typed and not on a
+// rounded double.
+struct PlainAmount {
+    QString whole;    // without leading zeros; empty for 0
+    QString fraction; // the digits after the point, as typed
+
+    // Every amount stays below ten trillion yuan (10^13), alone and added up.
+    static constexpr int LimitDigits = 13;
+
+    static std::optional<PlainAmount> read(const QString& typed) {
+        static const QRegularExpression plain(QStringLiteral("^(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))$"));
+        const QString t = typed.trimmed();
+        if (t.isEmpty())
+            return PlainAmount{};
+        const QRegularExpressionMatch m = plain.match(t);
+        if (!m.hasMatch())
+            return std::nullopt;
+        PlainAmount a;
+        a.whole = m.captured(1);
+        while (a.whole.startsWith(QLatin1Char('0')))
+            a.whole.remove(0, 1);
+        a.fraction = m.captured(2) + m.captured(3); // one of the two is empty
+        return a;
+    }
+
+    bool belowLimit() const { return whole.size() <= LimitDigits; }
+
+    // Money is kept to the fen: a third decimal that is not 0 names an amount no one can pay.
+    bool wholeFen() const {
+        for (qsizetype i = 2; i < fraction.size(); ++i)
+            if (fraction.at(i) != QLatin1Char('0'))
+                return false;
+        return true;
+    }
+
+    // Exact: the whole parts add up with the carry of the fractions.
+    static bool sumBelowLimit(const PlainAmount& a, const PlainAmount& b) {
+        if (!a.belowLimit() || !b.belowLimit())
+            return false;
+        const qsizetype places = std::max(a.fraction.size(), b.fraction.size());
+        int carry = 0;
+        for (qsizetype i = places - 1; i >= 0; --i) {
+            const int da = i < a.fraction.size() ? a.fraction.at(i).digitValue() : 0;
+            const int db = i < b.fraction.size() ? b.fraction.at(i).digitValue() : 0;
+            carry = (da + db + carry) / 10;
+        }
+        const qint64 total = a.whole.toLongLong() + b.whole.toLongLong() + carry;
+        return total < 10'000'000'000'000LL;
+    }
+};
+
+const QString LimitText = QStringLiteral("10000000000000（十万亿）");
+
+// A letter or power of attorney is valid from its date of issue for 0 days (that day only) up to ten years.
+constexpr int MaxValidityDays = 3650;
+
+// Why the period cannot be saved, or nothing: the end never lies before the start, and the days are the
+// distance between the two dates as the paper prints them.
+QString periodProblem(const QDate& start, const QDate& end, int days) {
+    const QString bounds = QStringLiteral("有效期(天)必须在 0 到 %1 天（十年）之间").arg(MaxValidityDays);
+    if (days < 0 || days > MaxValidityDays)
+        return QStringLiteral("“有效期(天)”为 %1 天，%2，请改正后再保存。").arg(days).arg(bounds);
+    if (!start.isValid() || !end.isValid() || end < start || start.daysTo(end) != days)
+        return QStringLiteral("作废日期（%1）与开具日期（%2）加有效期 %3 天不符，%4，请重新输入有效期后再保存。")
+            .arg(end.toString(QStringLiteral("yyyy年MM月dd日")), start.toString(QStringLiteral("yyyy年MM月dd日")))
+            .arg(days)
+            .arg(bounds);
+    return {};
+}
 
 // A stored memo back into lines: the line break that ends the last line is not an empty line of its own.
 QString memoLines(const QString& stored) {
@@ -107,6 +183,7 @@ void TFrmAddEditRef::FormCreate() {
     const QString agentHint = QStringLiteral("代理人姓名\r\n\r\n点击按钮，可以选择所有委托代理人资料");
     ui->TxtAtrPerson->setToolTip(agentHint);
     ui->TxtAtrPersonButton->setToolTip(agentHint);
+    DupCheckQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
     const std::pair<QComboBox*, StaffRole> staff[] = {{ui->CBXAuditing, StaffRole::Auditing},
                                                       {ui->CBXXMJL, StaffRole::XMJL},
                                                       {ui->CBXTransactor, StaffRole::Transactor},
@@ -132,10 +209,11 @@ void TFrmAddEditRef::FormShow() {
         return;
     }
     setWindowTitle(QStringLiteral("新增介绍信"));
-    QString next;
-    if (const StoreResult numbered = LetterStore(m_ctx.connection()).nextNumber(m_ctx.CurrentItemID, &next);
-        !numbered) {
-        m_ctx.prompt.information(numbered.reason(), Title, this);
+    bool ok = false;
+    const QString next =
+        GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"), QStringLiteral("RefNumber"),
+                      QString::number(m_ctx.CurrentItemID), &ok);
+    if (!ok) {
         m_ready = false;
         return;
     }
@@ -148,7 +226,7 @@ void TFrmAddEditRef::FormShow() {
     // The account set's first letter: the operator may start the numbering anywhere.
     ui->LblCreateNum->setVisible(true);
     ui->TxtNumber->setEnabled(true);
-    ui->TxtNumber->setText(LetterStore::firstNumber(m_ctx.CurrentItemYear));
+    ui->TxtNumber->setText(QString::number(m_ctx.CurrentItemYear) + QStringLiteral("001"));
 }
 
 void TFrmAddEditRef::showStartOfTexts() {
@@ -216,7 +294,6 @@ void TFrmAddEditRef::loadCurrentLetter() {
     const QSignalBlocker blockStart(ui->DateRefStart);
     const QSignalBlocker blockDays(ui->cxSpinDateDay);
     ui->DateRefStart->setDate(start);
-    m_loadedStart = start;
     if (end.isValid()) {
         const qint64 days = start.daysTo(end);
         ui->cxSpinDateDay->setValue(
@@ -229,11 +306,37 @@ void TFrmAddEditRef::loadCurrentLetter() {
 
 QString TFrmAddEditRef::GetNextNumber(AppContext& ctx, const QString& table, const QString& keyField,
                                       const QString& valueField, const QString& keyValue, bool* ok) {
-    QString next;
-    const StoreResult numbered = NextNumber::after(ctx.connection(), table, keyField, valueField, keyValue, &next);
     if (ok)
-        *ok = numbered.ok();
-    return next;
+        *ok = false;
+    Database& db = ctx.connection();
+    const QString exactTable = db.tableName(table);
+    const QString exactKey = exactTable.isEmpty() ? QString() : db.columnName(exactTable, keyField);
+    const QString exactValue = exactTable.isEmpty() ? QString() : db.columnName(exactTable, valueField);
+    if (exactKey.isEmpty() || exactValue.isEmpty())
+        return {};
+    TADOClass query(db, ctx.prompt);
+    const QString sql = QStringLiteral("Select %2 from %3 where %1=?")
+                            .arg(Database::quoteIdentifier(exactKey), Database::quoteIdentifier(exactValue),
+                                 Database::quoteIdentifier(exactTable));
+    // Numbers of different widths sort as text (9 after 10), so the last row is not the highest number; and a
+    // number someone typed as text must not stop the numbering of the whole account set. One pass over the
+    // values, none of them kept: a set may hold a hundred thousand letters.
+    bool found = false;
+    qint64 highest = 0;
+    const bool read = query.ForEachValue(sql, {keyValue}, [&](const QVariant& value) {
+        bool whole = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&whole, 10);
+        if (!whole || n == std::numeric_limits<qint64>::max())
+            return;
+        if (!found || n > highest)
+            highest = n;
+        found = true;
+    });
+    if (!read)
+        return {};
+    if (ok)
+        *ok = true;
+    return found ? QString::number(highest + 1) : QString();
 }
 
 void TFrmAddEditRef::cxSpinDateDayPropertiesChange() {
@@ -246,7 +349,8 @@ void TFrmAddEditRef::cxSpinDateDayPropertiesChange() {
 }
 
 void TFrmAddEditRef::TxtSignUpCostKeyUp() {
-    ui->TxtCountCost->setText(LetterAmounts::totalText(ui->TxtSignUpCost->text(), ui->TxtElseCost->text()));
+    const double total = amountOf(ui->TxtSignUpCost->text()) + amountOf(ui->TxtElseCost->text());
+    ui->TxtCountCost->setText(QString::number(total, 'f', 2));
 }
 
 bool TFrmAddEditRef::eventFilter(QObject* watched, QEvent* event) {
@@ -289,6 +393,70 @@ void TFrmAddEditRef::TxtAtrPersonButtonClick() {
     showStartOfTexts();
 }
 
+bool TFrmAddEditRef::refuseAmount(QLineEdit* edit, const QString& message) {
+    m_ctx.prompt.information(message, Title, this);
+    if (edit->isEnabled()) {
+        edit->setFocus();
+        edit->selectAll();
+    }
+    return false;
+}
+
+bool TFrmAddEditRef::amountsAreValid() {
+    const std::pair<QLineEdit*, QString> amounts[] = {{ui->TxtSignUpCost, QStringLiteral("报名费用(元)")},
+                                                      {ui->TxtElseCost, QStringLiteral("其它费用(元)")},
+                                                      {ui->TxtCountCost, QStringLiteral("金额合计(元)")},
+                                                      {ui->TxtZBCost, QStringLiteral("中标造价")}};
+    for (const auto& [edit, caption] : amounts) {
+        const QString text = edit->text();
+        const std::optional<PlainAmount> amount = PlainAmount::read(text);
+        if (!amount && text.trimmed().startsWith(QLatin1Char('-')) &&
+            PlainAmount::read(text.trimmed().mid(1)))
+            return refuseAmount(edit, QStringLiteral("“%1”不能是负数（“%2”），请改为正确的金额后再保存。")
+                                          .arg(caption, text.trimmed()));
+        if (!amount)
+            return refuseAmount(
+                edit,
+                QStringLiteral("“%1”中的“%2”不是有效的金额，金额只能由数字和一个小数点组成，请改正后再保存。")
+                    .arg(caption, text));
+        if (!amount->belowLimit())
+            return refuseAmount(edit, QStringLiteral("“%1”中的“%2”太大，金额必须小于%3元，请改正后再保存。")
+                                          .arg(caption, text.trimmed(), LimitText));
+        if (!amount->wholeFen())
+            return refuseAmount(edit, QStringLiteral("“%1”中的“%2”超过两位小数，金额只能精确到分（如 12.50），"
+                                                     "请改正后再保存。")
+                                          .arg(caption, text.trimmed()));
+    }
+    // The total is the fees' own sum, whatever the total field last showed.
+    const PlainAmount signUp = *PlainAmount::read(ui->TxtSignUpCost->text());
+    const PlainAmount other = *PlainAmount::read(ui->TxtElseCost->text());
+    if (!PlainAmount::sumBelowLimit(signUp, other))
+        return refuseAmount(other.whole.size() > signUp.whole.size() ? ui->TxtElseCost : ui->TxtSignUpCost,
+                            QStringLiteral("“金额合计(元)”（“报名费用(元)”加“其它费用(元)”）必须小于%1元，"
+                                           "请改正后再保存。")
+                                .arg(LimitText));
+    return true;
+}
+
+bool TFrmAddEditRef::isDuplicateWanted() {
+    const QString name = ui->TxtName->text();
+    // "Tower A" and "tower a" are one project; lower() folds Latin letters only, Chinese compares as typed.
+    if (!DupCheckQuery->Search(
+            QStringLiteral("Select * From R_RefList where ItemID=? and lower(ProjectName)=lower(?)"),
+            {m_ctx.CurrentItemID, name}))
+        return false;
+    const RecordSet& found = DupCheckQuery->Query();
+    if (found.recordCount() == 0)
+        return true;
+    const QString question = QStringLiteral("工程名称：") + name + QStringLiteral("\r\r此介绍信于：") +
+                             found.text(0, found.fieldIndex(QStringLiteral("DateStart"))) +
+                             QStringLiteral(" 兹介绍人：") +
+                             found.text(0, found.fieldIndex(QStringLiteral("Introducer"))) +
+                             QStringLiteral("\n\n已经开具？您真的想开具一张重复的介绍信吗？");
+    return m_ctx.prompt.show({QStringLiteral("提示：您所开具的介绍信重复"), question, Prompt::Information,
+                              Prompt::Yes | Prompt::No, Prompt::NoButton, this}) == Prompt::Yes;
+}
+
 QString TFrmAddEditRef::memoText() const {
     const QString text = ui->RefMemo->toPlainText();
     if (text.isEmpty())
@@ -302,149 +470,119 @@ QString TFrmAddEditRef::memoText() const {
     return stored;
 }
 
-LetterDraft TFrmAddEditRef::draft() const {
-    LetterDraft letter;
-    letter.itemId = m_ctx.CurrentItemID;
-    letter.number = ui->TxtNumber->text();
-    letter.numberTyped = ui->TxtNumber->isEnabled();
-    letter.validDays = ui->cxSpinDateDay->value();
-    letter.columns = {{QStringLiteral("BuildUnits"), ui->TxtUnit->text()},
-                      {QStringLiteral("ProjectName"), ui->TxtName->text()},
-                      {QStringLiteral("Introducer"), ui->TxtMan->text()},
-                      {QStringLiteral("IntUserCount"), ui->CBXManCount->currentText()},
-                      {QStringLiteral("IntContact"), ui->TxtManTel->text()},
-                      {QStringLiteral("Auditing"), ui->CBXAuditing->currentText()},
-                      {QStringLiteral("Status"), ui->ComBoxStatus->currentText()},
-                      {QStringLiteral("DateStart"), ui->DateRefStart->date().toString(DateFormat)},
-                      {QStringLiteral("DateEnd"), ui->DateRefEnd->date().toString(DateFormat)},
-                      {QStringLiteral("BuildType"), ui->CBXType->currentText()},
-                      {QStringLiteral("XMJL"), ui->CBXXMJL->currentText()},
-                      {QStringLiteral("Affiche"), ui->CBXAffiche->currentText()},
-                      {QStringLiteral("Supply"), ui->TxtSupply->text()},
-                      {QStringLiteral("AppUnit"), ui->TxtAppUnit->text()},
-                      {QStringLiteral("Transactor"), ui->CBXTransactor->currentText()},
-                      {QStringLiteral("TraTel"), ui->TxtTraTel->text()},
-                      {QStringLiteral("SignUpAddres"), ui->TxtSignUpAddres->text()},
-                      {QStringLiteral("SignUpCost"), ui->TxtSignUpCost->text()},
-                      {QStringLiteral("ElseCost"), ui->TxtElseCost->text()},
-                      {QStringLiteral("CountCost"), ui->TxtCountCost->text()},
-                      {QStringLiteral("ISZhongbiao"), ui->CBXISZhongbiao->currentText()},
-                      {QStringLiteral("ZBCost"), ui->TxtZBCost->text()},
-                      {QStringLiteral("JSFZR"), ui->CBXJSFZR->currentText()},
-                      {QStringLiteral("SGR"), ui->CBXSGR->currentText()},
-                      {QStringLiteral("ZJR"), ui->CBXZJR->currentText()},
-                      {QStringLiteral("AQR"), ui->CBXAQR->currentText()},
-                      {QStringLiteral("ArtName"), ui->TxtAtrPerson->text()},
-                      {QStringLiteral("A_Sex"), ui->CBXA_Sex->currentText()},
-                      {QStringLiteral("A_age"), ui->TxtA_age->text()},
-                      {QStringLiteral("A_Bumen"), ui->TxtA_Bumen->text()},
-                      {QStringLiteral("A_ZhiWu"), ui->TxtA_ZhiWu->text()},
-                      {QStringLiteral("A_DW"), ui->TxtA_DW->text()},
-                      {QStringLiteral("A_CardCode"), ui->TxtCardCode->text()},
-                      {QStringLiteral("A_Memo"), ui->TxtA_Memo->text()},
-                      {QStringLiteral("Memo"), memoText()}};
-    return letter;
-}
+bool TFrmAddEditRef::writeLetter() {
+    QList<RowField> fields;
+    // A new letter joins the open account set under its number; a modified one keeps both.
+    if (m_mode == EditMode::Add)
+        fields = {{QStringLiteral("ItemID"), m_ctx.CurrentItemID},
+                  {QStringLiteral("RefNumber"), ui->TxtNumber->text()}};
+    const std::pair<const char*, QString> columns[] = {
+        {"BuildUnits", ui->TxtUnit->text()},
+        {"ProjectName", ui->TxtName->text()},
+        {"Introducer", ui->TxtMan->text()},
+        {"IntUserCount", ui->CBXManCount->currentText()},
+        {"IntContact", ui->TxtManTel->text()},
+        {"Auditing", ui->CBXAuditing->currentText()},
+        {"Status", ui->ComBoxStatus->currentText()},
+        {"DateStart", ui->DateRefStart->date().toString(DateFormat)},
+        {"DateEnd", ui->DateRefEnd->date().toString(DateFormat)},
+        {"BuildType", ui->CBXType->currentText()},
+        {"XMJL", ui->CBXXMJL->currentText()},
+        {"Affiche", ui->CBXAffiche->currentText()},
+        {"Supply", ui->TxtSupply->text()},
+        {"AppUnit", ui->TxtAppUnit->text()},
+        {"Transactor", ui->CBXTransactor->currentText()},
+        {"TraTel", ui->TxtTraTel->text()},
+        {"SignUpAddres", ui->TxtSignUpAddres->text()},
+        {"SignUpCost", ui->TxtSignUpCost->text()},
+        {"ElseCost", ui->TxtElseCost->text()},
+        {"CountCost", ui->TxtCountCost->text()},
+        {"ISZhongbiao", ui->CBXISZhongbiao->currentText()},
+        {"ZBCost", ui->TxtZBCost->text()},
+        {"JSFZR", ui->CBXJSFZR->currentText()},
+        {"SGR", ui->CBXSGR->currentText()},
+        {"ZJR", ui->CBXZJR->currentText()},
+        {"AQR", ui->CBXAQR->currentText()},
+        {"ArtName", ui->TxtAtrPerson->text()},
+        {"A_Sex", ui->CBXA_Sex->currentText()},
+        {"A_age", ui->TxtA_age->text()},
+        {"A_Bumen", ui->TxtA_Bumen->text()},
+        {"A_ZhiWu", ui->TxtA_ZhiWu->text()},
+        {"A_DW", ui->TxtA_DW->text()},
+        {"A_CardCode", ui->TxtCardCode->text()},
+        {"A_Memo", ui->TxtA_Memo->text()},
+        {"Memo", memoText()}};
+    for (const auto& [column, value] : columns)
+        fields.append({QString::fromLatin1(column), value});
 
-void TFrmAddEditRef::showRefusal(const StoreResult& refusal) {
-    const QString& field = refusal.field();
-    // A rule the input broke is a hint; a write the database refused is an error.
-    m_ctx.prompt.show({Title, refusal.reason(), field.isEmpty() ? Prompt::Critical : Prompt::Information, Prompt::Ok,
-                       Prompt::Ok, this});
-    // The clerk lands on what to correct: an amount selected whole, the days of the period, the number.
-    QLineEdit* amount = field == QLatin1String("SignUpCost") ? ui->TxtSignUpCost
-                        : field == QLatin1String("ElseCost") ? ui->TxtElseCost
-                        : field == QLatin1String("CountCost") ? ui->TxtCountCost
-                        : field == QLatin1String("ZBCost")    ? ui->TxtZBCost
-                                                              : nullptr;
-    if (amount && amount->isEnabled()) {
-        amount->setFocus();
-        amount->selectAll();
-    } else if (field == QLatin1String("DateEnd")) {
-        ui->cxSpinDateDay->setFocus();
-        ui->cxSpinDateDay->selectAll();
-    } else if (field == QLatin1String("RefNumber")) {
-        ui->TxtNumber->setFocus();
+    // On a database server other clerks add to the same account set: the number the editor showed may have
+    // been taken since. It is taken again, under the set's lock, in the transaction that adds the letter.
+    Database& db = m_ctx.connection();
+    const bool shared = m_mode == EditMode::Add && db.isServer();
+    Transaction adding(db);
+    if (shared) {
+        QString why;
+        if (!adding.begin(&why) || !db.lockKey(RefListTable, m_ctx.CurrentItemID, &why)) {
+            m_ctx.prompt.information(QStringLiteral("介绍信资料没有保存：") + why, Title, this);
+            return false;
+        }
+        if (!ui->TxtNumber->isEnabled()) {
+            bool ok = false;
+            const QString next = GetNextNumber(m_ctx, RefListTable, QStringLiteral("ItemID"),
+                                               QStringLiteral("RefNumber"), QString::number(m_ctx.CurrentItemID), &ok);
+            if (!ok)
+                return false;
+            if (!next.isEmpty() && next != ui->TxtNumber->text()) {
+                ui->TxtNumber->setText(next);
+                fields[1].value = next;
+            }
+        }
     }
-}
-
-// The issue date must be the one typed, and one of the open set's year unless the clerk confirms it: a letter
-// dated in another year would count in this set's lists and chart. A modified letter that keeps its date is
-// not asked about again.
-bool TFrmAddEditRef::startDateAccepted() {
-    const QString what = QStringLiteral("开具日期");
-    const QString typed = RefusedDateTyping(ui->DateRefStart);
-    if (!typed.isEmpty()) {
-        const StoreResult read = LetterDates::check(what, typed);
-        m_ctx.prompt.information(read.ok() ? QStringLiteral("开具日期没有按输入的“%1”填写，请重新输入开具日期。").arg(typed)
-                                           : read.reason(),
-                                 Title, this);
-        ui->DateRefStart->setFocus();
+    if (!PostRow(m_ctx.prompt, m_refListQuery.Query(), m_mode == EditMode::Add ? RowWrite::Append : RowWrite::Edit,
+                 fields, QStringLiteral("介绍信资料没有保存："), this))
         return false;
+    if (shared) {
+        QString why;
+        if (!adding.commit(&why)) {
+            // The server did not confirm the letter: the list is read again so that it never shows it as saved.
+            m_refListQuery.Reload();
+            m_ctx.prompt.information(QStringLiteral("介绍信资料没有保存：") + why, Title, this);
+            return false;
+        }
     }
-    const QDate start = ui->DateRefStart->date();
-    if (LetterDates::inSetYear(start, m_ctx.CurrentItemYear) || (m_mode != EditMode::Add && start == m_loadedStart))
-        return true;
-    if (m_ctx.prompt.show({Title, LetterDates::outsideSetYearQuestion(start, m_ctx.CurrentItemYear),
-                           Prompt::Question, Prompt::Yes | Prompt::No, Prompt::No, this}) == Prompt::Yes)
-        return true;
-    ui->DateRefStart->setFocus();
-    return false;
+    return true;
 }
 
 void TFrmAddEditRef::BtnOKClick() {
-    const LetterDraft letter = draft();
-    // The store's checks and the editor's own meet the clerk in one order: project and builder, the number,
-    // the introduced count, the amounts, the issue date as typed, the period.
-    const StoreResult checked = LetterStore::check(letter, m_mode);
-    const QString& field = checked.field();
-    const bool amountField = field == QLatin1String("SignUpCost") || field == QLatin1String("ElseCost") ||
-                             field == QLatin1String("CountCost") || field == QLatin1String("ZBCost");
-    if (!checked && !amountField && field != QLatin1String("DateEnd")) {
-        showRefusal(checked);
+    const QString name = ui->TxtName->text();
+    const QString unit = ui->TxtUnit->text();
+    if (name.isEmpty() || unit.isEmpty() || name == unit) {
+        m_ctx.prompt.information(
+            QStringLiteral("错误：\r1：建设单位和工程名称不能为空。\r2：建设单位和工程名称不能相同。"), Title,
+            this);
         return;
     }
-    if (const StoreResult count = IntroducedCount::check(ui->CBXManCount->currentText()); !count) {
-        m_ctx.prompt.information(count.reason(), Title, this);
-        ui->CBXManCount->setFocus();
+    if (m_mode == EditMode::Add && ui->TxtNumber->text().trimmed().isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("请输入介绍信编号，如：2010001。"), Title, this);
+        ui->TxtNumber->setFocus();
         return;
     }
-    if (!checked && amountField) {
-        showRefusal(checked);
+    if (!amountsAreValid())
         return;
-    }
-    if (!startDateAccepted())
-        return;
-    if (!checked) {
-        showRefusal(checked);
+    const QString period =
+        periodProblem(ui->DateRefStart->date(), ui->DateRefEnd->date(), ui->cxSpinDateDay->value());
+    if (!period.isEmpty()) {
+        m_ctx.prompt.information(period, Title, this);
+        ui->cxSpinDateDay->setFocus();
+        ui->cxSpinDateDay->selectAll();
         return;
     }
     if (!AcceptPersonData(m_ctx.prompt, this, ui->TxtCardCode->text(), ui->TxtA_age->text()))
         return;
-    LetterStore store(m_ctx.connection());
-    RecordSet& list = m_refListQuery.Query();
-    LetterStore::Outcome outcome;
-    StoreResult saved;
-    if (m_mode == EditMode::Add) {
-        saved = store.add(letter, &list, LetterStore::Duplicate::Ask, &outcome);
-        if (saved && outcome.question) {
-            if (m_ctx.prompt.show({outcome.question->title, outcome.question->text, Prompt::Information,
-                                   Prompt::Yes | Prompt::No, Prompt::NoButton, this}) != Prompt::Yes)
-                return;
-            saved = store.add(letter, &list, LetterStore::Duplicate::Wanted, &outcome);
-        }
-    } else {
-        saved = store.modify(list, letter, &outcome);
-    }
-    // The list never shows a letter as saved that the database may not hold.
-    if (outcome.listStale)
-        m_refListQuery.Reload();
-    if (!saved) {
-        showRefusal(saved);
+    if (m_mode == EditMode::Add && !isDuplicateWanted())
         return;
-    }
-    if (m_mode == EditMode::Add)
-        ui->TxtNumber->setText(outcome.number);
+    if (!writeLetter())
+        return;
     accept();
 }
 

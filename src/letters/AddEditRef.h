@@ -1,15 +1,13 @@
 #pragma once
 
-#include "store/EditMode.h"
-#include "store/LetterDraft.h"
-
-#include <QDate>
 #include <QDialog>
 #include <QStringList>
 #include <memory>
 
 class AppContext;
-class StoreResult;
+
+// Add appends a letter under the next number of the open account set; Modify changes the current letter.
+enum class EditMode { Add = 1, Modify = 2 };
 
 class QLineEdit;
 class TADOClass;
@@ -40,8 +38,8 @@ public:
                                  const QString& valueField, const QString& keyValue, bool* ok = nullptr);
 
 public slots:
-    // Has the store check the input, asks about a second letter for the same project, and has the store
-    // write the letter through the list; the dialog ends only when the row reached the database.
+    // Checks the input, asks about a second letter for the same project, writes every column and posts; the
+    // dialog ends only when the row reached the database.
     void BtnOKClick();
     void cxSpinDateDayPropertiesChange();
     void TxtSignUpCostKeyUp();
@@ -59,11 +57,13 @@ private:
     void loadCurrentLetter();
     // Filled texts show their beginning; setText leaves the cursor, and so the view, at the end.
     void showStartOfTexts();
-    // The letter as the fields show it.
-    LetterDraft draft() const;
-    // Tells why the store refused and puts the cursor on the field to correct.
-    void showRefusal(const StoreResult& refusal);
-    bool startDateAccepted();
+    // Refuses, naming the field, an amount that is not plain decimal digits, a negative one, and one that
+    // reaches ten trillion yuan, alone or as the fees' total.
+    bool amountsAreValid();
+    bool refuseAmount(QLineEdit* edit, const QString& message);
+    bool isDuplicateWanted();
+    // Writes every column and posts; a refused write is undone in the list and told.
+    bool writeLetter();
     QString memoText() const;
     QStringList inputSnapshot() const;
 
@@ -72,8 +72,8 @@ private:
     const EditMode m_mode;
     bool m_ready = true;
     QStringList m_shownInput; // what the fields showed when the dialog opened
-    QDate m_loadedStart;      // the issue date of the letter being modified
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
+    std::unique_ptr<TADOClass> DupCheckQuery;
 };
 
 // Shows the editor modally for one use: mode 1 adds a letter to the open account set, mode 2 modifies the

@@ -3,7 +3,7 @@
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
-#include "store/AccountSets.h"
+#include "core/RowWrites.h"
 #include "ui/Prompt.h"
 #include "ui_AddRefItem.h"
 
@@ -49,21 +49,42 @@ void TFrmAddRefItem::FormShow() {
     ui->TxtCorpName->setText(corp.fieldByName(QStringLiteral("CorpName")).asString());
 }
 
-void TFrmAddRefItem::BtnOKClick() {
-    const StoreResult saved = AccountSets(m_ctx.connection())
-                                  .save(m_itemQuery.Query(), m_mode == 2 ? EditMode::Modify : EditMode::Add,
-                                        ui->cxSpinYear->value(), ui->TxtCorpName->text());
-    if (!saved) {
-        // A rule the input broke is a hint; a write the database refused is an error.
-        m_ctx.prompt.show({QStringLiteral("提示"), saved.reason(),
-                           saved.field().isEmpty() ? Prompt::Critical : Prompt::Information, Prompt::Ok, Prompt::Ok,
-                           this});
-        if (saved.field() == QLatin1String("CorpName"))
-            ui->TxtCorpName->setFocus();
-        else if (saved.field() == QLatin1String("Year"))
-            ui->cxSpinYear->setFocus();
-        return;
+bool TFrmAddRefItem::inputIsValid() {
+    const QString corp = ui->TxtCorpName->text().trimmed();
+    if (corp.isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("请输入企业名称：每个介绍信帐套都属于一个公司。"),
+                                 QStringLiteral("提示"), this);
+        ui->TxtCorpName->setFocus();
+        return false;
     }
+    // One set per company and year: the numbering starts at the year, so a second set of the same year would
+    // issue the same letter numbers again, and the lists could not tell the two apart.
+    const qint64 self = m_mode == 2 ? m_itemQuery.Query().fieldByName(QStringLiteral("ItemID")).asInteger() : 0;
+    TADOClass same(m_ctx.connection(), m_ctx.prompt);
+    if (!same.Search(QStringLiteral("Select ItemID From R_Item where Year=? and trim(CorpName)=? and ItemID<>?"),
+                     {ui->cxSpinYear->value(), corp, self}))
+        return false;
+    if (same.Query().recordCount() > 0) {
+        m_ctx.prompt.information(QStringLiteral("“%1”已经有%2年的介绍信帐套，请选择其他年度。")
+                                     .arg(corp)
+                                     .arg(ui->cxSpinYear->value()),
+                                 QStringLiteral("提示"), this);
+        ui->cxSpinYear->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFrmAddRefItem::BtnOKClick() {
+    if (!inputIsValid())
+        return;
+    const int year = ui->cxSpinYear->value();
+    if (!PostRow(m_ctx.prompt, m_itemQuery.Query(), m_mode == 1 ? RowWrite::Append : RowWrite::Edit,
+                 {{QStringLiteral("Year"), year},
+                  {QStringLiteral("YearText"), QString::number(year) + QStringLiteral("年")},
+                  {QStringLiteral("CorpName"), ui->TxtCorpName->text()}},
+                 QStringLiteral("帐套资料没有保存："), this))
+        return;
     accept();
 }
 

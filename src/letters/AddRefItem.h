@@ -28,6 +28,7 @@ public slots:
     void BtnOKClick();
 
 private:
+    bool inputIsValid();
     void FormCreate();
     void FormShow();
 

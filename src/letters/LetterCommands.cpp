@@ -1,31 +1,25 @@
 #include "LetterCommands.h"
 
 #include "core/AppContext.h"
+#include "core/RowWrites.h"
 #include "db/RecordSet.h"
-#include "store/LetterStore.h"
-#include "ui/Prompt.h"
 
 namespace LetterCommands {
-
-namespace {
-void tellRefusal(AppContext& ctx, const StoreResult& result, QWidget* parent) {
-    if (!result)
-        ctx.prompt.show({QStringLiteral("提示"), result.reason(), Prompt::Information, Prompt::Ok, Prompt::Ok, parent});
-}
-} // namespace
 
 void DeleteLetter(AppContext& ctx, RecordSet& letters, QWidget* parent) {
     if (letters.recordCount() == 0)
         return;
-    if (!ctx.prompt.askYesNoDefaultNo(LetterStore::deleteQuestion(letters), QStringLiteral("提示"), parent))
-        return;
-    tellRefusal(ctx, LetterStore(ctx.connection()).remove(letters), parent);
+    const QString question = QStringLiteral("你真的要删除介绍信：<") +
+                             letters.fieldByName(QStringLiteral("ProjectName")).asString() +
+                             QStringLiteral("> 吗?\n\n删除后将不能恢复此条介绍信。");
+    AskDeleteCurrent(ctx.prompt, letters, question, QStringLiteral("删除介绍信失败："), parent, Prompt::Information);
 }
 
 void SetBlankOut(AppContext& ctx, RecordSet& letters, int value, QWidget* parent) {
     if (letters.recordCount() == 0)
         return;
-    tellRefusal(ctx, LetterStore(ctx.connection()).setVoided(letters, value != 0), parent);
+    PostRow(ctx.prompt, letters, RowWrite::Edit, {{QStringLiteral("BlankOut"), value}},
+            QStringLiteral("保存作废标记失败："), parent, Prompt::Information);
 }
 
 } // namespace LetterCommands

@@ -69,5 +69,5 @@ private:
     bool m_placing = false;
 };
 
-// Shows the chart analysis modally for one use; the caller has checked Right::LetterChart.
+// Shows the chart analysis modally for one use; the caller has checked "P4".
 void ShowRefChart(AppContext& ctx, QWidget* parent = nullptr);

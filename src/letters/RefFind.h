@@ -14,5 +14,5 @@ public:
     static LetterSearchSetup setup();
 };
 
-// Shows the letter search modally for one use; the caller has checked Right::LetterFind.
+// Shows the letter search modally for one use; the caller has checked "P3".
 void ShowRefFind(AppContext& ctx, TADOClass& refListQuery, QWidget* parent = nullptr);

@@ -6,7 +6,6 @@
 #include "core/DialogChrome.h"
 #include "core/MainHost.h"
 #include "db/Database.h"
-#include "store/AccountSets.h"
 #include "ui/DataGrid.h"
 #include "ui/ListGrid.h"
 #include "ui/Prompt.h"
@@ -87,13 +86,13 @@ bool TFrmRefItem::BtnOKClick() {
 }
 
 void TFrmRefItem::N1Click() {
-    if (!m_ctx.CheckRight(Right::Staff, this))
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
         return;
     ShowAddRefItem(m_ctx, *m_itemQuery, 1, this);
 }
 
 void TFrmRefItem::M1Click() {
-    if (!m_ctx.CheckRight(Right::Staff, this))
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
         return;
     if (!checkNotEmpty())
         return;
@@ -101,7 +100,7 @@ void TFrmRefItem::M1Click() {
 }
 
 void TFrmRefItem::D1Click() {
-    if (!m_ctx.CheckRight(Right::Staff, this))
+    if (!m_ctx.CheckRight(QStringLiteral("P5"), this))
         return;
     if (!checkNotEmpty())
         return;
@@ -109,32 +108,55 @@ void TFrmRefItem::D1Click() {
     const QString corpName = items.fieldByName(QStringLiteral("CorpName")).asString();
     // The letters go with the set, so the question says how many: a set of last year's hundred letters must
     // not look like an empty one made by mistake.
-    AccountSets sets(m_ctx.connection());
-    qint64 letters = 0;
-    if (const StoreResult counted = sets.letterCount(items.fieldByName(QStringLiteral("ItemID")).asInteger(), &letters);
-        !counted) {
-        m_ctx.prompt.information(counted.reason(), QStringLiteral("提示"), this);
+    TADOClass count(m_ctx.connection(), m_ctx.prompt);
+    if (!count.Search(QStringLiteral("Select count(*) From R_RefList where ItemID=?"),
+                      {items.fieldByName(QStringLiteral("ItemID")).asInteger()}))
         return;
-    }
-    if (!m_ctx.prompt.askYesNoDefaultNo(AccountSets::deleteQuestion(corpName, letters), QStringLiteral("提示"), this))
+    const qint64 letters = count.Query().recordCount() > 0 ? count.Query().value(0, 0).toLongLong() : 0;
+    const QString question = QStringLiteral("你真的要删除:\"") + corpName +
+                             QStringLiteral("\"介绍信帐套的所有资料吗？") + QChar(13) + QChar(13) +
+                             (letters > 0 ? QStringLiteral("此帐套共有介绍信 %1 份，将一并删除。").arg(letters)
+                                          : QStringLiteral("此帐套中没有介绍信。")) +
+                             QChar(13) + QStringLiteral("删除后将不能恢复此信息。");
+    if (!m_ctx.prompt.askYesNoDefaultNo(question, QStringLiteral("提示"), this))
         return;
     deleteCurrentItem();
 }
 
+// The letters and the set go together or not at all: a set without its letters, or letters without a set
+// that no list can show, are both worse than a refused delete.
 bool TFrmRefItem::deleteCurrentItem() {
     RecordSet& items = m_itemQuery->Query();
     const qint64 itemId = items.fieldByName(QStringLiteral("ItemID")).asInteger();
-    bool listStale = false;
-    const StoreResult removed = AccountSets(m_ctx.connection()).remove(items, &listStale);
-    if (listStale) {
+    Database& db = m_ctx.connection();
+    const auto refuse = [this](const QString& detail) {
+        if (!detail.isEmpty())
+            qWarning("Account set not deleted: %s", qPrintable(detail));
+        m_ctx.prompt.information(QStringLiteral("删除帐套没有成功，帐套和它的介绍信都没有删除。"),
+                                 QStringLiteral("提示"), this);
+        return false;
+    };
+
+    QString error;
+    Transaction transaction(db);
+    if (!transaction.begin(&error))
+        return refuse(error);
+    {
+        TADOClass letters(db, m_ctx.prompt);
+        if (!letters.Execute(QStringLiteral("Delete from R_RefList where ItemID=?"), QStringLiteral("Del"),
+                             {itemId}))
+            return refuse(QString());
+    }
+    if (!items.deleteCurrent())
+        return refuse(items.lastError());
+    if (!transaction.commit(&error)) {
+        db.rollback();
         // The list let go of the row before the commit failed: read it back so that it shows the set again.
         m_itemQuery->Reload();
         items.locate(QStringLiteral("ItemID"), itemId);
+        return refuse(error);
     }
-    if (!removed) {
-        m_ctx.prompt.information(removed.reason(), QStringLiteral("提示"), this);
-        return false;
-    }
+
     if (itemId == m_ctx.CurrentItemID)
         CloseOpenSet(m_ctx, m_host);
     return true;

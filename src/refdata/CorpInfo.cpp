@@ -4,9 +4,8 @@
 #include "core/AppContext.h"
 #include "core/DialogChrome.h"
 #include "core/PubModule.h"
+#include "core/RowWrites.h"
 #include "core/TextLimits.h"
-#include "db/RecordSet.h"
-#include "ui/Prompt.h"
 #include "ui_CorpInfo.h"
 
 #include <QHelpEvent>
@@ -73,27 +72,17 @@ void TFrmCorpInfo::FormShow() {
     }
 }
 
-Company::Data TFrmCorpInfo::entries() const {
-    return {ui->TxtCorpName->text(),    ui->TxtTel->text(),         ui->TxtFax->text(),
-            ui->TxtCorpAddres->text(), ui->TxtLicenceName->text(), ui->TxtRefID->text()};
-}
-
-bool TFrmCorpInfo::refused(const StoreResult& result) {
-    if (result)
-        return false;
-    // A missing entry is a hint with the cursor on it; a write the database refused is an error.
-    const QString& field = result.field();
-    m_ctx.prompt.show({QStringLiteral("提示"), result.reason(), field.isEmpty() ? Prompt::Critical : Prompt::Information,
-                       Prompt::Ok, Prompt::Ok, this});
-    if (field == QLatin1String("CorpName"))
-        ui->TxtCorpName->setFocus();
-    else if (field == QLatin1String("RefCodeShort"))
-        ui->TxtRefID->setFocus();
-    return true;
-}
-
 bool TFrmCorpInfo::CheckEntries() {
-    return !refused(Company::check(entries()));
+    const auto refuse = [this](QLineEdit* edit, const QString& message) {
+        m_ctx.prompt.information(message, QStringLiteral("提示"), this);
+        edit->setFocus();
+        return false;
+    };
+    if (TrimBlanks(ui->TxtCorpName->text()).isEmpty())
+        return refuse(ui->TxtCorpName, QStringLiteral("错误：公司名称不能为空，请重新输入?"));
+    if (TrimBlanks(ui->TxtRefID->text()).isEmpty())
+        return refuse(ui->TxtRefID, QStringLiteral("错误：介绍信编号简称不能为空，请重新输入?"));
+    return true;
 }
 
 bool TFrmCorpInfo::store() {
@@ -101,7 +90,14 @@ bool TFrmCorpInfo::store() {
     // A query that failed when the dialog opened has been reported; try once more before giving up.
     if (!rs.isOpen() && !m_query->Search(CorpSql))
         return false;
-    return !refused(Company::save(rs, entries()));
+    // The company is the table's one row: the first is changed, whichever row the query stands on.
+    const RowWrite how = rs.recordCount() == 0 ? RowWrite::Append : RowWrite::Edit;
+    if (how == RowWrite::Edit)
+        rs.moveTo(0);
+    QList<RowField> fields;
+    for (const CorpField& f : CorpFields)
+        fields.append({QString::fromLatin1(f.column), (ui.get()->*f.edit)->text()});
+    return PostRow(m_ctx.prompt, rs, how, fields, QStringLiteral("公司资料没有保存："), this);
 }
 
 void TFrmCorpInfo::BtnOKClick() {

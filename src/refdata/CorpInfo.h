@@ -1,13 +1,10 @@
 #pragma once
 
-#include "store/Company.h"
-
 #include <QDialog>
 #include <memory>
 
 class AppContext;
 class QKeyEvent;
-class StoreResult;
 class TADOClass;
 namespace Ui {
 class TFrmCorpInfo;
@@ -40,9 +37,6 @@ private:
     void FormCreate();
     void FormShow();
     bool store();
-    Company::Data entries() const;
-    // Tells a refusal, the cursor in the edit at fault; false when there was none.
-    bool refused(const StoreResult& result);
 
     AppContext& m_ctx;
     std::unique_ptr<Ui::TFrmCorpInfo> ui;

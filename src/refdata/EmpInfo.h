@@ -40,8 +40,6 @@ private:
     bool hasFocusedRow() const;
     // A refused write is told and undone in the list, so the list never shows a name the table does not hold.
     bool storeName(RowWrite how, const QString& name);
-    // Whether the list holds the name already (besides the focused row, for a rename).
-    bool isListed(const QString& name, bool besidesCurrent) const;
 
     AppContext& m_ctx;
     const int m_role;
@@ -50,6 +48,6 @@ private:
     QMenu* m_popup = nullptr;
 };
 
-// The staff list of one role, modal, for one use (the caller has checked Right::Staff). A role outside 1 to 7 opens
+// The staff list of one role, modal, for one use (the caller has checked "P5"). A role outside 1 to 7 opens
 // nothing.
 void ShowEmpInfo(AppContext& ctx, int role, QWidget* parent = nullptr);

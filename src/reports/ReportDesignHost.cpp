@@ -48,8 +48,11 @@ QString ReportDesignHost::choosePicture(QWidget* parent) {
 
 QString ReportDesignHost::chooseSaveAs(QWidget* parent, const QString& proposed) {
     const QString start = proposed.isEmpty() ? QDir(m_ctx.programFolder).filePath(QStringLiteral("Report")) : proposed;
-    return m_ctx.prompt.getSaveFileName(parent, QStringLiteral("另存为"), start,
-                                        QStringLiteral("栎川报表文件(*.FR3 *.fr3)"), QStringLiteral("fr3"));
+    QString path = m_ctx.prompt.getSaveFileName(parent, QStringLiteral("另存为"), start,
+                                                QStringLiteral("栎川报表文件(*.FR3 *.fr3)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".fr3");
+    return path;
 }
 
 void ReportDesignHost::preview(const reports::engine::ReportTemplate& report, QWidget* parent) {

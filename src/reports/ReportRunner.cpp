@@ -4,21 +4,17 @@
 #include "ReportSettings.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
-#include "db/Database.h"
 #include "reports/engine/PageStamp.h"
 #include "reports/engine/ReportExporter.h"
 #include "reports/engine/ui/PageSetupDialog.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
-#include "ui/BackgroundTask.h"
 #include "ui/BusyCursor.h"
 #include "ui/Prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -163,7 +159,6 @@ bool ReportRunner::prepareTemplate(const QString& path) {
 
 bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report, QWidget* parent) {
     m_parent = parent;
-    m_reportName.clear();
     PrepareReportData();
     startRun();
     m_engine.setTemplate(report);
@@ -207,19 +202,6 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
         return false;
     const QString path =
         templatePath(m_ctx.programFolder, templates.fieldByName(QStringLiteral("ReportPath")).asString());
-    m_reportName = templates.fieldByName(QStringLiteral("ReportName")).asString().trimmed();
-    // On a server every seat lists the same formats, but each keeps the files in its own Report folder: a
-    // format made on another seat has none here, and an empty report would look like a fault of the letter.
-    if (m_ctx.connection().isServer() && !QFileInfo(path).isFile()) {
-        m_ctx.prompt.show({QStringLiteral("提示"),
-                           QStringLiteral("报表格式“%1”的文件不在这台电脑上：%2\n\n报表格式登记在数据库服务器上，各台电脑共用；"
-                                          "报表文件却保存在每台电脑自己的程序文件夹的 Report 文件夹中。请从建立这个报表格式的"
-                                          "电脑把该文件复制到本机的同一位置后再试。")
-                               .arg(templates.fieldByName(QStringLiteral("ReportName")).asString(),
-                                    QDir::toNativeSeparators(path)),
-                           Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
-        return false;
-    }
     if (!prepareTemplate(path)) {
         if (m_noLetter)
             showNoLetter(parent);
@@ -233,23 +215,7 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     return true;
 }
 
-void ReportRunner::warnCutOff(const QString& action, QWidget* parent) const {
-    const QStringList boxes = reports::engine::ReportPreviewWindow::cutBoxes(m_engine);
-    if (boxes.isEmpty())
-        return;
-    QStringList shown = boxes.mid(0, 10);
-    if (boxes.size() > shown.size())
-        shown << QStringLiteral("……另有 %1 个").arg(boxes.size() - shown.size());
-    m_ctx.prompt.show({QStringLiteral("提示"),
-                       QStringLiteral("以下 %1 个文本框的文字超出框外，%2出来会缺字，请改短文字或在报表设计中放大文本框：\n\n%3")
-                           .arg(boxes.size())
-                           .arg(action, shown.join(QLatin1Char('\n'))),
-                       Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
-}
-
 bool ReportRunner::printPrepared(QWidget* parent) {
-    // Told before the printer is chosen, so that the clerk may still turn back there.
-    warnCutOff(QStringLiteral("打印"), parent);
     QPrinter printer(QPrinter::HighResolution);
     // The dialog opens on the template's paper; each page takes its own again when it is printed.
     reports::engine::ReportPrinter::prepareLayout(m_engine, printer);
@@ -267,47 +233,19 @@ bool ReportRunner::printPrepared(QWidget* parent) {
 
 void ReportRunner::print(const reports::engine::ReportEngine&) { printPrepared(m_parent); }
 
-QString ReportRunner::proposedExport(const QString& suffix) const {
-    // The clerk's own documents, never the program folder (or a hidden one) where nobody looks for a file.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    QString name = m_reportName;
-    if (name.isEmpty())
-        name = QFileInfo(m_engine.reportTemplate().filePath()).completeBaseName();
-    if (name.isEmpty())
-        name = QStringLiteral("报表");
-    // A letter printed alone is named by its number too, so that two exports do not take one name.
-    const RecordSet& letter = m_refList.Query();
-    if (printsCurrentLetter() && letter.isOpen() && letter.currentRow() >= 0) {
-        const QString number = letter.fieldByName(QStringLiteral("RefNumber")).asString().trimmed();
-        if (!number.isEmpty())
-            name += QLatin1Char('-') + number;
-    }
-    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    name.replace(unfit, QStringLiteral("_"));
-    if (name.startsWith(QLatin1Char('.')))
-        name.replace(0, 1, QLatin1Char('_'));
-    return QDir(folder).filePath(name + QLatin1Char('.') + suffix);
-}
-
 void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
-    if (&report == &m_engine)
-        warnCutOff(QStringLiteral("导出"), m_parent);
-    const QString proposed = proposedExport(QStringLiteral("pdf"));
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.pdf"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 PDF"), proposed,
                                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
-    // Thousands of pages take a while to write; the prepared pages are only read meanwhile.
     QString error;
-    if (!BackgroundTask::run({m_parent, QStringLiteral("提示"), QStringLiteral("正在导出 PDF……")},
-                             [&](WorkControl&) { return report.exportPdf(path, &error); }))
+    if (!report.exportPdf(path, &error))
         m_ctx.prompt.information(QStringLiteral("导出 PDF 失败：") + error, QStringLiteral("提示"), m_parent);
 }
 
 void ReportRunner::exportExcel(const reports::engine::ReportEngine& report) {
-    const QString proposed = proposedExport(QStringLiteral("xlsx"));
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.xlsx"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 Excel"), proposed,
                                                       QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
@@ -318,7 +256,7 @@ void ReportRunner::exportExcel(const reports::engine::ReportEngine& report) {
 }
 
 void ReportRunner::exportRtf(const reports::engine::ReportEngine& report) {
-    const QString proposed = proposedExport(QStringLiteral("rtf"));
+    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.rtf"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 RTF"), proposed,
                                                       QStringLiteral("RTF 文档 (*.rtf)"));
     if (path.isEmpty())

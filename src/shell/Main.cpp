@@ -21,7 +21,7 @@
 #include "core/ProgramFolder.h"
 #include "core/PubModule.h"
 #include "letters/AddEditRef.h"
-#include "core/BlankOutRule.h"
+#include "letters/BlankOutRule.h"
 #include "letters/LetterCommands.h"
 #include "letters/RefChart.h"
 #include "letters/RefFind.h"
@@ -33,6 +33,7 @@
 #include "refdata/EmpInfo.h"
 #include "reports/ReportDesign.h"
 #include "reports/VarConst.h"
+#include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Manual.h"
 #include "ui/Prompt.h"
@@ -44,7 +45,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
-#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -71,8 +71,6 @@ void TFrmMain::FormCreate() {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     m_refListQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
-    // An account set may hold a hundred thousand letters: they are read off the window's thread.
-    m_refListQuery->ReadAside(m_ctx.settings.databaseKey());
     m_reportRunner = std::make_unique<ReportRunner>(m_ctx, *m_refListQuery);
 
     auto* central = new QWidget(this);
@@ -171,7 +169,6 @@ void TFrmMain::buildGrids() {
     cxGridTableRefList->bind(letters, refListColumns());
     cxGridTableRefList->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridTableRefList->setRowStyle(BlankOutRule());
-    cxGridTableRefList->setMarkedRows(VoidedLetters());
     cxGridTableRefList->setFooterVisible(true);
     l1->addWidget(cxGridTableRefList);
 
@@ -184,7 +181,6 @@ void TFrmMain::buildGrids() {
     cxGridTableWT->bind(letters, wtListColumns());
     cxGridTableWT->setEmptyText(QStringLiteral("<当前无委托书>"));
     cxGridTableWT->setRowStyle(BlankOutRule());
-    cxGridTableWT->setMarkedRows(VoidedLetters());
     cxGridTableWT->setFooterVisible(true);
     l2->addWidget(cxGridTableWT);
 
@@ -254,16 +250,9 @@ void TFrmMain::buildStatusBar() {
     bsSkinStatusPanelVer->setText(QStringLiteral("内核版本：5.2"));
     // In server mode every clerk sees which server the register lives on.
     if (m_ctx.connection().isServer()) {
-        // As wide as the name needs (host, port and database, or a socket folder); a name too long for any
-        // status bar keeps both ends, and the whole of it is in the tool tip.
-        const QString full = QStringLiteral("服务器：") + m_ctx.connection().serverName();
         auto* server = panel("StatusPanelServer", 220);
-        const int margin = 2 * server->margin() + 2 * server->frameWidth() + server->fontMetrics().averageCharWidth() * 2;
-        const int widest = 480;
-        const int needed = server->fontMetrics().horizontalAdvance(full) + margin;
-        server->setFixedWidth(std::clamp(needed, 220, widest));
-        server->setText(needed <= widest ? full : server->fontMetrics().elidedText(full, Qt::ElideMiddle, widest - margin));
-        server->setToolTip(full);
+        server->setText(QStringLiteral("服务器：") + m_ctx.connection().serverName());
+        server->setToolTip(server->text());
         statusBar()->addWidget(server);
     }
     bsSkinStatusPanel3->setText(QStringLiteral("栎川服务热线：") + m_ctx.settings.hotline());
@@ -360,7 +349,7 @@ void TFrmMain::ReportMenuItemClick(QAction* item) {
 void TFrmMain::runTemplate(ReportRunner::Register reg, int templateId, ReportRunner::Mode mode) {
     m_reportRunner->PrepareReportData();
     const bool letters = reg == ReportRunner::Register::Letters;
-    if (!m_ctx.CheckRight(letters ? Right::LetterPrint : Right::AttorneyPrint, this))
+    if (!m_ctx.CheckRight(letters ? QStringLiteral("P2") : QStringLiteral("P8"), this))
         return;
     m_reportRunner->run(reg, templateId, mode, this);
 }
@@ -416,7 +405,7 @@ bool TFrmMain::hasOpenSet() const { return m_ctx.CurrentItemID != 0; }
 void TFrmMain::runCommand(const MainCommand& command) {
     if (command.needsOpenSet && !hasOpenSet())
         return;
-    if (command.right && !m_ctx.CheckRight(*command.right, this))
+    if (command.right && !m_ctx.CheckRight(QLatin1String(command.right), this))
         return;
     if (command.handler)
         command.handler(*this);
@@ -433,7 +422,7 @@ void TFrmMain::bsSkinBtnUPdateClick() {
 
 void TFrmMain::cxGridTableRefListCellDblClick(int row) {
     Q_UNUSED(row);
-    if (m_ctx.HasRight(Right::LetterEdit))
+    if (m_ctx.GetRight(QStringLiteral("P1")) == QLatin1String("1"))
         ShowAddEditRef(m_ctx, *m_refListQuery, EditMode::Modify, this);
 }
 
@@ -517,7 +506,10 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Never a reason to stay: whatever happens, the window closes.
-    AutoBackup(m_ctx, this);
+    {
+        // Silent, and never a reason to stay: whatever happens, the window closes.
+        const BusyCursor busy;
+        AutoBackup(m_ctx);
+    }
     event->accept();
 }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "core/Right.h"
-
 #include <QList>
 #include <QString>
-#include <optional>
 
 class TFrmMain;
 
@@ -35,7 +32,7 @@ struct MainCommand {
     const char* caption;
     const char* hint;
     const char* icon;  // breeze icon name; nullptr for none
-    std::optional<Right> right; // the right checked first; none for a command open to everyone
+    const char* right; // the right checked first; nullptr for a command open to everyone
     // Needs an open account set: the ribbon button is disabled without one, and a popup entry does nothing.
     bool needsOpenSet;
     // nullptr: the command's window is not there yet, and the right check is all it does.

@@ -6,9 +6,3 @@ StoreResult StoreResult::refused(const QString& reason) {
     result.m_reason = reason.isEmpty() ? QStringLiteral("操作未完成。") : reason;
     return result;
 }
-
-StoreResult StoreResult::refused(const QString& reason, const QString& field) {
-    StoreResult result = refused(reason);
-    result.m_field = field;
-    return result;
-}

@@ -2,14 +2,11 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -56,27 +53,6 @@ public:
 };
 
 
-// Qt's own file dialog refuses a protected name while it is still open, before it asks whether to replace
-// the file, and the user picks another name in place. (A native dialog cannot be stopped; Prompt refuses its
-// answer afterwards and asks again.)
-class GuardedFileDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    std::function<QString(const QString&)> refusal;
-
-    void accept() override {
-        if (refusal && acceptMode() == QFileDialog::AcceptSave)
-            if (const QString why = refusal(selectedFiles().value(0)); !why.isEmpty()) {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), why, QMessageBox::NoButton, this);
-                box.setTextFormat(Qt::PlainText);
-                box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-                box.exec();
-                return;
-            }
-        QFileDialog::accept();
-    }
-};
-
 // The real thing: standard boxes with Chinese button captions, native dialogs and the desktop's shell.
 class WidgetPromptBackend final : public PromptBackend {
 public:
@@ -121,10 +97,7 @@ public:
     }
 
     QString fileName(const Prompt::FileRequest& r) override {
-        GuardedFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
-        dialog.refusal = r.refusal;
-        if (!r.suffix.isEmpty())
-            dialog.setDefaultSuffix(r.suffix);
+        QFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
         switch (r.kind) {
         case Prompt::FileRequest::Open:
             dialog.setFileMode(QFileDialog::ExistingFile);
@@ -152,16 +125,6 @@ public:
     }
 
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-
-    QString secret(const Prompt::Message& m) override {
-        QInputDialog dialog(m.parent);
-        dialog.setWindowTitle(m.title);
-        dialog.setLabelText(m.text);
-        dialog.setTextEchoMode(QLineEdit::Password);
-        dialog.setOkButtonText(QStringLiteral("确定"));
-        dialog.setCancelButtonText(QStringLiteral("取消"));
-        return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
-    }
 
     bool startDetached(const QString& program, const QStringList& arguments) override {
         return QProcess::startDetached(program, arguments);
@@ -204,25 +167,8 @@ QString Prompt::getOpenFileName(QWidget* parent, const QString& caption, const Q
 }
 
 QString Prompt::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                const QString& filter, const QString& suffix, ProtectedFiles::Purpose purpose) {
-    QString start = proposed;
-    for (;;) {
-        QString chosen = backend().fileName({FileRequest::Save, caption, start, filter, parent, suffix,
-                                              [this, purpose](const QString& name) {
-                                                  return m_protected.refusal(name, purpose);
-                                              }});
-        if (chosen.isEmpty())
-            return chosen;
-        if (!suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-            chosen += QLatin1Char('.') + suffix;
-        const QString why = m_protected.refusal(chosen, purpose);
-        if (why.isEmpty())
-            return chosen;
-        // The dialog may already have asked whether to replace the file: nothing is written, and the user picks
-        // again in the same folder.
-        show({QStringLiteral("提示"), why, Warning, Ok, Ok, parent});
-        start = QFileInfo(chosen).absolutePath();
-    }
+                                const QString& filter) {
+    return backend().fileName({FileRequest::Save, caption, proposed, filter, parent});
 }
 
 QString Prompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
@@ -234,10 +180,6 @@ bool Prompt::choosePrinter(QPrinter& printer, QWidget* parent) { return backend(
 bool Prompt::openUrl(const QUrl& url) { return backend().openUrl(url); }
 
 bool Prompt::openFile(const QString& path) { return backend().openUrl(QUrl::fromLocalFile(path)); }
-
-QString Prompt::askSecret(const QString& text, const QString& title, QWidget* parent) {
-    return backend().secret({title, text, Question, Ok | Cancel, Ok, parent});
-}
 
 bool Prompt::startDetached(const QString& program, const QStringList& arguments) {
     return backend().startDetached(program, arguments);

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "db/ProtectedFiles.h"
-
 #include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -39,10 +36,6 @@ public:
         QString directory; // folder or proposed file
         QString filter;
         QWidget* parent = nullptr;
-        // Save: the extension a name without one gets, and the reason a name may not be written (empty when it
-        // may), so that a dialog that can refuses before it asks whether to replace the file.
-        QString suffix = {};
-        std::function<QString(const QString&)> refusal = {};
     };
 
     Prompt();
@@ -71,15 +64,8 @@ public:
                            QWidget* parent = nullptr);
 
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-    // The name the user chose to write, or empty when cancelled. A name without an extension gets suffix (when
-    // given) before it is judged. A protected file (setProtectedFiles) is refused with a message and the dialog
-    // comes again, so what this returns is always a file that may be written for purpose.
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                            const QString& filter, const QString& suffix = QString(),
-                            ProtectedFiles::Purpose purpose = ProtectedFiles::Purpose::Output);
-    // The files no save dialog may return; the core hands them over when it knows the program folder.
-    void setProtectedFiles(const ProtectedFiles& files) { m_protected = files; }
-    const ProtectedFiles& protectedFiles() const { return m_protected; }
+                            const QString& filter);
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
     // The print dialog: the user picks a printer and pages for printer. False when cancelled.
@@ -89,14 +75,11 @@ public:
     bool openUrl(const QUrl& url);
     bool openFile(const QString& path);
     bool startDetached(const QString& program, const QStringList& arguments);
-    // Asks for a secret (a key, a password) in a line that does not show what is typed; empty when cancelled.
-    QString askSecret(const QString& text, const QString& title = QStringLiteral("提示"), QWidget* parent = nullptr);
 
 private:
     PromptBackend& backend();
     PromptBackend* m_backend = nullptr; // a test's, not owned
     std::unique_ptr<PromptBackend> m_real;
-    ProtectedFiles m_protected;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(Prompt::Buttons)
 
@@ -108,9 +91,4 @@ public:
     virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
-    // The text and title of message, the answer typed; a backend that cannot ask answers nothing.
-    virtual QString secret(const Prompt::Message& message) {
-        Q_UNUSED(message);
-        return {};
-    }
 };

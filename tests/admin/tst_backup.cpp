@@ -118,16 +118,7 @@ private slots:
     void autoBackupKeepsSevenDays();
     void backupCarriesTemplates_data();
     void backupCarriesTemplates();
-    void hostileTemplatesRefuseTheRestore_data();
-    void hostileTemplatesRefuseTheRestore();
-    void restoreTakesRowsOnly_data();
-    void restoreTakesRowsOnly();
-    void restoreReadsRegularFilesOnly_data();
-    void restoreReadsRegularFilesOnly();
-    void restoreLeavesNoTemplateBlobBehind();
-    void restoreBackupOfAnotherInstallation_data();
-    void restoreBackupOfAnotherInstallation();
-    void leftoversRemovedAtStart();
+    void hostileTemplatesStayInReport();
 };
 
 void TestBackup::cleanup() {
@@ -260,11 +251,9 @@ void TestBackup::backupFailsLeavingEarlierFile() {
 void TestBackup::restoreRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // a part of the reason told
-    // A file the key does not open may be another installation's backup: the clerk is asked for its key, and
-    // a key that does not open it either is told.
-    QTest::newRow("garbage bytes") << "garbage" << QStringLiteral("输入的密钥打不开");
+    QTest::newRow("garbage bytes") << "garbage" << QStringLiteral("密钥不正确");
     QTest::newRow("empty file") << "empty" << QStringLiteral("空");
-    QTest::newRow("another key") << "key" << QStringLiteral("输入的密钥打不开");
+    QTest::newRow("another key") << "key" << QStringLiteral("密钥不正确");
     QTest::newRow("truncated backup") << "truncated" << QStringLiteral("损坏");
     QTest::newRow("newer schema") << "newer" << QStringLiteral("新版程序");
     QTest::newRow("another program's database") << "foreign" << QStringLiteral("不是本系统的数据库");
@@ -329,15 +318,11 @@ void TestBackup::restoreRefused() {
 
     env.script.answer(Prompt::Yes);
     env.script.answerFile(file);
-    const bool asksKey = kind == QLatin1String("garbage") || kind == QLatin1String("key");
-    if (asksKey)
-        env.script.answerSecret(QStringLiteral("猜的密钥"));
     TFrmBakData dialog(env.ctx());
     bool quit = false;
     dialog.setQuitHandler([&quit] { quit = true; });
     dialog.BtnRenewClick();
-    QCOMPARE(env.script.shown.size(), asksKey ? 3 : 2);
-    QCOMPARE(env.script.unanswered, 0);
+    QCOMPARE(env.script.shown.size(), 2);
     const QString told = env.script.lastText();
     QVERIFY2(told.startsWith(QStringLiteral("恢复失败！")), qPrintable(told));
     QVERIFY2(told.contains(reason), qPrintable(told));
@@ -987,22 +972,9 @@ void TestBackup::backupCarriesTemplates() {
     QCOMPARE(DatabaseBackup::templateCount(stick, Key), 2);
 }
 
-// A backup file made by an attacker names templates outside the Report folder: when the clerk asks for the
-// templates, the restore is refused as a whole (the database stays, nothing is written inside or outside);
-// without them the data are restored as usual.
-void TestBackup::hostileTemplatesRefuseTheRestore_data() {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("parent folder") << QStringLiteral("../outside/a.fr3");
-    QTest::newRow("absolute") << QStringLiteral("/tmp/abs.fr3");
-    QTest::newRow("up and out") << QStringLiteral("sub/../../outside/b.fr3");
-    QTest::newRow("backslashes") << QStringLiteral("..\\\\outside\\\\d.fr3");
-    QTest::newRow("under a link out") << QStringLiteral("escape/c.fr3");
-    QTest::newRow("deep under a link out") << QStringLiteral("escape/deep/er/x.fr3");
-    QTest::newRow("a file used as a folder") << QStringLiteral("ok.fr3/x.fr3");
-}
-
-void TestBackup::hostileTemplatesRefuseTheRestore() {
-    QFETCH(QString, name);
+// A backup file made by an attacker names templates outside the Report folder: nothing is written outside it,
+// the database is restored, and the clerk is told why the templates were not.
+void TestBackup::hostileTemplatesStayInReport() {
     TestEnv env;
     QVERIFY(env.ok());
     const QString report = env.folder() + QStringLiteral("/Report");
@@ -1012,266 +984,52 @@ void TestBackup::hostileTemplatesRefuseTheRestore() {
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::link(outside, report + QStringLiteral("/escape")));
 #endif
-    addLetter(env, QStringLiteral("备份里的"));
     const QString file = env.folder() + QStringLiteral("/evil.bak");
     QString error;
     QVERIFY(DatabaseBackup::backupTo(env.databasePath(), Key, file, {}, &error));
-    {
+    const QStringList names = {QStringLiteral("../outside/a.fr3"), QStringLiteral("/tmp/abs.fr3"),
+                               QStringLiteral("sub/../../outside/b.fr3"), QStringLiteral("escape/c.fr3"),
+                               QStringLiteral("..\\\\outside\\\\d.fr3"), QStringLiteral("ok.fr3")};
+    for (const QString& name : names) {
+        QVERIFY(!DatabaseBackup::isSafeTemplateName(name) || name == QLatin1String("ok.fr3") ||
+                name.startsWith(QLatin1String("escape/")));
         Database evil;
         QVERIFY(evil.open(file, Key, &error));
-        QVERIFY(evil.exec(QStringLiteral("Create Table BackupReportFile (Path Text Primary Key, Content Blob)"), {}, &error));
-        // The harmless one comes first: it must not be left behind when a later one is refused.
-        QVERIFY(evil.exec(QStringLiteral("Insert Into BackupReportFile Values ('ok.fr3', ?), (?, ?)"),
-                          {QByteArray("fine"), name, QByteArray("evil")}, &error));
+        QVERIFY(evil.exec(QStringLiteral("Create Table If Not Exists BackupReportFile (Path Text Primary Key, Content Blob)"),
+                          {}, &error));
+        QVERIFY(evil.exec(QStringLiteral("Insert Into BackupReportFile Values (?, ?)"), {name, QByteArray("evil")}, &error));
     }
-    env.exec(QStringLiteral("Delete From R_RefList"));
-    addLetter(env, QStringLiteral("今天的"));
-    const QString before = dump(env.db());
-    const QStringList reportBefore = entries(report);
-
     DatabaseBackup::RestoreOptions options;
     options.reportFolder = report;
     options.bringTemplates = true;
     DatabaseBackup::RestoreOutcome outcome;
-    QVERIFY(!DatabaseBackup::restoreFrom(file, env.databasePath(), Key,
-                                         DatabaseBackup::preRestorePath(env.folder(), QDateTime::currentDateTime()),
-                                         &env.db(), &error, options, &outcome));
-    QVERIFY2(error.contains(QStringLiteral("报表模板")) && error.contains(QStringLiteral("数据没有恢复")),
-             qPrintable(error));
-    QVERIFY(env.db().isOpen());
-    QCOMPARE(dump(env.db()), before);
-    QCOMPARE(entries(outside), QStringList());
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs.fr3")));
-    QCOMPARE(entries(report), reportBefore);
-    QCOMPARE(entries(env.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("Data.mdb")});
-    QCOMPARE(entries(env.folder() + QStringLiteral("/Backup")), QStringList());
-
-    // Without the templates the same file restores its data.
-    options.bringTemplates = false;
     QVERIFY2(DatabaseBackup::restoreFrom(file, env.databasePath(), Key,
                                          DatabaseBackup::preRestorePath(env.folder(), QDateTime::currentDateTime()),
                                          &env.db(), &error, options, &outcome),
              qPrintable(error));
-    QCOMPARE(projects(env.databasePath()), QStringList{QStringLiteral("备份里的")});
+    QVERIFY2(outcome.note.contains(QStringLiteral("报表模板")), qPrintable(outcome.note));
     QCOMPARE(entries(outside), QStringList());
-    QCOMPARE(entries(report), reportBefore);
-}
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs.fr3")));
+    QCOMPARE(entries(env.folder()).contains(QStringLiteral("a.fr3")), false);
 
-namespace {
-
-// What the schema of a database file holds besides its rows, as "type name" lines.
-QStringList schemaOf(const QString& path) {
-    Database db;
-    QString error;
-    if (!db.open(path, Key, &error))
-        return {QStringLiteral("cannot open: ") + error};
-    RecordSet rows(db);
-    rows.open(QStringLiteral("Select type || ' ' || name From sqlite_master Order By type, name"), {}, &error);
-    QStringList found;
-    for (int r = 0; r < rows.recordCount(); ++r)
-        found << rows.text(r, 0);
-    return found;
-}
-
-} // namespace
-
-void TestBackup::restoreTakesRowsOnly_data() {
-    QTest::addColumn<QString>("extra"); // what a hostile backup carries besides its rows
-    QTest::newRow("a trigger that wipes letters and grants every right")
-        << QStringLiteral("Create Trigger Evil After Insert On R_RefList Begin "
-                          "Delete From R_RefList Where rowid <> new.rowid; "
-                          "Update I_SysUser Set Pur = 'P13=1'; "
-                          "Insert Into I_SysUser (Name, Pass, Pur) Values ('后门' || new.rowid, '', 'P13=1'); End");
-    QTest::newRow("a trigger on users")
-        << QStringLiteral("Create Trigger Evil2 Before Update On I_SysUser Begin Delete From R_Item; End");
-    QTest::newRow("a view") << QStringLiteral("Create View V_Evil As Select * From R_RefList");
-    QTest::newRow("an index of its own") << QStringLiteral("Create Unique Index IX_Evil On R_RefList (ProjectName)");
-    QTest::newRow("a table of its own") << QStringLiteral("Create Table Evil (Payload Blob)");
-    QTest::newRow("a column of its own") << QStringLiteral("Alter Table R_RefList Add Column Evil Text Default 'x'");
-}
-
-// A restore brings a backup's rows and nothing else: the live database afterwards has the program's own
-// schema, and saving letters in it does what it always does.
-void TestBackup::restoreTakesRowsOnly() {
-    QFETCH(QString, extra);
-    TestEnv env;
-    QVERIFY(env.ok());
-    const QStringList ownSchema = schemaOf(env.databasePath());
-    addLetter(env, QStringLiteral("第一封"));
-    addLetter(env, QStringLiteral("第二封"));
-    const QString file = env.folder() + QStringLiteral("/hostile.bak");
-    QString error;
-    QVERIFY(DatabaseBackup::backupTo(env.databasePath(), Key, file, {}, &error));
-    const QString saved = dumpFile(file);
+    // Only a symbolic link out: the name itself is harmless, the folder it leads to is refused.
+    QVERIFY(DatabaseBackup::backupTo(env.databasePath(), Key, file + QStringLiteral("2"), {}, &error));
     {
         Database evil;
-        QVERIFY(evil.open(file, Key, &error));
-        QVERIFY2(evil.exec(extra, {}, &error), qPrintable(error));
+        QVERIFY(evil.open(file + QStringLiteral("2"), Key, &error));
+        QVERIFY(evil.exec(QStringLiteral("Create Table BackupReportFile (Path Text Primary Key, Content Blob)"), {}, &error));
+        QVERIFY(evil.exec(QStringLiteral("Insert Into BackupReportFile Values ('escape/c.fr3', ?), ('ok.fr3', ?)"),
+                          {QByteArray("evil"), QByteArray("fine")}, &error));
     }
-    QVERIFY2(DatabaseBackup::restoreFrom(file, env.databasePath(), Key,
+    QVERIFY(env.db().open(env.databasePath(), Key, &error));
+    QVERIFY2(DatabaseBackup::restoreFrom(file + QStringLiteral("2"), env.databasePath(), Key,
                                          DatabaseBackup::preRestorePath(env.folder(), QDateTime::currentDateTime()),
-                                         &env.db(), &error),
+                                         &env.db(), &error, options, &outcome),
              qPrintable(error));
-    QCOMPARE(schemaOf(env.databasePath()), ownSchema);
-    QCOMPARE(dumpFile(env.databasePath()), saved);
-
-    Database live;
-    QVERIFY(live.open(env.databasePath(), Key, &error));
-    QVERIFY(live.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '3', '第三封')"),
-                      {}, &error));
-    QVERIFY(live.exec(QStringLiteral("Update I_SysUser Set Pass = Pass"), {}, &error));
-    QCOMPARE(live.scalar(QStringLiteral("Select count(*) From R_RefList"), {}, &error).toInt(), 3);
-    QCOMPARE(live.scalar(QStringLiteral("Select count(*) From I_SysUser"), {}, &error).toInt(), 1);
-    QCOMPARE(live.scalar(QStringLiteral("Select count(*) From R_Item"), {}, &error).toInt(), 1);
-    QVERIFY(live.scalar(QStringLiteral("Select Pur From I_SysUser"), {}, &error).toString().contains(
-        QStringLiteral("P16=1")));
-}
-
-void TestBackup::restoreReadsRegularFilesOnly_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("a named pipe nobody writes to") << "fifo";
-    QTest::newRow("an endless device") << "device";
-    QTest::newRow("a folder") << "folder";
-}
-
-// Only a regular file is taken for a backup: a pipe does not hang the restore and a device does not fill the
-// disk; the clerk reads why, and nothing is touched.
-void TestBackup::restoreReadsRegularFilesOnly() {
-#ifndef Q_OS_UNIX
-    QSKIP("POSIX special files");
-#else
-    QFETCH(QString, kind);
-    TestEnv env;
-    QVERIFY(env.ok());
-    addLetter(env, QStringLiteral("今天的"));
-    const QByteArray before = readFile(env.databasePath());
-    QString chosen;
-    if (kind == QLatin1String("fifo")) {
-        chosen = env.folder() + QStringLiteral("/pipe.bak");
-        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
-    } else if (kind == QLatin1String("device")) {
-        chosen = QStringLiteral("/dev/zero");
-    } else {
-        chosen = env.folder() + QStringLiteral("/folder.bak");
-        QVERIFY(QDir().mkpath(chosen));
-    }
-    QElapsedTimer took;
-    took.start();
-    QString error;
-    QVERIFY(!DatabaseBackup::restoreFrom(chosen, env.databasePath(), Key,
-                                         DatabaseBackup::preRestorePath(env.folder(), QDateTime::currentDateTime()),
-                                         &env.db(), &error));
-    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
-    QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
-    QCOMPARE(readFile(env.databasePath()), before);
-    QCOMPARE(entries(env.folder() + QStringLiteral("/Data")), QStringList{QStringLiteral("Data.mdb")});
-    QCOMPARE(entries(env.folder() + QStringLiteral("/Backup")), QStringList());
-    QVERIFY(env.db().isOpen());
-#endif
-}
-
-// The templates a backup carries stay in the backup file: a large one leaves no free pages in the live file.
-void TestBackup::restoreLeavesNoTemplateBlobBehind() {
-    TestEnv env;
-    QVERIFY(env.ok());
-    addLetters(env, 50, 100);
-    const QString report = env.folder() + QStringLiteral("/Report");
-    QByteArray big(8 << 20, Qt::Uninitialized);
-    for (char& c : big)
-        c = char(QRandomGenerator::global()->bounded(256));
-    writeFile(report + QStringLiteral("/大模板.fr3"), big);
-    const QString file = env.folder() + QStringLiteral("/big.bak");
-    QString error;
-    QVERIFY(DatabaseBackup::backupTo(env.databasePath(), Key, file, {}, &error, report));
-    QVERIFY(QFileInfo(file).size() > (8 << 20));
-    QVERIFY2(DatabaseBackup::restoreFrom(file, env.databasePath(), Key,
-                                         DatabaseBackup::preRestorePath(env.folder(), QDateTime::currentDateTime()),
-                                         &env.db(), &error),
-             qPrintable(error));
-    QVERIFY2(QFileInfo(env.databasePath()).size() < (1 << 20),
-             qPrintable(QString::number(QFileInfo(env.databasePath()).size())));
-    QCOMPARE(projects(env.databasePath()).size(), 50);
-}
-
-void TestBackup::restoreBackupOfAnotherInstallation_data() {
-    QTest::addColumn<QString>("typed"); // what the clerk types when asked for the other key
-    QTest::addColumn<bool>("restored");
-    QTest::newRow("the other installation's key") << "other" << true;
-    QTest::newRow("the other key with blanks around it") << " other " << true;
-    QTest::newRow("a wrong key") << "wrong" << false;
-    QTest::newRow("nothing (cancelled)") << "" << false;
-}
-
-// A backup of another installation opens only with that installation's key, which the clerk types in; the
-// restored database is this installation's, in its own key.
-void TestBackup::restoreBackupOfAnotherInstallation() {
-    QFETCH(QString, typed);
-    QFETCH(bool, restored);
-    TestEnv env;
-    QVERIFY(env.ok());
-    addLetter(env, QStringLiteral("本机的"));
-    const QByteArray otherKey = AppSettings::newDatabaseKey();
-    const QString file = env.folder() + QStringLiteral("/other.bak");
-    QString error;
-    QVERIFY2(DatabaseSetup::create(file, otherKey, QStringLiteral("1"), &error), qPrintable(error));
-    {
-        Database other;
-        QVERIFY(other.open(file, otherKey, &error));
-        QVERIFY(other.exec(QStringLiteral("Insert Into R_Item (ItemID, Year, YearText) Values (1, 2012, '2012年')"), {},
-                           &error));
-        QVERIFY(other.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '1', '别处的')"),
-                           {}, &error));
-    }
-    const QByteArray before = readFile(env.databasePath());
-    env.script.answer(Prompt::Yes);
-    env.script.answerFile(file);
-    QString answer = typed;
-    answer.replace(QStringLiteral("other"), QString::fromLatin1(otherKey));
-    answer.replace(QStringLiteral("wrong"), QString::fromLatin1(AppSettings::newDatabaseKey()));
-    if (!answer.isEmpty())
-        env.script.answerSecret(answer);
-    TFrmBakData dialog(env.ctx());
-    bool quit = false;
-    dialog.setQuitHandler([&quit] { quit = true; });
-    dialog.BtnRenewClick();
-    QVERIFY(env.script.shown.size() >= 2);
-    QVERIFY2(env.script.shown.at(1).text.contains(QStringLiteral("数据库密钥")), qPrintable(env.script.shown.at(1).text));
-    QCOMPARE(quit, restored);
-    if (!restored) {
-        QCOMPARE(readFile(env.databasePath()), before);
-        QVERIFY(env.db().isOpen());
-        return;
-    }
-    QCOMPARE(env.script.lastText(), QStringLiteral("恢复成功，软件将重新启动！"));
-    QCOMPARE(projects(env.databasePath()), QStringList{QStringLiteral("别处的")});
-    Database db;
-    QVERIFY(!db.open(env.databasePath(), otherKey, &error));
-}
-
-// What killed runs left goes when the program starts, whichever operation made it; a file another run still
-// claims stays, and anything not of the program's making.
-void TestBackup::leftoversRemovedAtStart() {
-    TestEnv env;
-    QVERIFY(env.ok());
-    addLetter(env, QStringLiteral("一封"));
-    env.db().close();
-    const QString data = env.folder() + QStringLiteral("/Data");
-    const QString backups = env.folder() + QStringLiteral("/Backup");
-    const QStringList leftovers{data + QStringLiteral("/~CPa1.tmp"), data + QStringLiteral("/~RSa1.tmp-journal"),
-                                data + QStringLiteral("/Data.mdb.new"), data + QStringLiteral("/Data.mdb.import"),
-                                backups + QStringLiteral("/~BKa1.tmp")};
-    for (const QString& f : leftovers)
-        writeFile(f, "left by a killed run");
-    writeFile(data + QStringLiteral("/Data.mdb.notes"), "the clerk's");
-    FileOps::TemporaryClaim running;
-    QString error;
-    QVERIFY(running.claim(backups, QStringLiteral("~BK"), &error));
-    DatabaseBackup::cleanUpAfterCrash(env.folder(), Key, true);
-    for (const QString& f : leftovers)
-        QVERIFY2(!QFile::exists(f), qPrintable(f));
-    QVERIFY(QFile::exists(running.path()));
-    QVERIFY(QFile::exists(data + QStringLiteral("/Data.mdb.notes")));
-    QCOMPARE(projects(env.databasePath()), QStringList{QStringLiteral("一封")});
+    QCOMPARE(entries(outside), QStringList());
+    QCOMPARE(readFile(report + QStringLiteral("/ok.fr3")), QByteArray("fine"));
+    QCOMPARE(outcome.templatesRestored, 1);
+    QVERIFY(!outcome.note.isEmpty());
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,15 +1,12 @@
 // Compaction and repair: a smaller file with every row kept, the letter list shown again, nothing replaced and
 // nothing left behind when the folder or the disk refuses, and a damaged database rescued only with consent.
-#include "support/CliOperatorFile.h"
 #include "support/FakeMainHost.h"
 #include "support/DatabaseFiles.h"
 #include "support/TestEnv.h"
-#include "core/DatabaseSetup.h"
 
 #include "admin/CompactCommand.h"
 #include "admin/DatabaseBackup.h"
 #include "core/DbMessages.h"
-#include "core/EncPass.h"
 #include "db/PageSalvage.h"
 
 #include <QApplication>
@@ -17,7 +14,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -158,10 +154,6 @@ private slots:
     void commandLineRepairNeedsConsentToLoss();
     void compactionAsksFirst();
     void damagedListTellsTheClerk();
-    void repairReadsPastALostFirstPageOrEnd_data();
-    void repairReadsPastALostFirstPageOrEnd();
-    void repairWithoutUsersBringsBackTheAdministrator_data();
-    void repairWithoutUsersBringsBackTheAdministrator();
 };
 
 void TestCompact::cleanup() {
@@ -278,19 +270,9 @@ void TestCompact::readOnlyFolderLeavesDatabase() {
         e.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
         p.setProcessEnvironment(e);
-        // The operator's password in a file of the unprivileged user's own, as the tool demands.
-        const QString password = env.folder() + QStringLiteral("/operator.pw");
-        {
-            QFile pw(password);
-            QVERIFY(pw.open(QIODevice::WriteOnly));
-            pw.write(AppSettings::defaultDefaultPassword().toUtf8());
-        }
-        QVERIFY(::chown(QFile::encodeName(password).constData(), 65534, 65534) == 0);
-        QVERIFY(QFile::setPermissions(password, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                             QStringLiteral("--clear-groups"), QStringLiteral(CLI_PATH),
-                                            QStringLiteral("compact"), QStringLiteral("--operator"),
-                                            QStringLiteral("系统管理员"), QStringLiteral("--password-file"), password});
+                                            QStringLiteral("compact")});
         QVERIFY(p.waitForFinished(120000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         if (err.contains(QStringLiteral("Permission denied")) && err.contains(QStringLiteral(CLI_PATH)))
@@ -358,7 +340,7 @@ void TestCompact::damagedDatabase() {
     QCOMPARE(env.scalar(QStringLiteral("Select Count(Distinct RefNumber) From R_RefList")).toInt(), letters);
     QCOMPARE(env.scalar(QStringLiteral("Select Count(*) From I_SysUser")).toInt(), 1);
     QCOMPARE(env.scalar(QStringLiteral("Select Count(*) From E_XMJL")).toInt(), 2);
-    QCOMPARE(env.scalar(QStringLiteral("Select Version From SchemaVersion")).toInt(), DatabaseSetup::kSchemaVersion);
+    QCOMPARE(env.scalar(QStringLiteral("Select Version From SchemaVersion")).toInt(), 1);
 }
 
 void TestCompact::bareRoutineRefusesDamage() {
@@ -444,7 +426,7 @@ void TestCompact::commandLineRepairNeedsConsentToLoss() {
         e.insert(QStringLiteral("INTRO_LETTERS_HOME"), env.folder());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(CLI_PATH), withOperator(args));
+        p.start(QStringLiteral(CLI_PATH), args);
         if (!p.waitForFinished(120000))
             return -1;
         *err = QString::fromUtf8(p.readAllStandardError());
@@ -503,140 +485,6 @@ void TestCompact::damagedListTellsTheClerk() {
     QVERIFY(text.startsWith(QStringLiteral("数据库文件已损坏（")));
     QVERIFY(text.contains(QDir::toNativeSeparators(env.databasePath())));
     QVERIFY(text.endsWith(QStringLiteral("……请使用“压缩修复”修复。")));
-}
-
-void TestCompact::repairReadsPastALostFirstPageOrEnd_data() {
-    QTest::addColumn<QString>("damage");
-    QTest::addColumn<bool>("ownKey"); // a key of the installation's own, which carries its salt
-    QTest::newRow("first page overwritten, the salt kept in the settings") << "first" << false;
-    QTest::newRow("first page overwritten, a key with its salt") << "first" << true;
-    QTest::newRow("first page zeroed, the salt kept in the settings") << "first-zero" << false;
-    QTest::newRow("file cut at the end, mid-page") << "cut" << false;
-    QTest::newRow("file cut at the end, a key with its salt") << "cut" << true;
-}
-
-// The first page carries the salt of the key and the schema; every other page is intact. The repair reads them
-// with the salt this installation kept, or the one its key carries, and brings back every letter they hold.
-// A file cut short keeps the letters of the pages that remain.
-void TestCompact::repairReadsPastALostFirstPageOrEnd() {
-    QFETCH(QString, damage);
-    QFETCH(bool, ownKey);
-    const int n = 1500;
-    TestEnv env;
-    QVERIFY(env.ok());
-    fillNumbered(env, n);
-    QString error;
-    QString path = env.databasePath();
-    QByteArray key = Key;
-    QTemporaryDir other;
-    if (ownKey) {
-        key = AppSettings::newDatabaseKey();
-        QCOMPARE(key.size(), 99);
-        path = other.filePath(QStringLiteral("Data.mdb"));
-        QFile made(path); // the program's connection attaches only files that exist
-        QVERIFY(made.open(QIODevice::WriteOnly));
-        made.close();
-        QVERIFY2(env.db().exec(QStringLiteral("ATTACH DATABASE ? AS own KEY ?"), {path, QString::fromLatin1(key)}, &error),
-                 qPrintable(error));
-        bool ok = false;
-        env.db().scalar(QStringLiteral("SELECT sqlcipher_export('own')"), {}, &error, &ok);
-        QVERIFY2(ok, qPrintable(error));
-        QVERIFY(env.db().exec(QStringLiteral("DETACH DATABASE own"), {}, &error));
-    }
-    env.db().close();
-    // The program kept the salt of the file when it opened it.
-    const QByteArray spare = AppSettings(env.folder()).databaseSalt();
-    QCOMPARE(spare, readFile(env.databasePath()).left(16));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        if (damage == QLatin1String("cut")) {
-            QVERIFY(f.resize(f.size() * 9 / 10 - 333));
-        } else {
-            f.seek(0);
-            f.write(QByteArray(1024, damage == QLatin1String("first") ? '\x5A' : '\0'));
-        }
-    }
-    const QByteArray damaged = readFile(path);
-    bool asked = false;
-    DatabaseBackup::RepairReport seen;
-    const QString backups = ownKey ? other.filePath(QStringLiteral("Backup")) : env.folder() + QStringLiteral("/Backup");
-    const DatabaseBackup::CompactResult result = DatabaseBackup::compact(
-        path, key, backups,
-        [&](const DatabaseBackup::RepairReport& report) {
-            asked = true;
-            seen = report;
-            return true;
-        },
-        &error, {QStringLiteral("888888"), ownKey ? QByteArray() : spare});
-    QVERIFY2(result == DatabaseBackup::CompactResult::Repaired, qPrintable(error));
-    QVERIFY(asked); // nobody can count what a lost first page held: the clerk agrees first
-    QVERIFY2(seen.describe().contains(QStringLiteral("介绍信（R_RefList）")), qPrintable(seen.describe()));
-
-    Database db;
-    QVERIFY2(db.open(path, key, &error), qPrintable(error));
-    const int letters = db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, &error).toInt();
-    const int whole = db.scalar(QStringLiteral("Select Count(*) From R_RefList Where ") + QString::fromUtf8(kIntactLetter),
-                                {}, &error)
-                          .toInt();
-    QCOMPARE(whole, letters);
-    if (damage == QLatin1String("cut"))
-        QVERIFY2(letters >= n * 8 / 10 && letters < n, qPrintable(QString::number(letters)));
-    else
-        QCOMPARE(letters, n);
-    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_Item"), {}, &error).toInt(), 1);
-    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From I_SysUser"), {}, &error).toInt(), 1);
-    QCOMPARE(db.scalar(QStringLiteral("Select Version From SchemaVersion"), {}, &error).toInt(), 1);
-    const QStringList kept = entries(backups);
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(readFile(backups + QLatin1Char('/') + kept.first()), damaged);
-}
-
-void TestCompact::repairWithoutUsersBringsBackTheAdministrator_data() {
-    QTest::addColumn<bool>("agree");
-    QTest::newRow("the clerk agrees") << true;
-    QTest::newRow("the clerk declines") << false;
-}
-
-// The users' table is one page: when that page is lost, the report says before the clerk agrees that nobody
-// could log in, and the rescued database gets the delivered administrator back with the initial password.
-void TestCompact::repairWithoutUsersBringsBackTheAdministrator() {
-    QFETCH(bool, agree);
-    TestEnv env;
-    QVERIFY(env.ok());
-    fillNumbered(env, 300);
-    env.exec(QStringLiteral("Insert Into I_SysUser (Name, Pass, Pur) Values ('张会计', ?, 'P1=1')"), {HashPassword("1")});
-    const quint32 root = env.scalar(QStringLiteral("Select rootpage From sqlite_master Where name = 'I_SysUser'")).toUInt();
-    const QString path = env.databasePath();
-    env.db().close();
-    flipByte(path, qint64(root - 1) * 1024 + 300);
-    const QByteArray damaged = readFile(path);
-    QString told;
-    QString error;
-    const DatabaseBackup::CompactResult result = DatabaseBackup::compact(
-        path, Key, env.folder() + QStringLiteral("/Backup"),
-        [&](const DatabaseBackup::RepairReport& report) {
-            told = report.describe();
-            return agree;
-        },
-        &error, {QStringLiteral("135790"), {}});
-    QVERIFY2(told.contains(QStringLiteral("没有任何用户")) && told.contains(QStringLiteral("系统管理员")), qPrintable(told));
-    if (!agree) {
-        QCOMPARE(result, DatabaseBackup::CompactResult::Declined);
-        QCOMPARE(readFile(path), damaged);
-        return;
-    }
-    QVERIFY2(result == DatabaseBackup::CompactResult::Repaired, qPrintable(error));
-    Database db;
-    QVERIFY2(db.open(path, Key, &error), qPrintable(error));
-    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, &error).toInt(), 300);
-    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From I_SysUser"), {}, &error).toInt(), 1);
-    QCOMPARE(db.scalar(QStringLiteral("Select Name From I_SysUser"), {}, &error).toString(), QStringLiteral("系统管理员"));
-    const QString rights = db.scalar(QStringLiteral("Select Pur From I_SysUser"), {}, &error).toString();
-    for (int p = 1; p <= 16; ++p)
-        QVERIFY2(rights.contains(QStringLiteral("P%1=1").arg(p)), qPrintable(rights));
-    const QString stored = db.scalar(QStringLiteral("Select Pass From I_SysUser"), {}, &error).toString();
-    QCOMPARE(CheckPassword(stored, QStringLiteral("135790"), AppSettings::defaultCodecKey()), PasswordMatch::Yes);
 }
 
 QTEST_MAIN(TestCompact)

@@ -19,9 +19,8 @@ private slots:
 };
 
 void TestADOClass::actions_data() {
-    using A = TADOClass::Action;
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<TADOClass::Action>("action");
+    QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("message"); // empty: none shown
     QTest::addColumn<int>("rowsLeft");    // E_SGR rows afterwards (one to start with)
@@ -29,21 +28,23 @@ void TestADOClass::actions_data() {
     const QString del = QStringLiteral("Delete from E_SGR");
     const QString bad = QStringLiteral("Delete from NoSuchTable");
     const QString ins = QStringLiteral("Insert into E_SGR (Name) values ('x')");
-    QTest::newRow("Search") << QStringLiteral("Select * from E_SGR") << A::Search << true << QString() << 1;
-    QTest::newRow("Del") << del << A::Del << true << QString() << 0;
-    QTest::newRow("Add") << ins << A::Add << true << QString() << 2;
-    QTest::newRow("Mod") << QStringLiteral("Update E_SGR set Name='y'") << A::Mod << true << QString() << 1;
-    QTest::newRow("ExecSQL") << del << A::ExecSQL << true << QString() << 0;
-    QTest::newRow("failed Search") << QStringLiteral("Select * from NoSuchTable") << A::Search << false
+    QTest::newRow("Search") << QStringLiteral("Select * from E_SGR") << "Search" << true << QString() << 1;
+    QTest::newRow("search in lower case") << del << "search" << false << QStringLiteral("执行SQL语句失败，请检查！") << 1;
+    QTest::newRow("unknown action") << del << "Delete" << false << QStringLiteral("执行SQL语句失败，请检查！") << 1;
+    QTest::newRow("Del") << del << "Del" << true << QString() << 0;
+    QTest::newRow("Add") << ins << "Add" << true << QString() << 2;
+    QTest::newRow("Mod") << QStringLiteral("Update E_SGR set Name='y'") << "Mod" << true << QString() << 1;
+    QTest::newRow("ExecSQL") << del << "ExecSQL" << true << QString() << 0;
+    QTest::newRow("failed Search") << QStringLiteral("Select * from NoSuchTable") << "Search" << false
                                    << QStringLiteral("执行SQL查询操作失败，请检查！") << 1;
-    QTest::newRow("failed Del") << bad << A::Del << false << QStringLiteral("执行更新数据失败，请检查！") << 1;
-    QTest::newRow("failed Add") << bad << A::Add << false << QStringLiteral("执行更新数据失败，请检查！") << 1;
-    QTest::newRow("failed ExecSQL") << bad << A::ExecSQL << false << QStringLiteral("执行SQL更新操作失败，请检查！") << 1;
+    QTest::newRow("failed Del") << bad << "Del" << false << QStringLiteral("执行更新数据失败，请检查！") << 1;
+    QTest::newRow("failed Add") << bad << "Add" << false << QStringLiteral("执行更新数据失败，请检查！") << 1;
+    QTest::newRow("failed ExecSQL") << bad << "ExecSQL" << false << QStringLiteral("执行SQL更新操作失败，请检查！") << 1;
 }
 
 void TestADOClass::actions() {
     QFETCH(QString, sql);
-    QFETCH(TADOClass::Action, action);
+    QFETCH(QString, action);
     QFETCH(bool, succeeds);
     QFETCH(QString, message);
     QFETCH(int, rowsLeft);
@@ -64,8 +65,9 @@ void TestADOClass::actions() {
         QCOMPARE(env.script.shown.first().title, QStringLiteral("系统提示"));
         QCOMPARE(env.script.shown.first().icon, Prompt::Information);
     }
-    // Open after a good Search; closed after anything else that ran.
-    QCOMPARE(q.Query().isOpen(), action == TADOClass::Action::Search && succeeds);
+    // Open after a good Search; closed after anything else that ran; untouched by an unknown action.
+    const bool unknown = action != "Search" && action != "ExecSQL" && action != "Add" && action != "Mod" && action != "Del";
+    QCOMPARE(q.Query().isOpen(), unknown || (action == "Search" && succeeds));
     QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM E_SGR")).toInt(), rowsLeft);
 }
 
@@ -74,7 +76,7 @@ void TestADOClass::failedSearchClosesQueryAndKeepsSQL() {
     QVERIFY(env.ok());
     TADOClass q(env.db(), env.prompt);
     q.SetSQL(QStringLiteral("Select * from Nowhere where Name=?"), {QStringLiteral("x")});
-    QVERIFY(!q.Execute(q.GetSQL(), TADOClass::Action::Search, q.GetParams()));
+    QVERIFY(!q.Execute(q.GetSQL(), QStringLiteral("Search"), q.GetParams()));
     QCOMPARE(q.GetSQL(), QStringLiteral("Select * from Nowhere where Name=?"));
     QCOMPARE(q.GetParams(), QVariantList{QStringLiteral("x")});
     QVERIFY(!q.Query().isOpen());
@@ -104,7 +106,7 @@ void TestADOClass::valuesNeverEnterSQL() {
     QVERIFY(q.Search(QStringLiteral("Select * From E_Client where Name=?"), {hostile}));
     QCOMPARE(q.Query().recordCount(), 0);
     // A second statement smuggled after a semicolon is refused, not run.
-    QVERIFY(!q.Execute(QStringLiteral("Delete from E_AQR; Delete from E_Client"), TADOClass::Action::Del));
+    QVERIFY(!q.Execute(QStringLiteral("Delete from E_AQR; Delete from E_Client"), QStringLiteral("Del")));
     QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM E_Client")).toInt(), 1);
 }
 
@@ -137,7 +139,7 @@ void TestADOClass::searchRunsQueriesOnly() {
     TADOClass q(env.db(), env.prompt);
     env.script.clear();
 
-    QVERIFY(!q.Execute(sql, TADOClass::Action::Search));
+    QVERIFY(!q.Execute(sql, QStringLiteral("Search")));
     QCOMPARE(env.script.texts(), QStringList{QStringLiteral("执行SQL查询操作失败，请检查！")});
     QVERIFY(!q.Query().isOpen());
     QVERIFY(!env.db().inTransaction());

@@ -28,8 +28,7 @@ int floorOf(const QString& folder) {
 
 // The headers through which one subsystem may reach another.
 bool isNarrowHeader(const QString& path) {
-    static const QStringList narrow = {QStringLiteral("attorney/ClientPick.h"), QStringLiteral("admin/FileOps.h"),
-                                       QStringLiteral("reports/ReportPathRule.h")};
+    static const QStringList narrow = {QStringLiteral("attorney/ClientPick.h")};
     return narrow.contains(path);
 }
 

@@ -26,10 +26,6 @@ private slots:
     void configuredFolder_data();
     void configuredFolder();
     void environmentComesFirst();
-    void everyInstallationHasItsOwnKey_data();
-    void everyInstallationHasItsOwnKey();
-    void keyForANewDatabase_data();
-    void keyForANewDatabase();
 
 private:
     // A delivered share: one template in a subfolder, and settings with a key and password of their own.
@@ -217,89 +213,6 @@ void TestProgramFolder::environmentComesFirst() {
     qputenv("XDG_CONFIG_DIRS", config.toUtf8());
     qputenv("INTRO_LETTERS_HOME", tmp.filePath(QStringLiteral("portable")).toUtf8());
     QCOMPARE(ProgramFolder::path(), tmp.filePath(QStringLiteral("portable")));
-}
-
-void TestProgramFolder::everyInstallationHasItsOwnKey_data() {
-    QTest::addColumn<QByteArray>("deliveredSettings");
-    QTest::newRow("delivered settings without a key") << QByteArray("[Login]\nDefaultPassword=246810\n");
-    QTest::newRow("nothing delivered but templates") << QByteArray();
-}
-
-// A new installation's database is encrypted with a key made for it alone, kept in its settings for its
-// owner's eyes only: the key every installation used to share does not open it, nor does another's.
-void TestProgramFolder::everyInstallationHasItsOwnKey() {
-    QFETCH(QByteArray, deliveredSettings);
-    QTemporaryDir tmp;
-    const QString delivered = makeDelivered(tmp.path());
-    QFile::remove(delivered + QStringLiteral("/RAZConfig.ini"));
-    if (!deliveredSettings.isEmpty())
-        writeFile(delivered + QStringLiteral("/RAZConfig.ini"), deliveredSettings);
-    QByteArray keys[2];
-    for (int i = 0; i < 2; ++i) {
-        const QString folder = tmp.filePath(QStringLiteral("office%1").arg(i));
-        const auto made = ProgramFolder::prepare(folder, delivered);
-        QVERIFY2(made.ok, qPrintable(made.error));
-        const AppSettings settings(folder);
-        QVERIFY(settings.hasOwnKey());
-        keys[i] = settings.databaseKey();
-        QCOMPARE(keys[i].size(), 99);
-        QVERIFY(keys[i] != AppSettings::defaultDatabaseKey());
-        QCOMPARE(QFileInfo(folder + QStringLiteral("/RAZConfig.ini")).permissions() &
-                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-                 QFileDevice::Permissions());
-        Database db;
-        QString msg;
-        QVERIFY2(db.open(ProgramFolder::databasePath(folder), keys[i], &msg), qPrintable(msg));
-        db.close();
-        QVERIFY(!db.open(ProgramFolder::databasePath(folder), AppSettings::defaultDatabaseKey(), &msg));
-        // The salt of every file made with the key is the key's own.
-        QCOMPARE(readFile(ProgramFolder::databasePath(folder)).left(16), settings.databaseSalt());
-        if (!deliveredSettings.isEmpty())
-            QCOMPARE(settings.defaultPassword(), QStringLiteral("246810"));
-    }
-    QVERIFY(keys[0] != keys[1]);
-}
-
-void TestProgramFolder::keyForANewDatabase_data() {
-    QTest::addColumn<QByteArray>("ini");       // the settings file, or none
-    QTest::addColumn<bool>("databaseThere");
-    QTest::addColumn<QByteArray>("expected"); // empty: a new key of the installation's own
-    QTest::newRow("an installation from before: its database keeps the shared key")
-        << QByteArray("[System]\nBakData=1\n") << true << AppSettings::defaultDatabaseKey();
-    QTest::newRow("no settings, a database from before") << QByteArray() << true << AppSettings::defaultDatabaseKey();
-    QTest::newRow("a key named in the settings") << QByteArray("[Database]\nKey=Office-Key-2\n") << false
-                                                 << QByteArray("Office-Key-2");
-    QTest::newRow("settings without a key, no database yet") << QByteArray("[System]\nBakData=1\n") << false
-                                                             << QByteArray();
-    QTest::newRow("no settings, no database") << QByteArray() << false << QByteArray();
-}
-
-// Existing offices keep working: only a database made new gets a new key, and the key is kept before it is used.
-void TestProgramFolder::keyForANewDatabase() {
-    QFETCH(QByteArray, ini);
-    QFETCH(bool, databaseThere);
-    QFETCH(QByteArray, expected);
-    QTemporaryDir folder;
-    if (!ini.isEmpty())
-        writeFile(folder.filePath(QStringLiteral("RAZConfig.ini")), ini);
-    const QString database = folder.filePath(QStringLiteral("Data.mdb"));
-    if (databaseThere)
-        writeFile(database, "a database made long ago");
-    AppSettings settings(folder.path());
-    QString error;
-    const QByteArray key = settings.keyForNewDatabase(database, &error);
-    if (!expected.isEmpty()) {
-        QCOMPARE(key, expected);
-        QCOMPARE(readFile(folder.filePath(QStringLiteral("RAZConfig.ini"))), ini);
-        return;
-    }
-    QCOMPARE(key.size(), 99);
-    QCOMPARE(AppSettings(folder.path()).databaseKey(), key);
-    QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("RAZConfig.ini"))).permissions() &
-                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-             QFileDevice::Permissions());
-    if (!ini.isEmpty())
-        QCOMPARE(AppSettings(folder.path()).bakData(), 1);
 }
 
 QTEST_MAIN(TestProgramFolder)

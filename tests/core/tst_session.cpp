@@ -2,7 +2,6 @@
 #include "support/TestEnv.h"
 
 #include "core/EncPass.h"
-#include "core/Right.h"
 
 #include <QTest>
 
@@ -115,15 +114,8 @@ void TestSession::rights() {
     TestEnv env;
     QVERIFY(env.ok());
     env.loginAs(QStringLiteral("张三"), text);
-    Right right;
-    QVERIFY(Rights::fromKey(key, &right));
-    QCOMPARE(Rights::key(right).compare(key, Qt::CaseInsensitive), 0);
     QCOMPARE(env.ctx().GetRight(key), value);
-    // The stored text, the session and the rules of the user list read a rights text alike.
-    QCOMPARE(RightSet::fromText(text).has(right), granted);
-    QCOMPARE(env.ctx().HasRight(right), granted);
-    QCOMPARE(env.script.shown.size(), 0);
-    QCOMPARE(env.ctx().CheckRight(right), granted);
+    QCOMPARE(env.ctx().CheckRight(key), granted);
     QCOMPARE(env.script.shown.size(), granted ? 0 : 1);
 }
 
@@ -131,7 +123,7 @@ void TestSession::checkRightTellsOnceWithOperator() {
     TestEnv env;
     QVERIFY(env.ok());
     env.loginAs(QStringLiteral("李四"), QStringLiteral("P1=1"));
-    QVERIFY(!env.ctx().CheckRight(Right::UserManagement));
+    QVERIFY(!env.ctx().CheckRight(QStringLiteral("P13")));
     QCOMPARE(env.script.shown.size(), 1);
     QCOMPARE(env.script.shown.first().text, QStringLiteral("当前操作员：“李四”  您没有操作此功能的权限?"));
     QCOMPARE(env.script.shown.first().title, QStringLiteral("提示"));

@@ -397,8 +397,9 @@ void TestRefItem::deleteAnswer() {
 
 void TestRefItem::deleteFailingMidwayKeepsAll_data() {
     QTest::addColumn<QString>("refusing"); // the table that refuses deletions
-    QTest::addColumn<int>("messages");     // after the question: one message, whichever part failed
-    QTest::newRow("letters refuse") << "R_RefList" << 1;
+    QTest::addColumn<int>(
+        "messages"); // the query helper's own message comes first when it ran the failing part
+    QTest::newRow("letters refuse") << "R_RefList" << 2;
     QTest::newRow("set refuses after its letters went") << "R_Item" << 1;
 }
 

@@ -13,7 +13,6 @@ void PromptScript::clear() {
     shown.clear();
     answers.clear();
     files.clear();
-    secrets.clear();
     fileRequests.clear();
     openedUrls.clear();
     printDialogs = 0;
@@ -53,13 +52,4 @@ bool PromptScript::openUrl(const QUrl& url) {
 bool PromptScript::startDetached(const QString& program, const QStringList& arguments) {
     started.append(QStringList{program} + arguments);
     return startSucceeds;
-}
-
-QString PromptScript::secret(const Prompt::Message& m) {
-    shown.append({m.title, m.text, m.icon, m.buttons, m.details, m.defaultButton});
-    if (secrets.isEmpty()) {
-        ++unanswered;
-        return {};
-    }
-    return secrets.dequeue();
 }

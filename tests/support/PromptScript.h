@@ -24,7 +24,6 @@ public:
     QList<Shown> shown;
     QQueue<Prompt::Button> answers;
     QQueue<QString> files; // answers for file dialogs; empty means cancelled
-    QQueue<QString> secrets; // answers for secret questions; none queued means cancelled
     QList<Prompt::FileRequest> fileRequests;
     QList<QUrl> openedUrls;
     // The print dialog: when set, it is accepted with the printer writing a PDF to this file.
@@ -37,7 +36,6 @@ public:
 
     void answer(Prompt::Button b) { answers.enqueue(b); }
     void answerFile(const QString& path) { files.enqueue(path); }
-    void answerSecret(const QString& text) { secrets.enqueue(text); }
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
     void clear();
@@ -47,6 +45,4 @@ public:
     bool choosePrinter(QPrinter& printer, QWidget* parent) override;
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
-    // Recorded among shown like a box (its buttons Ok | Cancel), answered from secrets.
-    QString secret(const Prompt::Message& m) override;
 };

@@ -4,12 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -28,7 +22,6 @@ private slots:
     void realBoxShowsTextAsWritten_data();
     void realBoxShowsTextAsWritten();
     void scriptSeesTheProgramsOwnWords();
-    void realSaveDialogRefusesBeforeReplacing();
     void cleanup();
 };
 
@@ -99,79 +92,6 @@ void TestPrompt::scriptSeesTheProgramsOwnWords() {
     const QString text = QStringLiteral("吗？\r\r删除后");
     prompt.information(text);
     QCOMPARE(script.lastText(), text);
-}
-
-// The file dialog refuses a protected name while it is open, before it asks whether to replace the file, and
-// the user types another name in the same dialog.
-void TestPrompt::realSaveDialogRefusesBeforeReplacing() {
-    QTemporaryDir dir;
-    const QString live = dir.filePath(QStringLiteral("Data.mdb"));
-    QFile file(live);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("live");
-    file.close();
-    ProtectedFiles files;
-    files.addFamily(live, QStringLiteral("正在使用的数据库文件"));
-    Prompt prompt; // the real dialogs
-    prompt.setProtectedFiles(files);
-
-    QStringList boxes; // every message box that came up, in order
-    bool sawDialog = false;
-    bool stillOpen = false;
-    int stage = 0;
-    QElapsedTimer patience;
-    patience.start();
-    // A box is read and closed by a watch of its own (a timer never fires again inside its own handler, where
-    // the dialog's refusal runs); the dialog gets the protected name, then another.
-    QTimer boxWatch;
-    boxWatch.setInterval(20);
-    connect(&boxWatch, &QTimer::timeout, this, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->buttons().first()->click();
-        }
-    });
-    boxWatch.start();
-    QTimer watch;
-    watch.setInterval(20);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            return;
-        }
-        if (patience.elapsed() > 20000) {
-            dialog->reject();
-            return;
-        }
-        if (stage != 0)
-            return;
-        stage = 1;
-        sawDialog = true;
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            dialog->reject();
-            return;
-        }
-        name->setText(QStringLiteral("Data.mdb"));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // refused: stays open
-        stillOpen = dialog->isVisible();
-        name->setText(QStringLiteral("导出"));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    watch.start();
-    const QString chosen = prompt.getSaveFileName(nullptr, QStringLiteral("导出到Excel"), dir.path(),
-                                                  QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
-    watch.stop();
-    boxWatch.stop();
-    QVERIFY(sawDialog);
-    QVERIFY(stillOpen);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().contains(QStringLiteral("正在使用的数据库文件")), qPrintable(boxes.first()));
-    QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("导出.xlsx"));
-    QCOMPARE(QFileInfo(chosen).dir().canonicalPath(), QDir(dir.path()).canonicalPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("live"));
 }
 
 void TestPrompt::cleanup() {

@@ -216,14 +216,7 @@ bool ExpressionEvaluator::binary(const QString& op, const QVariant& a, const QVa
                 !(isText(b) && b.toString().trimmed().isEmpty()) && !a.isNull() && !b.isNull() &&
                 ValueFormatter::toNumber(a, &x) && ValueFormatter::toNumber(b, &y);
             if (!numeric) {
-                const QString left = ValueFormatter::toText(a);
-                const QString right = ValueFormatter::toText(b);
-                // Checked before the join is made: a text doubled in a loop would otherwise take all memory.
-                if (m_textLimit >= 0 && qint64(left.size()) + right.size() > m_textLimit) {
-                    *error = TextLimitPrefix + QStringLiteral("（超过 %1 个字符）").arg(m_textLimit);
-                    return false;
-                }
-                *out = left + right;
+                *out = ValueFormatter::toText(a) + ValueFormatter::toText(b);
                 return true;
             }
             *out = numberValue(x + y);

@@ -27,11 +27,6 @@ public:
     // How a message about a name nobody knows begins, so that a layout proof can tell it from real faults.
     static inline const QString UnknownNamePrefix = QStringLiteral("未知的名称");
     static inline const QString UnknownFunctionPrefix = QStringLiteral("未知的函数");
-    // How a message about a text grown past the limit begins.
-    static inline const QString TextLimitPrefix = QStringLiteral("文本过长");
-
-    // The longest text a join may make (in characters); without one, texts grow as far as memory lets them.
-    void setTextLimit(qint64 characters) { m_textLimit = characters; }
 
 private:
     bool call(const ExpressionNode& node, QVariant* out, QString* error);
@@ -41,7 +36,6 @@ private:
     QHash<QString, ExpressionPtr> m_cache;
     QHash<QString, QString> m_parseErrors;
     int m_depth = 0;
-    qint64 m_textLimit = -1;
 };
 
 } // namespace reports::engine

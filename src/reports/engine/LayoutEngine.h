@@ -32,9 +32,6 @@ class ScriptRunner;
 // knows it. Every failure lands in errors(); things that print but not as designed land in warnings().
 class LayoutEngine : public ExpressionContext {
 public:
-    // The longest text one memo prints: a whole letter is a few thousand characters.
-    static constexpr int MaxMemoText = 100000;
-
     // A run that meets this many different errors stops: the list is for reading, and the rest of a long
     // report would only repeat them.
     static constexpr int MaxErrors = 50;
@@ -86,7 +83,6 @@ private:
     QHash<QString, MemoMeasure> m_memoMeasures;
     MemoMeasurer m_measurer; // one-line texts, without their layout
     void checkFit(const ObjectPlan& object, const DrawItem& d);
-    static QString cutOffBox(const ObjectPlan& object, const DrawItem& printed, int page);
     QSet<QString> m_cutOff;                                  // memos already reported as cut off
     QSet<QString> m_tallBands;                               // bands already reported as taller than a page
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres
@@ -119,20 +115,8 @@ private:
     void closeGroups(BandPlan* band, int from);
     bool passesFilter(BandPlan* band);
     QString memoText(const ObjectPlan& object);
-    QImage linkedPicture(const ObjectPlan& object);
-    // Bar codes are encoded and charts collect their points as they are laid out; false when nothing prints.
-    bool fillBarcode(const ObjectPlan& object, DrawItem* d);
-    bool fillChart(const ObjectPlan& object, DrawItem* d);
-    bool fillSpecial(const ObjectPlan& object, DrawItem* d);
-    QString sourceText(const ObjectPlan& object, const QString& source);
-    // More points than a chart box can show apart; the rest of the dataset is left out.
-    static constexpr int MaxChartPoints = 5000;
-    static constexpr int MaxDatasetWalk = 1000000; // records stepped over to put a dataset back
-    // A chart repeated in a long list walks its dataset on every record; past this many points in a run the
-    // remaining charts are left out instead of keeping the clerk waiting.
-    static constexpr qint64 MaxChartPointsPerRun = 500000;
-    qint64 m_chartPoints = 0;
-    QSet<QString> m_refused;                       // bar codes and charts already reported as not printed
+    // The longest text one memo prints: a whole letter is a few thousand characters.
+    static constexpr int MaxMemoText = 100000;
     void accumulate(BandPlan* band);
     void resetAggregates(const BandPlan* band);
     Snapshot snapshot() const;

@@ -48,7 +48,6 @@ const QHash<QString, qlonglong>& constants() {
 
 ScriptInterpreter::ScriptInterpreter(std::shared_ptr<const ScriptProgram> program, ScriptHost& host)
     : m_program(std::move(program)), m_host(host), m_evaluator(*this) {
-    m_evaluator.setTextLimit(MaxTextChars);
     reset();
 }
 
@@ -329,70 +328,11 @@ bool ScriptInterpreter::eval(const ExpressionPtr& e, int line, QVariant* out) {
     m_lastLine = line;
     if (m_evaluator.evaluate(e, out, &error))
         return true;
-    if (m_fault == Fault::None && error.startsWith(ExpressionEvaluator::TextLimitPrefix)) {
-        m_exhausted = true;
-        fail(line, error + QStringLiteral("，本次生成不再运行脚本"), Fault::Limit);
-        return false;
-    }
     if (m_fault == Fault::None) {
         const bool unknown = m_unknown || error.startsWith(ExpressionEvaluator::UnknownNamePrefix) ||
                              error.startsWith(ExpressionEvaluator::UnknownFunctionPrefix);
         fail(line, error, unknown ? Fault::Unsupported : Fault::Runtime);
     }
-    return false;
-}
-
-namespace {
-
-// The memory a value holds, roughly: texts and bytes by their size, lists and maps by their items.
-qint64 sizeOf(const QVariant& v, int depth = 0) {
-    switch (v.typeId()) {
-    case QMetaType::QString: return qint64(v.toString().size()) * 2;
-    case QMetaType::QByteArray: return v.toByteArray().size();
-    case QMetaType::QStringList: {
-        qint64 n = 0;
-        for (const QString& s : v.toStringList())
-            n += qint64(s.size()) * 2 + 16;
-        return n;
-    }
-    case QMetaType::QVariantList: {
-        qint64 n = 0;
-        if (depth < 8)
-            for (const QVariant& item : v.toList())
-                n += sizeOf(item, depth + 1) + 16;
-        return n;
-    }
-    case QMetaType::QVariantMap: {
-        qint64 n = 0;
-        if (depth < 8)
-            for (auto it = v.toMap().cbegin(); it != v.toMap().cend(); ++it)
-                n += qint64(it.key().size()) * 2 + sizeOf(it.value(), depth + 1) + 16;
-        return n;
-    }
-    default: return 16;
-    }
-}
-
-} // namespace
-
-qint64 ScriptInterpreter::heldBytes() const {
-    qint64 n = 0;
-    for (const QVariant& v : m_globals)
-        n += sizeOf(v);
-    for (const QVariant& v : m_reportVariables)
-        n += sizeOf(v);
-    for (const Frame& f : m_frames)
-        for (const QVariant& v : f.values)
-            n += sizeOf(v);
-    return n;
-}
-
-bool ScriptInterpreter::withinBudget(const QVariant& stored, int line) {
-    // Small values cannot tip the budget on their own; the sum is only taken when a large one comes in.
-    if (sizeOf(stored) < (64 << 10) || heldBytes() <= MaxHeldBytes)
-        return true;
-    m_exhausted = true;
-    fail(line, QStringLiteral("脚本占用的内存超过 %1 MB，本次生成不再运行脚本").arg(MaxHeldBytes >> 20), Fault::Limit);
     return false;
 }
 
@@ -599,10 +539,6 @@ bool ScriptInterpreter::setVariable(const QString& key, const QVariant& value, i
         return false;
     }
     values->insert(name, v);
-    if (!withinBudget(v, line)) {
-        values->insert(name, defaultValue(type)); // what was too much is let go at once
-        return false;
-    }
     return true;
 }
 
@@ -626,12 +562,7 @@ ScriptInterpreter::Flow ScriptInterpreter::assign(const ScriptStatement& s) {
         QVariant name;
         if (!eval(s.index, s.line, &name))
             return Flow::Abort;
-        const QString key = ValueFormatter::toText(name).toLower();
-        m_reportVariables.insert(key, value);
-        if (!withinBudget(value, s.line)) {
-            m_reportVariables.remove(key);
-            return Flow::Abort;
-        }
+        m_reportVariables.insert(ValueFormatter::toText(name).toLower(), value);
         return Flow::Normal;
     }
     const qsizetype dot = s.name.indexOf(QLatin1Char('.'));
@@ -655,10 +586,6 @@ ScriptInterpreter::Flow ScriptInterpreter::hostAnswer(Lookup answer, const QStri
     case Lookup::Found:
         return Flow::Normal;
     case Lookup::Failed:
-        if (error.startsWith(ExpressionEvaluator::TextLimitPrefix)) {
-            m_exhausted = true;
-            return fail(line, error + QStringLiteral("，本次生成不再运行脚本"), Fault::Limit);
-        }
         return fail(line, error, error.startsWith(QLatin1String("未知")) ? Fault::Unsupported : Fault::Runtime);
     case Lookup::NotFound:
         break;

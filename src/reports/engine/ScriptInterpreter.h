@@ -42,10 +42,6 @@ public:
     static constexpr qint64 MaxLoopIterations = 100000;
     static constexpr int MaxCallDepth = 32;
     static constexpr qint64 MaxSteps = 2000000;
-    // What a script may hold: one text at most MaxTextChars characters, all its variables together at most
-    // MaxHeldBytes. Beyond that the script stops for the pass, as it does past MaxSteps.
-    static constexpr qint64 MaxTextChars = 4 << 20;
-    static constexpr qint64 MaxHeldBytes = 64LL << 20;
 
     ScriptInterpreter(std::shared_ptr<const ScriptProgram> program, ScriptHost& host);
 
@@ -89,9 +85,6 @@ private:
     bool setVariable(const QString& lowerName, const QVariant& value, int line, bool* known);
     bool readVariable(const QString& lowerName, QVariant* value) const;
     bool iterate(qint64* count, int line);
-    // False (and the script stopped for the pass) when what the variables hold passes MaxHeldBytes.
-    bool withinBudget(const QVariant& stored, int line);
-    qint64 heldBytes() const;
     Flow fail(int line, const QString& message, Fault fault);
     // What the host answered about a property or method of object, as the flow of the statement at line.
     Flow hostAnswer(Lookup answer, const QString& error, int line, const QString& object);

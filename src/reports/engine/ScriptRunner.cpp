@@ -1,6 +1,5 @@
 #include "ScriptRunner.h"
 
-#include "LayoutEngine.h"
 #include "MemoTextScanner.h"
 #include "ScriptParser.h"
 #include "TemplateFolder.h"
@@ -416,17 +415,10 @@ ExpressionContext::Lookup ScriptRunner::method(const QString& object, const QStr
     if (memo && (path == QLatin1String("memo.add") || path == QLatin1String("lines.add")) &&
         args.size() == 1) {
         const QString text = first.object->source;
-        const QString line = ValueFormatter::toText(args.front());
-        // Lines added in a loop would grow the memo without end: it holds what a memo may print.
-        if (qint64(text.size()) + line.size() > LayoutEngine::MaxMemoText) {
-            *error = ExpressionEvaluator::TextLimitPrefix +
-                     QStringLiteral("（%1 超过 %2 个字符）").arg(first.name).arg(LayoutEngine::MaxMemoText);
-            return Lookup::Failed;
-        }
         return setProperty(object, QStringLiteral("text"),
                            text.isEmpty()
-                               ? line
-                               : text + QStringLiteral("\r\n") + line,
+                               ? ValueFormatter::toText(args.front())
+                               : text + QStringLiteral("\r\n") + ValueFormatter::toText(args.front()),
                            error);
     }
     if (picture && path == QLatin1String("picture.loadfromfile") && args.size() == 1)

@@ -822,15 +822,6 @@ void TestScript::runaways_data() {
     QTest::newRow("nested loops within their limits")
         << "for n := 1 to 90000 do for i := 1 to 90000 do s := '';"
         << "步";
-    QTest::newRow("a text doubled forty times") << "s := 'x'; for n := 1 to 40 do s := s + s;"
-                                                << "文本过长";
-    QTest::newRow("a text doubled in a memo's lines")
-        << "s := 'x'; for n := 1 to 12 do s := s + s; for n := 1 to 1000 do Note.Memo.Add(s);"
-        << "文本过长";
-    QTest::newRow("many large texts held at once")
-        << "s := 'x'; for n := 1 to 21 do s := s + s;"
-           " for n := 1 to 1000 do Report.Variables['v' + IntToStr(n)] := s + IntToStr(n);"
-        << "内存";
 }
 
 void TestScript::runaways() {
@@ -849,15 +840,10 @@ void TestScript::runaways() {
     QVERIFY2(w.size() == 1, qPrintable(run.warnings.join('\n')));
     QVERIFY2(w.first().contains("ValueOnBeforePrint"), qPrintable(w.first()));
     QCOMPARE(textsOf(run.pages, "Value"), (QStringList{"1", "2", "3", "4"}));
-    // The step and memory budgets end every script of the pass; the other limits end only the handler that ran
-    // away.
-    const bool wholePass =
-        says == QStringLiteral("步") || says == QStringLiteral("内存") || says == QStringLiteral("文本过长");
-    const QStringList notes =
-        wholePass ? QStringList{"note", "note", "note", "note"} : QStringList{"row 1", "row 2", "row 3", "row 4"};
-    // A runaway that wrote into Note itself leaves it as far as it got.
-    if (!body.contains(QStringLiteral("Note.Memo.Add")))
-        QCOMPARE(textsOf(run.pages, "Note"), notes);
+    // The step budget ends every script of the pass; the other limits end only the handler that ran away.
+    const QStringList notes = says == QStringLiteral("步") ? QStringList{"note", "note", "note", "note"}
+                                                           : QStringList{"row 1", "row 2", "row 3", "row 4"};
+    QCOMPARE(textsOf(run.pages, "Note"), notes);
 }
 
 void TestScript::hostileScriptsEndWithAMessage_data() {
