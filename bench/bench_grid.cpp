@@ -10,7 +10,7 @@
 #include "attorney/WTListColumns.h"
 #include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
-#include "letters/BlankOutRule.h"
+#include "core/BlankOutRule.h"
 #include "ui/DataGrid.h"
 #include "ui/Skin.h"
 

@@ -19,7 +19,7 @@
 // are made there too.
 #include "BenchData.h"
 #include "letters/AddEditRef.h"
-#include "letters/BlankOutRule.h"
+#include "core/BlankOutRule.h"
 #include "letters/RefListColumns.h"
 #include "support/PgTestServer.h"
 #include "support/TestEnv.h"

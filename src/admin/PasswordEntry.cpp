@@ -9,7 +9,7 @@ bool AcceptNewPassword(Prompt& prompt, QWidget* parent, const QString& newPass, 
     const QString typed = TrimBlanks(newPass);
     const QString again = TrimBlanks(confirm);
     if (typed.isEmpty() || again.isEmpty()) {
-        prompt.information(QStringLiteral("密码不能为空，请请检后重新输入？"), QStringLiteral("提示"), parent);
+        prompt.information(QStringLiteral("密码不能为空，请检查后重新输入。"), QStringLiteral("提示"), parent);
         return false;
     }
     if (typed != again) {

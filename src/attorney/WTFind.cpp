@@ -8,7 +8,7 @@ TFrmWTFind::TFrmWTFind(AppContext& ctx, TADOClass& refListQuery, QWidget* parent
 LetterSearchSetup TFrmWTFind::setup() {
     LetterSearchSetup s;
     s.objectName = QStringLiteral("FrmWTFind");
-    s.caption = QStringLiteral("委托书介绍信");
+    s.caption = QStringLiteral("委托书查找");
     s.datePanel = QStringLiteral("开具日期查找");
     s.gridName = QStringLiteral("cxGridTableWT");
     s.emptyText = QStringLiteral("<当前无委托书>");

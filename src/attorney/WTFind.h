@@ -5,7 +5,7 @@
 class AppContext;
 class TADOClass;
 
-// 委托书介绍信: the power-of-attorney search over the open account set.
+// 委托书查找: the power-of-attorney search over the open account set.
 class TFrmWTFind : public LetterSearchDialog {
     Q_OBJECT
 public:

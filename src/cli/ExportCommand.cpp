@@ -1,6 +1,8 @@
 #include "ExportCommand.h"
 
+#include "AccountChoice.h"
 #include "CliSession.h"
+#include "CommandParser.h"
 #include "core/ADOClass.h"
 #include "core/GridExport.h"
 #include "db/RecordSet.h"
@@ -15,14 +17,14 @@ int exportCommand(const QStringList& args) {
     auto err = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("把一个帐套的介绍信写入 Excel 工作簿。"));
-    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
-                                     QStringLiteral("ITEMID"));
+    const QCommandLineOption account(QStringLiteral("account"),
+                                     QStringLiteral("帐套：年度、年度/公司名称 或 ID:帐套号（check 列出全部帐套）。"),
+                                     QStringLiteral("ACCOUNT"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .xlsx 文件。"), QStringLiteral("FILE"));
     parser.addOptions({account, output});
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("export"));
     if (!parser.isSet(account) || !parser.isSet(output)) {
-        err(QStringLiteral("export 需要 --account ITEMID 和 --out FILE.xlsx"));
+        err(QStringLiteral("export 需要 --account ACCOUNT 和 --out FILE.xlsx"));
         return 2;
     }
     const QString target = parser.value(output);
@@ -30,25 +32,19 @@ int exportCommand(const QStringList& args) {
         err(QStringLiteral("--out 必须是 .xlsx 文件"));
         return 2;
     }
-    bool numeric = false;
-    const int itemId = parser.value(account).toInt(&numeric);
-    if (!numeric) {
-        err(QStringLiteral("--account 需要一个数字"));
-        return 2;
-    }
 
     CliSession session;
     if (!session.ok())
         return 1;
     AppContext& ctx = session.ctx();
-    TADOClass item(ctx.connection(), ctx.prompt);
-    if (!item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {itemId}) ||
-        item.Query().recordCount() == 0) {
-        err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(itemId));
+    AccountChoice::AccountSet set;
+    QString why;
+    if (!AccountChoice::find(ctx.connection(), parser.value(account), &set, &why)) {
+        err(why);
         return 1;
     }
     TADOClass letters(ctx.connection(), ctx.prompt);
-    if (!letters.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {itemId}))
+    if (!letters.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {set.itemId}))
         return 1;
     QList<GridColumn> shown;
     for (const GridColumn& c : RefListLayout::columns(RefListLayout::stored(ctx)))

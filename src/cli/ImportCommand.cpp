@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 
+#include "CommandParser.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/AppSettings.h"
@@ -27,10 +28,9 @@ int importCommand(const QStringList& args) {
                                      QStringLiteral("Replace a database that already holds letters (a checked copy is kept)."));
     parser.addOptions({dryRun, replace});
     parser.addPositionalArgument(QStringLiteral("OLD_FOLDER_OR_MDB"), QStringLiteral("The old program folder or its .mdb."));
-    parser.addHelpOption();
-    if (!parser.parse(args) || parser.positionalArguments().size() != 1) {
-        say(stderr, parser.errorText().isEmpty() ? QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]")
-                                                 : parser.errorText());
+    CommandParser::process(parser, args, QStringLiteral("import"));
+    if (parser.positionalArguments().size() != 1) {
+        say(stderr, QStringLiteral("用法：intro-letters-cli import 旧程序文件夹或.mdb [--dry-run] [--replace]"));
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {

@@ -1,5 +1,6 @@
 #include "MigrateCommand.h"
 
+#include "CommandParser.h"
 #include "admin/EngineCopy.h"
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
@@ -23,14 +24,14 @@ void say(std::FILE* to, const QString& text) { std::fprintf(to, "%s\n", qPrintab
 int migrateCommand(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Copies the register between Data/Data.mdb and the database server RAZConfig.ini names."));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("postgresql or file."), QStringLiteral("ENGINE"));
-    const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("Replace a target that already holds letters."));
+        "在 Data/Data.mdb 和 RAZConfig.ini 指定的数据库服务器之间复制登记簿，按各表行数和各帐套合计核对。"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("复制到哪里：postgresql（服务器）或 file（Data/Data.mdb）。"),
+                                QStringLiteral("ENGINE"));
+    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("目标中已有介绍信时也替换它。"));
     parser.addOption(to);
     parser.addOption(replace);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("migrate"));
     const QString target = parser.value(to).trimmed().toLower();
     if (target != QLatin1String("postgresql") && target != QLatin1String("file")) {
         say(stderr, QStringLiteral("migrate needs --to postgresql or --to file"));

@@ -1,5 +1,7 @@
 // intro-letters-cli: what an administrator or the build does without the window.
+#include "AccountChoice.h"
 #include "CliWords.h"
+#include "CommandParser.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
 #include "MigrateCommand.h"
@@ -11,6 +13,9 @@
 #include "core/DataCon.h"
 #include "core/DatabaseSetup.h"
 #include "core/ProgramFolder.h"
+#include "db/Database.h"
+#include "legacy/LegacyImport.h"
+#include "legacy/ReaderProtocol.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSettings.h"
 #include "reports/engine/ReportEngine.h"
@@ -28,6 +33,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,8 +49,7 @@ int init(const QStringList& args) {
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("数据库已经存在时不提示，直接成功结束。"));
     parser.addOption(ifMissing);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("init"));
 
     const QString folder = ProgramFolder::path();
     const QString path = ProgramFolder::databasePath(folder);
@@ -90,16 +95,16 @@ int render(const QStringList& args) {
         "用程序的报表宿主运行一个报表模板，写出 PDF 或 PNG（每页一个文件）。\n"
         "不加 --account 时只校对版面：数据集为空，无法取值的名称作为警告列出。"));
     const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("报表模板文件（.fr3）。"), QStringLiteral("FILE"));
-    const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("帐套的 ItemID。"),
-                                     QStringLiteral("ITEMID"));
+    const QCommandLineOption account(QStringLiteral("account"),
+                                     QStringLiteral("帐套：年度、年度/公司名称 或 ID:帐套号（check 列出全部帐套）。"),
+                                     QStringLiteral("ACCOUNT"));
     const QCommandLineOption letter(QStringLiteral("letter"), QStringLiteral("当前介绍信的编号（RefNumber）。"),
                                     QStringLiteral("REFNUMBER"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("输出的 .pdf 或 .png 文件。"), QStringLiteral("FILE"));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("运行中有任何警告时以退出码 3 结束（输出文件照样写出）。"));
     parser.addOptions({templ, account, letter, output, strict});
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("render"));
     if (!parser.isSet(templ) || !parser.isSet(output)) {
         err(QStringLiteral("render 需要 --template FILE 和 --out FILE"));
         return 2;
@@ -136,15 +141,14 @@ int render(const QStringList& args) {
     ReportRunner runner(ctx, refList);
 
     if (parser.isSet(account)) {
-        bool ok = false;
-        ctx.CurrentItemID = parser.value(account).toInt(&ok);
-        TADOClass item(db, prompt);
-        if (!ok || !item.Search(QStringLiteral("Select * From R_Item where ItemID=?"), {ctx.CurrentItemID}) ||
-            item.Query().recordCount() == 0) {
-            err(QStringLiteral("没有 ItemID 为 %1 的帐套").arg(parser.value(account)));
+        AccountChoice::AccountSet set;
+        QString why;
+        if (!AccountChoice::find(db, parser.value(account), &set, &why)) {
+            err(why);
             return 1;
         }
-        ctx.CurrentItemYear = int(item.Query().fieldByName(QStringLiteral("Year")).asInteger());
+        ctx.CurrentItemID = set.itemId;
+        ctx.CurrentItemYear = set.year;
         if (!refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {ctx.CurrentItemID}))
             return 1;
         if (parser.isSet(letter) && !refList.Query().locate(QStringLiteral("RefNumber"), parser.value(letter))) {
@@ -193,8 +197,7 @@ int templateInfo(const QStringList& args) {
                                   QStringLiteral("OUT"));
     parser.addOption(save);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("报表模板文件（.fr3）。"));
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("template"));
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("template 需要一个 FILE"));
         return 2;
@@ -269,8 +272,7 @@ int backup(const QStringList& args) {
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("备份文件（默认 Backup/数据备份yyyy-MM-dd.bak）。"),
                                     QStringLiteral("FILE"));
     parser.addOption(output);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("backup"));
     const AdminTarget t = adminTarget();
     if (!databaseThere(t))
         return 1;
@@ -301,8 +303,7 @@ int restore(const QStringList& args) {
     const QCommandLineOption templates(QStringLiteral("templates"),
                                        QStringLiteral("同时恢复备份中带的报表模板（默认 Report/ 保留现有的模板）。"));
     parser.addOption(templates);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("restore"));
     if (parser.positionalArguments().size() != 1) {
         err(QStringLiteral("restore 需要一个 FILE"));
         return 2;
@@ -350,8 +351,7 @@ int compactCommand(const QStringList& args) {
                                         QStringLiteral("与 --repair 同用：即使有的表修复后行数变少（或无法清点），"
                                                        "也替换数据库。"));
     parser.addOption(acceptLoss);
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("compact"));
     const AdminTarget t = adminTarget();
     if (!databaseThere(t))
         return 1;
@@ -387,11 +387,10 @@ int compactCommand(const QStringList& args) {
 
 int check(const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数。"));
+    parser.setApplicationDescription(QStringLiteral("检查数据库：完整性、结构版本和各表行数，最后列出各帐套及其帐套号。"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("数据库或备份文件（默认为数据库）。"),
                                  QStringLiteral("[FILE]"));
-    parser.addHelpOption();
-    parser.process(args);
+    CommandParser::process(parser, args, QStringLiteral("check"));
     const AdminTarget t = adminTarget();
     const QString path = parser.positionalArguments().isEmpty()
                              ? t.database
@@ -415,6 +414,14 @@ int check(const QStringList& args) {
         err(QStringLiteral("检查失败：") + reason);
         return 1;
     }
+    // The sets with the names --account takes: the one place a clerk can learn a set's ItemID.
+    Database db;
+    QList<AccountChoice::AccountSet> sets;
+    if (!db.open(path, t.key, &reason, Database::Access::ReadOnly) || !AccountChoice::load(db, &sets, &reason)) {
+        err(QStringLiteral("检查失败：帐套读不出来：") + reason);
+        return 1;
+    }
+    out(AccountChoice::listing(sets));
     return 0;
 }
 
@@ -423,6 +430,12 @@ void usage() { err(CliWords::usage()); }
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The importer's reader of an old Access file: a command of its own, never listed, that needs no
+    // window system and touches no program folder.
+    if (argc == 2 && std::strcmp(argv[1], ReaderProtocol::kCommand) == 0) {
+        QCoreApplication reader(argc, argv);
+        return LegacyImport::readerMain();
+    }
     // Reports lay out text with real fonts, so the CLI needs a GUI application (offscreen is enough).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 
 #include "ADOClass.h"
 #include "AppContext.h"
+#include "BlankOutRule.h"
 #include "DialogChrome.h"
 #include "GridExport.h"
 #include "db/RecordSet.h"
@@ -40,6 +41,9 @@ LetterSearchDialog::LetterSearchDialog(AppContext& ctx, TADOClass& refListQuery,
     grid->setIndicator(DataGrid::Indicator::Plain, setup.indicatorWidth);
     grid->setEmptyText(setup.emptyText);
     grid->bind(m_findQuery->Query(), setup.columns);
+    // Found voided letters look and count as they do in the main list.
+    grid->setRowStyle(BlankOutRule());
+    grid->setMarkedRows(VoidedLetters());
     grid->setFooterVisible(true);
 
     connect(ui->ChBDate, &QCheckBox::clicked, this, &LetterSearchDialog::ChBDateClick);

@@ -1,6 +1,7 @@
 #include "AccessFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <cstring>
 #include <mdbtools.h>
@@ -36,15 +37,35 @@ bool AccessFile::open(const QString& path, QString* error) {
         *error = QStringLiteral("无法打开旧数据库文件（文件头或第一页已损坏）");
         return false;
     }
-    if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
+    // Access writes whole pages: a file that ends inside one was cut short (a copy broken off, a full disk).
+    const qint64 size = QFileInfo(path).size();
+    if (size % qint64(d->mdb->fmt->pg_size) != 0) {
+        close();
+        *error = QStringLiteral("旧数据库文件不完整（%1 字节，不是整页），文件已损坏，可能是复制时被截断").arg(size);
+        return false;
+    }
+    if (!mdb_read_catalog(d->mdb, MDB_ANY)) {
         close();
         *error = QStringLiteral("旧数据库的目录页无法读取，文件可能已损坏");
         return false;
     }
+    // A catalog that ends early (its later pages lost) would make whole tables seem absent.
+    qint64 declared = -1;
     for (unsigned i = 0; i < d->mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
         if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
             d->tables.append(entry);
+        if (entry->object_type == MDB_TABLE && std::strcmp(entry->object_name, "MSysObjects") == 0) {
+            if (MdbTableDef* catalog = mdb_read_table(entry)) {
+                declared = catalog->num_rows;
+                mdb_free_tabledef(catalog);
+            }
+        }
+    }
+    if (declared > qint64(d->mdb->num_catalog)) {
+        close();
+        *error = QStringLiteral("旧数据库的目录记载有 %1 个对象，只读出 %2 个，文件已损坏或不完整").arg(declared).arg(d->mdb->num_catalog);
+        return false;
     }
     return true;
 }
@@ -99,6 +120,78 @@ qint64 le(const unsigned char* p, int bytes) {
     if (bytes < 8 && (v >> (bytes * 8 - 1)) & 1)
         v |= ~quint64(0) << (bytes * 8);
     return qint64(v);
+}
+
+
+// One row of a page of long values, by its pointer (page number << 8 | row), checked against the page's own
+// row table: a page zeroed, overwritten or never written is not taken for data.
+bool longValueRow(MdbHandle* mdb, quint32 pointer, const unsigned char** data, int* size) {
+    const int pageSize = int(mdb->fmt->pg_size);
+    const unsigned pageNo = pointer >> 8;
+    const int row = int(pointer & 0xff);
+    if (pageNo == 0 || mdb_read_alt_pg(mdb, pageNo) != ssize_t(pageSize))
+        return false;
+    const unsigned char* page = mdb->alt_pg_buf;
+    if (page[0] != 0x01 || std::memcmp(page + 4, "LVAL", 4) != 0)
+        return false;
+    const int rco = int(mdb->fmt->row_count_offset);
+    const int rows = page[rco] | (page[rco + 1] << 8);
+    if (row >= rows || rco + 2 + 2 * rows > pageSize)
+        return false;
+    auto entry = [&](int r) { return page[rco + 2 + 2 * r] | (page[rco + 3 + 2 * r] << 8); };
+    if (entry(row) & 0x8000) // a deleted row
+        return false;
+    const int start = entry(row) & 0x1fff;
+    const int end = row == 0 ? pageSize : (entry(row - 1) & 0x1fff);
+    if (start < rco + 2 + 2 * rows || start > end || end > pageSize)
+        return false;
+    *data = page + start;
+    *size = end - start;
+    return true;
+}
+
+// A memo's stored bytes, from the 12-byte header in the row (the length and two flag bits, then a pointer):
+// in the row itself, in one row of a page of long values, or in a chain of such rows each led by the pointer
+// to the next. libmdb gives back what it finds and only grumbles on its error stream when a page is damaged;
+// this reader compares what it found with the length the row announces. False when the memo could not be
+// read whole: out holds what could be.
+bool readMemo(MdbHandle* mdb, const unsigned char* head, int fieldSize, QByteArray* out) {
+    out->clear();
+    const quint32 word = quint32(le(head, 4));
+    const qint64 length = word & 0x3fffffffu;
+    switch (word & 0xc0000000u) {
+    case 0x80000000u: {
+        const int here = fieldSize - 12;
+        out->append(reinterpret_cast<const char*>(head + 12), int(qMin<qint64>(here, length)));
+        return here >= length;
+    }
+    case 0x40000000u: {
+        const unsigned char* data = nullptr;
+        int size = 0;
+        if (!longValueRow(mdb, quint32(le(head + 4, 4)), &data, &size))
+            return false;
+        out->append(reinterpret_cast<const char*>(data), int(qMin<qint64>(size, length)));
+        return size >= length;
+    }
+    case 0:
+        break;
+    default:
+        return false;
+    }
+    QList<quint32> seen;
+    for (quint32 pointer = quint32(le(head + 4, 4)); pointer != 0 && out->size() < length;) {
+        if (seen.contains(pointer)) // a chain that turns back on itself
+            return false;
+        seen.append(pointer);
+        const unsigned char* data = nullptr;
+        int size = 0;
+        if (!longValueRow(mdb, pointer, &data, &size) || size < 4)
+            return false;
+        const qint64 take = qMin<qint64>(size - 4, length - out->size());
+        out->append(reinterpret_cast<const char*>(data + 4), int(take));
+        pointer = quint32(le(data, 4));
+    }
+    return out->size() == length;
 }
 
 } // namespace
@@ -190,6 +283,7 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
             SourceValue& v = row[k];
             v.type = col->col_type;
             v.value = QVariant();
+            v.cut = false;
             if (col->col_type == MDB_BOOL) {
                 v.value = qint64(f.is_null ? 0 : 1); // the null bit holds a Yes/No's value
                 continue;
@@ -280,7 +374,7 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
                 if (!needs(12)) return false;
                 // A short Jet 4 memo lives in the row itself, after its 12-byte header (length and flags,
                 // 0x80 in the top byte for "here"): decoded as a text is, without libmdb's buffer per value.
-                if (!jet3 && (p[3] & 0x80)) {
+                if (!jet3 && (p[3] & 0x80) && (quint32(le(p, 4)) & 0x3fffffffu) <= quint32(f.siz - 12)) {
                     QString text;
                     if (!LegacyValues::decodeJet4Text(p + 12, f.siz - 12, &text)) {
                         *error = QStringLiteral("表 %1 第 %2 行 %3 列的文字无法解码")
@@ -290,9 +384,26 @@ bool AccessFile::read(const QString& table, const QList<int>& wanted, const RowS
                     v.value = text;
                     break;
                 }
-                char* s = mdb_col_to_string(mdb, pageBytes, f.start, MDB_MEMO, f.siz);
-                v.value = QString::fromUtf8(s ? s : "");
-                g_free(s);
+                QByteArray bytes;
+                v.cut = !readMemo(mdb, p, f.siz, &bytes);
+                QString text;
+                bool ok;
+                if (jet3) {
+                    text = ansi.decode(bytes);
+                    ok = !ansi.hasError();
+                    ansi.resetState();
+                } else {
+                    // A memo cut short may end inside a character.
+                    if (v.cut && bytes.size() % 2 && !bytes.startsWith("\xff\xfe"))
+                        bytes.chop(1);
+                    ok = LegacyValues::decodeJet4Text(bytes, &text);
+                }
+                if (!ok && !v.cut) {
+                    *error = QStringLiteral("表 %1 第 %2 行 %3 列的文字无法解码")
+                                 .arg(table).arg(rowNumber).arg(QString::fromUtf8(col->name));
+                    return false;
+                }
+                v.value = ok ? text : QString();
                 break;
             }
             default:

@@ -1,23 +1,30 @@
 #include "LegacyImport.h"
 
 #include "Isolation.h"
+#include "ReaderProtocol.h"
 #include "LegacyFormat.h"
 #include "LegacyValues.h"
 #include "AccessFile.h"
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
 #include "core/EncPass.h"
+#include "admin/FileOps.h"
+#include "admin/UserRights.h"
 #include "db/Database.h"
+#include "reports/ReportPathRule.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 #include <filesystem>
 
 namespace LegacyImport {
@@ -65,14 +72,27 @@ QString sumText(double sum) { return QString::number(sum, 'g', 17); }
 
 // ---- the child: reads the old file and fills the new database -------------------------------------------
 
-int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QString& building, const QByteArray& key,
-                    const QList<TargetTable>& targets) {
+using ReaderProtocol::Tag;
+
+// The reader's side of the line to the parent.
+struct Lines {
+    Isolation::Channel channel;
+    void say(Tag tag, const QStringList& fields) { channel.send(ReaderProtocol::encode(ReaderProtocol::Message{tag, fields})); }
+};
+
+int fillNewDatabase(Lines& out, const QString& mdbPath, const QString& building, const QByteArray& key) {
     auto fail = [&](const QString& text) {
-        out.send(QStringLiteral("ERROR\t") + text);
+        out.say(Tag::Error, {text});
         return 1;
     };
-    AccessFile file;
     QString error;
+    QList<TargetTable> targets;
+    {
+        Database db;
+        if (!db.open(building, key, &error) || !targetTables(db, &targets, &error))
+            return fail(QStringLiteral("无法打开正在生成的新数据库：") + error);
+    }
+    AccessFile file;
     if (!file.open(mdbPath, &error))
         return fail(error);
     int found = 0;
@@ -93,7 +113,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
     for (const TargetTable& t : targets) {
         const QString oldName = file.findTable(t.name);
         if (oldName.isEmpty()) {
-            out.send(QStringLiteral("NOTE\t旧数据库没有表 %1，保留新程序的默认内容").arg(t.name));
+            out.say(Tag::Note, {QStringLiteral("旧数据库没有表 %1，保留新程序的默认内容").arg(t.name)});
             continue;
         }
         AccessFile::Table def;
@@ -108,7 +128,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                 if (def.columns[i].name.compare(c.name, Qt::CaseInsensitive) == 0)
                     index = i;
             if (index < 0) {
-                out.send(QStringLiteral("NOTE\t旧数据库的表 %1 没有列 %2，该列留空").arg(t.name, c.name));
+                out.say(Tag::Note, {QStringLiteral("旧数据库的表 %1 没有列 %2，该列留空").arg(t.name, c.name)});
                 continue;
             }
             if (!LegacyValues::isKnownSourceType(def.columns[index].type))
@@ -123,9 +143,9 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
             for (const TargetColumn& tc : t.columns)
                 used = used || tc.name.compare(c.name, Qt::CaseInsensitive) == 0;
             if (!used)
-                out.send(QStringLiteral("LEFT\t表 %1 的列 %2 本系统没有，未导入").arg(t.name, c.name));
+                out.say(Tag::Left, {QStringLiteral("表 %1 的列 %2 本系统没有，未导入").arg(t.name, c.name)});
         }
-        out.send(QStringLiteral("TABLE\t%1\t%2").arg(t.name).arg(def.declaredRows));
+        out.say(Tag::Table, {t.name, QString::number(def.declaredRows)});
         if (!db.exec(QStringLiteral("DELETE FROM %1").arg(Database::quoteIdentifier(t.name)), {}, &error))
             return fail(error);
         // The table's indexes are made again once its rows are in: one sort instead of a search per row.
@@ -148,7 +168,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
             for (const QString& sql : std::as_const(indexes))
                 if (!db.exec(sql, {}, &error))
                     return fail(error);
-            out.send(QStringLiteral("DONE\t%1\t0").arg(t.name));
+            out.say(Tag::Done, {t.name, QStringLiteral("0")});
             continue;
         }
         QStringList marks;
@@ -163,8 +183,48 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
             return fail(db.describe(why));
         // The figures the check compares: letters and the sum of CountCost per account set, as read.
         const bool letters = t.name == QLatin1String("R_RefList");
-        const int itemCol = letters ? int(columns.indexOf(QStringLiteral("\"ItemID\""))) : -1;
-        const int costCol = letters ? int(columns.indexOf(QStringLiteral("\"CountCost\""))) : -1;
+        auto columnOf = [&](const char* name) { return int(columns.indexOf(Database::quoteIdentifier(QLatin1String(name)))); };
+        const int itemCol = letters ? columnOf("ItemID") : -1;
+        const int costCol = letters ? columnOf("CountCost") : -1;
+        const int dateCol = letters ? columnOf("DateStart") : -1;
+        const int numberCol = letters ? columnOf("RefNumber") : -1;
+        const int userCol = t.name == QLatin1String("I_SysUser") ? columnOf("Name") : -1;
+        // A letter whose account set the old file lacks comes in all the same, into a set made for it (the
+        // set's number kept, its year from the letter's date, the company of the other sets).
+        QSet<qint64> knownSets;
+        QString company;
+        if (letters) {
+            DbError why;
+            Statement sets = db.prepare(QStringLiteral("SELECT ItemID, CorpName FROM R_Item"), {}, &why);
+            QHash<QString, int> companies;
+            while (sets && sets.step() == Statement::Row) {
+                knownSets.insert(sets.value(0).toLongLong());
+                ++companies[sets.value(1).toString()];
+            }
+            for (auto it = companies.cbegin(); it != companies.cend(); ++it)
+                if (company.isEmpty() || it.value() > companies.value(company))
+                    company = it.key();
+        }
+        auto makeSet = [&](qint64 item, const QVariant& date, QString* err) {
+            const QString day = date.toString();
+            const QVariant year = day.size() >= 4 ? QVariant(day.left(4).toLongLong()) : QVariant();
+            const QVariant yearText = year.isNull() ? QVariant() : QVariant(QStringLiteral("%1年").arg(year.toLongLong()));
+            if (!db.exec(QStringLiteral("INSERT INTO R_Item (ItemID, Year, YearText, CorpName) VALUES (?, ?, ?, ?)"),
+                         {item, year, yearText, company.isEmpty() ? QVariant() : QVariant(company)}, err))
+                return false;
+            knownSets.insert(item);
+            out.say(Tag::MadeSet, {QString::number(item), year.isNull() ? QString() : year.toString()});
+            return true;
+        };
+        // Names a row for the clerk: a letter by its set and number, a user by name, any other by its place.
+        auto rowName = [&](qint64 rowNumber, const QVariantList& values) {
+            if (letters)
+                return QStringLiteral("帐套 %1 的介绍信 %2").arg(itemCol >= 0 ? values[itemCol].toString() : QStringLiteral("-"),
+                                                                  numberCol >= 0 ? values[numberCol].toString() : QString());
+            if (userCol >= 0)
+                return QStringLiteral("用户“%1”").arg(values[userCol].toString());
+            return QStringLiteral("表 %1 第 %2 行").arg(t.name).arg(rowNumber);
+        };
         QMap<qint64, QPair<qint64, double>> perSet; // letters without an account set apart, under "-"
         QPair<qint64, double> noSet{0, 0.0};
         qint64 rows = 0;
@@ -179,6 +239,12 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
                     return false;
                 }
             }
+            for (int k = 0; k < row.size(); ++k)
+                if (row[k].cut)
+                    out.say(Tag::Cut, {t.name, rowName(rowNumber, values), def.columns[wanted[k]].name, QString::number(values[k].toString().size())});
+            if (itemCol >= 0 && !values[itemCol].isNull() && !knownSets.contains(values[itemCol].toLongLong()) &&
+                !makeSet(values[itemCol].toLongLong(), dateCol >= 0 ? values[dateCol] : QVariant(), err))
+                return false;
             // Text goes to the engine as UTF-8 lent from one buffer that lives as long as this row's step.
             insert.reset();
             qsizetype need = 0;
@@ -230,7 +296,7 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
             }
             ++rows;
             if (rows % 2000 == 0)
-                out.send(QStringLiteral("ROWS\t%1\t%2\t%3").arg(t.name).arg(rows).arg(def.declaredRows));
+                out.say(Tag::Rows, {t.name, QString::number(rows), QString::number(def.declaredRows)});
             return true;
         }, &error);
         if (!ok)
@@ -243,15 +309,15 @@ int fillNewDatabase(Isolation::Channel& out, const QString& mdbPath, const QStri
             if (!db.exec(sql, {}, &error))
                 return fail(error);
         for (auto it = perSet.cbegin(); it != perSet.cend(); ++it)
-            out.send(QStringLiteral("SET\t%1\t%2\t%3").arg(it.key()).arg(it.value().first).arg(sumText(it.value().second)));
+            out.say(Tag::Set, {QString::number(it.key()), QString::number(it.value().first), sumText(it.value().second)});
         if (noSet.first > 0)
-            out.send(QStringLiteral("SET\t-\t%1\t%2").arg(noSet.first).arg(sumText(noSet.second)));
-        out.send(QStringLiteral("DONE\t%1\t%2").arg(t.name).arg(rows));
+            out.say(Tag::Set, {QStringLiteral("-"), QString::number(noSet.first), sumText(noSet.second)});
+        out.say(Tag::Done, {t.name, QString::number(rows)});
     }
     if (!db.commit(&error))
         return fail(error);
     db.close();
-    out.send(QStringLiteral("END"));
+    out.say(Tag::End, {});
     return 0;
 }
 
@@ -261,6 +327,8 @@ struct ChildFigures {
     QMap<QString, qint64> rows;                    // per table, as read
     QMap<QString, QPair<qint64, QString>> perSet;  // letters and sum text per account set
     QStringList notes, leftBehind;
+    QStringList cut;                               // rows whose long text could not be read whole
+    QList<QPair<QString, QString>> madeSets;       // account sets made for letters whose set was missing: id, year
     QString error;
     bool ended = false;
 };
@@ -306,8 +374,9 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
         const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quoteIdentifier(it.key())), {}, error, &ok).toLongLong();
         if (!ok)
             return false;
-        if (n != it.value()) {
-            *error = QStringLiteral("核对失败：表 %1 旧数据库读出 %2 行，新数据库有 %3 行").arg(it.key()).arg(it.value()).arg(n);
+        const qint64 made = it.key() == QLatin1String("R_Item") ? old.madeSets.size() : 0;
+        if (n != it.value() + made) {
+            *error = QStringLiteral("核对失败：表 %1 旧数据库读出 %2 行，新数据库有 %3 行").arg(it.key()).arg(it.value() + made).arg(n);
             return false;
         }
     }
@@ -360,28 +429,87 @@ bool check(const QString& building, const QByteArray& key, const ChildFigures& o
     for (const char* t : {"E_Transactor", "E_Auditing", "E_XMJL", "E_JSFZR", "E_SGR", "E_ZJR", "E_AQR"})
         summary->staff += count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t));
     summary->templates = 0;
-    // A template row whose file is in neither the old Report folder nor ours cannot print.
+    // A template row names its file relative to the program folder, and the file must lie in its Report
+    // folder, by the rule the report engine applies to every file a template names: a row that points
+    // elsewhere (an absolute name, a way up, the database itself) is not registered. A row whose file is in
+    // neither the old Report folder nor ours comes in but cannot print.
     for (const char* reg : {"R_Report", "W_Report"}) {
         if (!old.rows.contains(QLatin1String(reg)))
             continue;
         DbError why;
-        Statement rows = db.prepare(QStringLiteral("SELECT ID, ReportName, ReportPath FROM ") + QLatin1String(reg), {}, &why);
+        Statement rows = db.prepare(QStringLiteral("SELECT rowid, ID, ReportName, ReportPath FROM ") + QLatin1String(reg), {}, &why);
+        QList<qint64> refused;
         while (rows && rows.step() == Statement::Row) {
-            QString rel = rows.value(2).toString().trimmed();
-            rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            rel = QDir::cleanPath(rel);
-            const QString inReport = rel.section(QLatin1Char('/'), 1); // below Report/
-            const bool there =
-                !rel.isEmpty() && (QFileInfo::exists(QDir(programFolder).filePath(rel)) ||
-                                   (!source.reportDir.isEmpty() && QFileInfo::exists(QDir(source.reportDir).filePath(inReport))));
-            if (there)
+            const QString written = rows.value(3).toString().trimmed();
+            const QString what = QStringLiteral("%1 第 %2 号模板“%3”").arg(QLatin1String(reg)).arg(rows.value(1).toLongLong()).arg(rows.value(2).toString());
+            using ReportPathRule::Where;
+            Where where = ReportPathRule::locate(programFolder, written);
+            // Not yet in our Report folder: it may come with the old one, under the same name.
+            if (where == Where::Missing && !source.reportDir.isEmpty())
+                where = ReportPathRule::locate(QFileInfo(source.reportDir).absolutePath(), written);
+            const bool elsewhere = !written.isEmpty() && where == Where::Elsewhere;
+            if (elsewhere) {
+                refused << rows.value(0).toLongLong();
+                summary->leftBehind << QStringLiteral("%1：文件 %2 不在程序文件夹的 Report 文件夹中，未登记（模板只能使用 Report 文件夹中的文件）")
+                                           .arg(what, written);
+            } else if (where == Where::Inside) {
                 ++summary->templates;
-            else
-                summary->leftBehind << QStringLiteral("%1 第 %2 号模板“%3”：文件 %4 不存在，登记已导入但无法打印")
-                                           .arg(QLatin1String(reg)).arg(rows.value(0).toLongLong())
-                                           .arg(rows.value(1).toString(), rows.value(2).toString());
+            } else {
+                summary->leftBehind << QStringLiteral("%1：文件 %2 不存在，登记已导入但无法打印").arg(what, written);
+            }
         }
+        rows = Statement();
+        for (qint64 rowid : std::as_const(refused))
+            if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QLatin1String(reg)), {rowid}, error))
+                return false;
     }
+    return true;
+}
+
+// Letters that share one number within a set: the old program let them in, this one keeps a number once per
+// set (the server refuses the second). They come in as they were and are named.
+void listTwins(Database& db, Summary* summary) {
+    DbError why;
+    Statement twins = db.prepare(QStringLiteral("SELECT ItemID, RefNumber, COUNT(*) FROM R_RefList WHERE COALESCE(RefNumber, '') <> '' "
+                                                "GROUP BY ItemID, RefNumber HAVING COUNT(*) > 1 ORDER BY ItemID, RefNumber"),
+                                 {}, &why);
+    while (twins && twins.step() == Statement::Row)
+        summary->leftBehind << QStringLiteral("帐套 %1 中编号 %2 的介绍信有 %3 封（同一帐套中编号重复），已全部导入，请核对后修改编号")
+                                   .arg(twins.value(0).toString(), twins.value(1).toString()).arg(twins.value(2).toLongLong());
+}
+
+// Someone must hold every right, or nobody can give rights again (a damaged rights memo emptied the
+// administrator's). When nobody does, a user with every right is added, with the default password.
+bool keepAnAdministrator(Database& db, const QString& defaultPassword, Summary* summary, QString* error) {
+    DbError why;
+    Statement users = db.prepare(QStringLiteral("SELECT Name, Pur FROM I_SysUser"), {}, &why);
+    QSet<QString> names;
+    bool someoneHoldsAll = false;
+    while (users && users.step() == Statement::Row) {
+        names.insert(users.value(0).toString());
+        someoneHoldsAll = someoneHoldsAll || !UserRights::ticked(users.value(1).toString()).contains(false);
+    }
+    if (!users) {
+        *error = db.describe(why);
+        return false;
+    }
+    users = Statement();
+    if (someoneHoldsAll)
+        return true;
+    QString name = QStringLiteral("系统管理员");
+    for (int n = 2; names.contains(name); ++n)
+        name = QStringLiteral("系统管理员%1").arg(n);
+    const QString hash = HashPassword(defaultPassword);
+    if (hash.isEmpty()) {
+        *error = QStringLiteral("无法生成密码摘要");
+        return false;
+    }
+    if (!db.exec(QStringLiteral("INSERT INTO I_SysUser (Name, Pass, Pur) VALUES (?, ?, ?)"),
+                 {name, hash, UserRights::textOf(QList<bool>(UserRights::kCount, true))}, error))
+        return false;
+    ++summary->users;
+    summary->leftBehind << QStringLiteral("导入的用户中没有人拥有全部权限，已添加用户“%1”（拥有全部权限，密码为初始密码），请登录后修改其密码并核对各用户的权限")
+                               .arg(name);
     return true;
 }
 
@@ -450,6 +578,11 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, Cha
     while (it.hasNext()) {
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
+        // A link may lead anywhere on the machine: its target is not ours to copy.
+        if (it.fileInfo().isSymLink()) {
+            summary->leftBehind << QStringLiteral("模板文件夹中的 %1 是一个链接，未复制").arg(rel);
+            continue;
+        }
         const QString dst = QDir(to).filePath(rel);
         if (!changes->makeFolder(QFileInfo(dst).absolutePath())) {
             *error = QStringLiteral("无法创建文件夹 %1").arg(native(QFileInfo(dst).absolutePath()));
@@ -482,6 +615,40 @@ bool copyTemplates(const QString& from, const QString& to, Summary* summary, Cha
 }
 
 } // namespace
+
+QString readerProgram() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("intro-letters-cli.exe");
+#else
+    const QString name = QStringLiteral("intro-letters-cli");
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+int readerMain() {
+    // First of all, before a byte of the old file is read.
+    Isolation::limitMemory(qint64(1024) * 1024 * 1024);
+    const int fd = Isolation::takeStandardOutput();
+    if (fd < 0)
+        return 3;
+    Lines out{Isolation::Channel(fd)};
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        out.say(Tag::Error, {QStringLiteral("读取程序收不到要读的文件")});
+        return 2;
+    }
+    ReaderProtocol::Request request;
+    if (!ReaderProtocol::decode(in.readAll(), &request)) {
+        out.say(Tag::Error, {QStringLiteral("读取程序收到的请求不完整")});
+        return 2;
+    }
+    try {
+        return fillNewDatabase(out, request.mdb, request.building, request.key);
+    } catch (...) {
+        out.say(Tag::Error, {QStringLiteral("读取旧数据库时内存不足或出现意外错误，文件可能已损坏")});
+        return 1;
+    }
+}
 
 bool locate(const QString& folderOrMdb, Source* s, QString* error) {
     const QFileInfo fi(folderOrMdb);
@@ -521,21 +688,51 @@ QString originalCopyPath(const QString& programFolder, const QDate& day) {
     return path;
 }
 
-bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* merged, QString* error) {
-    QFile f(oldIni);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取 %1").arg(native(oldIni));
+bool readOldSettings(const QString& path, OldSettings* out) {
+    *out = {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    }
-    QStringDecoder gb("GB18030");
-    const QString text = gb.decode(f.readAll());
-    if (gb.hasError()) {
-        *error = QStringLiteral("%1 中有无法解码的文字").arg(native(oldIni));
-        return false;
-    }
+    const QByteArray bytes = f.readAll();
+    // A byte-order mark says what the file is; without one it is UTF-8 when it decodes as such (this
+    // program's own file), else the Chinese ANSI code page the old program wrote.
+    struct Candidate {
+        const char* mark;
+        QStringConverter::Encoding encoding;
+        const char* name;
+    };
+    static const Candidate marked[] = {{"\xef\xbb\xbf", QStringConverter::Utf8, "UTF-8"},
+                                       {"\xff\xfe", QStringConverter::Utf16LE, "UTF-16"},
+                                       {"\xfe\xff", QStringConverter::Utf16BE, "UTF-16"}};
+    auto decode = [&](QStringDecoder&& decoder, const QByteArray& b, const char* name) {
+        const QString text = decoder.decode(b); // decoding happens here, not lazily: hasError() is now true or false
+        if (decoder.hasError() || text.contains(QChar(0)))
+            return false;
+        out->text = text;
+        out->encoding = QString::fromLatin1(name);
+        out->readable = true;
+        return true;
+    };
+    for (const Candidate& c : marked)
+        if (bytes.startsWith(c.mark)) {
+            QStringDecoder d(c.encoding, QStringConverter::Flag::Stateless);
+            const bool ok = decode(std::move(d), bytes.mid(qsizetype(std::strlen(c.mark))), c.name);
+            // Our own file keeps the name UTF-8 only without a mark; one with a mark is written again.
+            if (ok && c.encoding == QStringConverter::Utf8)
+                out->encoding = QStringLiteral("UTF-8 (BOM)");
+            return ok;
+        }
+    return decode(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless), bytes, "UTF-8") ||
+           decode(QStringDecoder("GB18030", QStringConverter::Flag::Stateless), bytes, "GB18030");
+}
+
+bool mergeSettings(const QString& oldText, const QString& newIni, QStringList* merged, QString* error) {
+    // What the office chose in the old program wins over this program's delivered default; every other key
+    // the new file already has keeps its value (the database key above all).
+    static const QStringList officeChoices = {QStringLiteral("System/BakData")};
     QSettings target(newIni, QSettings::IniFormat);
     QString section;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    for (QString line : oldText.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
@@ -547,13 +744,25 @@ bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* me
         if (eq <= 0)
             continue;
         const QString name = line.left(eq).trimmed();
-        const QString key = section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-                                ? name : section + QLatin1Char('/') + name;
-        if (target.contains(key))
+        QString key = section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+                          ? name : section + QLatin1Char('/') + name;
+        const QString value = line.mid(eq + 1).trimmed();
+        bool chosen = false;
+        for (const QString& c : officeChoices)
+            if (c.compare(key, Qt::CaseInsensitive) == 0) {
+                key = c;
+                chosen = true;
+            }
+        if (target.contains(key) && !chosen)
             continue;
-        target.setValue(key, line.mid(eq + 1).trimmed());
+        if (chosen && target.value(key).toString() == value)
+            continue;
+        target.setValue(key, value);
         if (merged)
-            *merged << key;
+            *merged << (key == QLatin1String("System/BakData")
+                            ? QStringLiteral("%1=%2（退出时自动备份数据库：%3）").arg(key, value,
+                                                                                       value.toInt() == 1 ? QStringLiteral("开") : QStringLiteral("关"))
+                            : key);
     }
     target.sync();
     if (target.status() != QSettings::NoError) {
@@ -565,7 +774,12 @@ bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* me
 
 QString Summary::describe(bool dryRun) const {
     QStringList lines;
-    lines << (dryRun ? QStringLiteral("试运行：以下内容可以导入，未写入任何文件。") : QStringLiteral("旧数据已导入。"));
+    if (cut.isEmpty())
+        lines << (dryRun ? QStringLiteral("试运行：以下内容可以导入，未写入任何文件。") : QStringLiteral("旧数据已导入。"));
+    else
+        lines << (dryRun ? QStringLiteral("试运行：以下内容可以导入，未写入任何文件。但旧数据库有损坏，%1 条记录的长文字无法完整读出（见下）。")
+                         : QStringLiteral("旧数据已导入，但旧数据库有损坏：%1 条记录的长文字无法完整读出，请逐条核对（见下）。"))
+                     .arg(cut.size());
     lines << QStringLiteral("帐套 %1 个，介绍信 %2 封，法人委托书 %3 份，用户 %4 个，人员 %5 人，委托代理人 %6 人，报表模板 %7 个。")
                  .arg(accountSets).arg(letters).arg(attorneys).arg(users).arg(staff).arg(clients).arg(templates);
     if (templateFiles > 0)
@@ -574,6 +788,11 @@ QString Summary::describe(bool dryRun) const {
         lines << QStringLiteral("原数据库原样保存在 %1。").arg(native(keptOriginal));
     if (!keptCurrent.isEmpty())
         lines << QStringLiteral("被替换的数据库保存在 %1。").arg(native(keptCurrent));
+    if (!cut.isEmpty()) {
+        lines << QStringLiteral("未能完整读出：");
+        for (const QString& c : cut)
+            lines << QStringLiteral("  ") + c;
+    }
     if (!leftBehind.isEmpty()) {
         lines << QStringLiteral("未导入或需要注意：");
         for (const QString& l : leftBehind)
@@ -635,43 +854,48 @@ Result run(const Source& source, const Options& options, const Progress& progres
     // The seeded users' passwords are hashed only if those users stay (an old file without a users table).
     if (!DatabaseSetup::createWithoutPasswords(building, options.key, error))
         return Result::Failed;
-    QList<TargetTable> targets;
-    {
-        Database db;
-        if (!db.open(building, options.key, error) || !targetTables(db, &targets, error)) {
-            removeBuilding(building);
-            return Result::Failed;
-        }
-    }
-
     ChildFigures figures;
-    QString currentTable;
     bool cancelled = false;
+    Isolation::Child reader;
+    reader.program = options.readerProgram.isEmpty() ? readerProgram() : options.readerProgram;
+    reader.arguments = {QString::fromLatin1(ReaderProtocol::kCommand)};
+    reader.input = ReaderProtocol::encode(ReaderProtocol::Request{source.mdb, building, options.key});
     const Isolation::Result child = Isolation::run(
-        [&](Isolation::Channel& ch) { return fillNewDatabase(ch, source.mdb, building, options.key, targets); },
-        [&](const QString& line) {
-            const QStringList f = line.split(QLatin1Char('\t'));
-            const QString& tag = f.value(0);
-            if (tag == QLatin1String("ERROR")) {
-                figures.error = f.mid(1).join(QLatin1Char(' '));
-            } else if (tag == QLatin1String("NOTE")) {
-                figures.notes << f.value(1);
-            } else if (tag == QLatin1String("LEFT")) {
-                figures.leftBehind << f.value(1);
-            } else if (tag == QLatin1String("TABLE") || tag == QLatin1String("ROWS") || tag == QLatin1String("DONE")) {
-                const qint64 done = tag == QLatin1String("TABLE") ? 0 : f.value(2).toLongLong();
-                const qint64 total = tag == QLatin1String("ROWS") ? f.value(3).toLongLong()
-                                     : tag == QLatin1String("TABLE") ? f.value(2).toLongLong() : done;
-                if (tag == QLatin1String("DONE"))
-                    figures.rows[f.value(1)] = done;
-                if (progress.onRows && !progress.onRows(f.value(1), done, total)) {
+        reader,
+        [&](const QByteArray& line) {
+            const auto message = ReaderProtocol::decode(line);
+            if (!message)
+                return true;
+            const QStringList& f = message->fields;
+            switch (message->tag) {
+            case Tag::Error: figures.error = f.value(0); break;
+            case Tag::Note: figures.notes << f.value(0); break;
+            case Tag::Left: figures.leftBehind << f.value(0); break;
+            case Tag::Table:
+            case Tag::Rows:
+            case Tag::Done: {
+                const qint64 done = message->tag == Tag::Table ? 0 : f.value(1).toLongLong();
+                const qint64 total = message->tag == Tag::Rows ? f.value(2).toLongLong()
+                                     : message->tag == Tag::Table ? f.value(1).toLongLong() : done;
+                if (message->tag == Tag::Done)
+                    figures.rows[f.value(0)] = done;
+                if (progress.onRows && !progress.onRows(f.value(0), done, total)) {
                     cancelled = true;
                     return false;
                 }
-            } else if (tag == QLatin1String("SET")) {
-                figures.perSet[f.value(1)] = {f.value(2).toLongLong(), f.value(3)};
-            } else if (tag == QLatin1String("END")) {
-                figures.ended = true;
+                break;
+            }
+            case Tag::Set: figures.perSet[f.value(0)] = {f.value(1).toLongLong(), f.value(2)}; break;
+            case Tag::Cut: {
+                const int kept = f.value(3).toInt();
+                figures.cut << (kept > 0 ? QStringLiteral("%1的 %2 未能完整读出（旧数据库中存放它的页已损坏），只导入了读出的前 %3 个字")
+                                               .arg(f.value(1), f.value(2)).arg(kept)
+                                         : QStringLiteral("%1的 %2 未能读出（旧数据库中存放它的页已损坏），导入为空")
+                                               .arg(f.value(1), f.value(2)));
+                break;
+            }
+            case Tag::MadeSet: figures.madeSets.append({f.value(0), f.value(1)}); break;
+            case Tag::End: figures.ended = true; break;
             }
             return true;
         },
@@ -688,10 +912,28 @@ Result run(const Source& source, const Options& options, const Progress& progres
     }
     summary->leftBehind = figures.leftBehind;
     summary->notes = figures.notes;
+    summary->cut = figures.cut;
     if (!check(building, options.key, figures, options.programFolder, source, summary, error)) {
         removeBuilding(building);
         return Result::Failed;
     }
+    for (const auto& [item, year] : std::as_const(figures.madeSets))
+        summary->leftBehind << QStringLiteral("旧数据库中没有帐套 %1，而有介绍信属于它：已补建帐套 %1（%2），这些介绍信已导入其中，请核对该帐套的年度和单位名称")
+                                   .arg(item, year.isEmpty() ? QStringLiteral("年度不详") : QStringLiteral("%1年").arg(year));
+    {
+        Database db;
+        db.setDescriber(&DbMessages::describe);
+        if (!db.open(building, options.key, error) || !keepAnAdministrator(db, options.defaultPassword, summary, error)) {
+            db.close();
+            removeBuilding(building);
+            return Result::Failed;
+        }
+        listTwins(db, summary);
+    }
+    // The old settings file is read now, so that a dry run says what the import will do with it.
+    OldSettings settings;
+    if (!source.iniPath.isEmpty() && !readOldSettings(source.iniPath, &settings))
+        summary->leftBehind << QStringLiteral("旧设置文件 %1 的编码无法识别，未并入（新程序使用自己的设置）").arg(native(source.iniPath));
     if (options.dryRun) {
         removeBuilding(building);
         return Result::Done;
@@ -719,10 +961,12 @@ Result run(const Source& source, const Options& options, const Progress& progres
         return Result::Failed;
     };
     const QString original = originalCopyPath(options.programFolder, options.today);
-    if (!changes.makeFolder(QFileInfo(original).absolutePath()) || !QFile::copy(source.mdb, original) ||
+    // The old file holds the old password codes: the copy is for the owner's eyes only, like every backup.
+    QString why;
+    if (!changes.makeFolder(QFileInfo(original).absolutePath()) || !FileOps::copyFile(source.mdb, original, &why) ||
         !sameBytes(source.mdb, original)) {
         QFile::remove(original);
-        *error = QStringLiteral("无法把原数据库保存到 %1").arg(native(original));
+        *error = QStringLiteral("无法把原数据库保存到 %1").arg(native(original)) + (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why));
         return giveUp();
     }
     changes.made << original;
@@ -739,31 +983,24 @@ Result run(const Source& source, const Options& options, const Progress& progres
     if (!copyTemplates(source.reportDir, reportDir, summary, &changes, error))
         return giveUp();
     const QString newIni = QDir(options.programFolder).filePath(QStringLiteral("RAZConfig.ini"));
-    if (!source.iniPath.isEmpty()) {
+    if (settings.readable) {
         QStringList merged;
         changes.keepSettings(newIni);
         if (QFileInfo(source.iniPath).canonicalFilePath() == QFileInfo(newIni).canonicalFilePath()) {
-            // The old settings file is already ours: write it again as UTF-8, keeping the old bytes in Backup/.
-            QFile f(newIni);
-            QByteArray bytes;
-            if (f.open(QIODevice::ReadOnly))
-                bytes = f.readAll();
-            f.close();
-            QStringDecoder utf8("UTF-8");
-            (void)utf8.decode(bytes);
-            if (utf8.hasError()) {
-                QStringDecoder gb("GB18030");
-                const QString text = gb.decode(bytes);
+            // The old settings file is already ours: written again as UTF-8, the old bytes kept in Backup/.
+            if (settings.encoding != QLatin1String("UTF-8")) {
                 const QString kept = QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("旧版RAZConfig.ini"));
-                if (!QFileInfo::exists(kept) && QFile::copy(newIni, kept))
+                if (QString ignored; !QFileInfo::exists(kept) && FileOps::copyFile(newIni, kept, &ignored))
                     changes.made << kept;
                 QFile w(newIni);
-                if (gb.hasError() || !w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(text.toUtf8()) < 0) {
+                if (!w.open(QIODevice::WriteOnly | QIODevice::Truncate) || w.write(settings.text.toUtf8()) < 0 || !w.flush()) {
                     *error = QStringLiteral("无法转换设置文件 %1").arg(native(newIni));
                     return giveUp();
                 }
+                summary->notes << QStringLiteral("设置文件 %1 已由 %2 编码转换为 UTF-8，原文件保存为 %3")
+                                      .arg(native(newIni), settings.encoding, native(kept));
             }
-        } else if (!mergeSettings(source.iniPath, newIni, &merged, error)) {
+        } else if (!mergeSettings(settings.text, newIni, &merged, error)) {
             return giveUp();
         }
         if (!merged.isEmpty())
@@ -778,6 +1015,9 @@ Result run(const Source& source, const Options& options, const Progress& progres
                      .arg(native(target), QString::fromLocal8Bit(failed.message().c_str()));
         return giveUp();
     }
+    // The rename lasts through a power failure only once the folder's entry is on the disk.
+    if (!FileOps::syncFolder(QFileInfo(target).absolutePath()))
+        summary->notes << QStringLiteral("注意：无法确认 %1 已写入磁盘，请在关闭电脑前正常退出程序。").arg(native(QFileInfo(target).absolutePath()));
     return Result::Done;
 }
 

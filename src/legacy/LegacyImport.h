@@ -29,6 +29,8 @@ struct Options {
     // Called before a database of this program is replaced: keeps a checked copy (as restore does).
     std::function<bool(const QString& current, QString* error)> keepCurrent;
     QDate today = QDate::currentDate();
+    // The program that reads the old file in a process of its own (empty: readerProgram()).
+    QString readerProgram;
 };
 
 struct Progress {
@@ -42,6 +44,7 @@ struct Summary {
     int templateFiles = 0;
     QStringList leftBehind; // what did not come in, with the reason
     QStringList notes;      // what else the office should know
+    QStringList cut;        // rows brought in with a long text that could not be read whole
     QString keptOriginal;   // Backup/旧版数据库yyyy-MM-dd.mdb
     QString keptCurrent;    // the replaced database's copy, when there was one
     QString describe(bool dryRun) const; // in Chinese, several lines
@@ -51,9 +54,24 @@ enum class Result { Done, Refused, Failed, Cancelled };
 
 Result run(const Source& source, const Options& options, const Progress& progress, Summary* summary, QString* error);
 
+// The command-line tool beside the running program: it holds the reader's hidden command.
+QString readerProgram();
+// The reader's side, run by that hidden command: reads the request on standard input, fills the new
+// database from the old file and reports on standard output. Returns the exit code.
+int readerMain();
+
 // Backup/旧版数据库yyyy-MM-dd.mdb, or with -2, -3 ... when that name is taken.
 QString originalCopyPath(const QString& programFolder, const QDate& day);
-// Merges an old RAZConfig.ini (GB18030) into the new one; keys the new file has keep their values.
-bool mergeSettings(const QString& oldIni, const QString& newIni, QStringList* merged, QString* error);
+// An old RAZConfig.ini as text: by its byte-order mark (UTF-8, UTF-16), else UTF-8 when it decodes as
+// such, else GB18030 (what the old program wrote). readable stays false when none of them fits.
+struct OldSettings {
+    bool readable = false;
+    QString encoding; // "UTF-8" for a file that needs no conversion
+    QString text;
+};
+bool readOldSettings(const QString& path, OldSettings* out);
+// Merges an old RAZConfig.ini's text into the new file: keys the new file has keep their values, except the
+// office's own choices of the old program (the automatic backup, System/BakData), which win.
+bool mergeSettings(const QString& oldText, const QString& newIni, QStringList* merged, QString* error);
 
 } // namespace LegacyImport

@@ -28,7 +28,8 @@ QString sizeText(qint64 bytes) {
 
 } // namespace
 
-Outcome offerConversion(const QString& programFolder, const AppSettings& settings, Prompt& prompt, QWidget* parent) {
+Outcome offerConversion(const QString& programFolder, const AppSettings& settings, Prompt& prompt, QWidget* parent,
+                        const QString& readerProgram) {
     const QString path = ProgramFolder::databasePath(programFolder);
     const LegacyFormat::Kind kind = LegacyFormat::sniff(path);
     if (!QFileInfo(path).isFile() || !LegacyFormat::isAccess(kind))
@@ -68,6 +69,7 @@ Outcome offerConversion(const QString& programFolder, const AppSettings& setting
     options.programFolder = programFolder;
     options.key = settings.databaseKey();
     options.defaultPassword = settings.defaultPassword();
+    options.readerProgram = readerProgram;
     LegacyImport::Progress events;
     events.onRows = [&](const QString& table, qint64 done, qint64 total) {
         if (total > 0) {

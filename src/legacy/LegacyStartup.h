@@ -17,6 +17,7 @@ enum class Outcome {
     Declined,   // No, 取消 or a failure: the old file is untouched and the program ends
 };
 
-Outcome offerConversion(const QString& programFolder, const AppSettings& settings, Prompt& prompt, QWidget* parent = nullptr);
+Outcome offerConversion(const QString& programFolder, const AppSettings& settings, Prompt& prompt, QWidget* parent = nullptr,
+                        const QString& readerProgram = {});
 
 } // namespace LegacyStartup

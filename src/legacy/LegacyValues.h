@@ -34,6 +34,9 @@ TargetKind targetKindOf(const QString& declaredType);
 struct SourceValue {
     int type = 0;
     QVariant value;
+    // A memo whose pages do not hold what its header announces (a page damaged or lost): value is what
+    // could be read, possibly empty. The importer brings the row in and names it.
+    bool cut = false;
 };
 
 // Days since 1899-12-30 with the time as a fraction (negative days keep a positive time: -1.25 is

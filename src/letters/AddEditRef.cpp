@@ -11,6 +11,8 @@
 #include "core/TextLimits.h"
 #include "db/Database.h"
 #include "db/FieldValue.h"
+#include "store/IntroducedCount.h"
+#include "store/LetterDates.h"
 #include "ui/AmountTyping.h"
 #include "ui/DateTyping.h"
 #include "ui/Prompt.h"
@@ -294,6 +296,7 @@ void TFrmAddEditRef::loadCurrentLetter() {
     const QSignalBlocker blockStart(ui->DateRefStart);
     const QSignalBlocker blockDays(ui->cxSpinDateDay);
     ui->DateRefStart->setDate(start);
+    m_loadedStart = start;
     if (end.isValid()) {
         const qint64 days = start.daysTo(end);
         ui->cxSpinDateDay->setValue(
@@ -438,6 +441,30 @@ bool TFrmAddEditRef::amountsAreValid() {
     return true;
 }
 
+// The issue date must be the one typed, and one of the open set's year unless the clerk confirms it: a letter
+// dated in another year would count in this set's lists and chart. A modified letter that keeps its date is
+// not asked about again.
+bool TFrmAddEditRef::startDateAccepted() {
+    const QString what = QStringLiteral("开具日期");
+    const QString typed = RefusedDateTyping(ui->DateRefStart);
+    if (!typed.isEmpty()) {
+        const StoreResult read = LetterDates::check(what, typed);
+        m_ctx.prompt.information(read.ok() ? QStringLiteral("开具日期没有按输入的“%1”填写，请重新输入开具日期。").arg(typed)
+                                           : read.reason(),
+                                 Title, this);
+        ui->DateRefStart->setFocus();
+        return false;
+    }
+    const QDate start = ui->DateRefStart->date();
+    if (LetterDates::inSetYear(start, m_ctx.CurrentItemYear) || (m_mode != EditMode::Add && start == m_loadedStart))
+        return true;
+    if (m_ctx.prompt.show({Title, LetterDates::outsideSetYearQuestion(start, m_ctx.CurrentItemYear),
+                           Prompt::Question, Prompt::Yes | Prompt::No, Prompt::No, this}) == Prompt::Yes)
+        return true;
+    ui->DateRefStart->setFocus();
+    return false;
+}
+
 bool TFrmAddEditRef::isDuplicateWanted() {
     const QString name = ui->TxtName->text();
     // "Tower A" and "tower a" are one project; lower() folds Latin letters only, Chinese compares as typed.
@@ -567,7 +594,12 @@ void TFrmAddEditRef::BtnOKClick() {
         ui->TxtNumber->setFocus();
         return;
     }
-    if (!amountsAreValid())
+    if (const StoreResult count = IntroducedCount::check(ui->CBXManCount->currentText()); !count) {
+        m_ctx.prompt.information(count.reason(), Title, this);
+        ui->CBXManCount->setFocus();
+        return;
+    }
+    if (!amountsAreValid() || !startDateAccepted())
         return;
     const QString period =
         periodProblem(ui->DateRefStart->date(), ui->DateRefEnd->date(), ui->cxSpinDateDay->value());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -60,6 +61,7 @@ private:
     // Refuses, naming the field, an amount that is not plain decimal digits, a negative one, and one that
     // reaches ten trillion yuan, alone or as the fees' total.
     bool amountsAreValid();
+    bool startDateAccepted();
     bool refuseAmount(QLineEdit* edit, const QString& message);
     bool isDuplicateWanted();
     // Writes every column and posts; a refused write is undone in the list and told.
@@ -72,6 +74,7 @@ private:
     const EditMode m_mode;
     bool m_ready = true;
     QStringList m_shownInput; // what the fields showed when the dialog opened
+    QDate m_loadedStart;      // the issue date of the letter being modified
     std::unique_ptr<Ui::TFrmAddEditRef> ui;
     std::unique_ptr<TADOClass> DupCheckQuery;
 };

@@ -53,46 +53,86 @@ bool TFrmEmpInfo::hasFocusedRow() const {
     return rows.isOpen() && rows.recordCount() > 0 && rows.currentRow() >= 0;
 }
 
-bool TFrmEmpInfo::storeName(RowWrite how, const QString& name) {
-    // A name twice in one list offers the clerk two entries that look alike in the editor's drop-down.
+namespace {
+
+// The names typed into the box, one a line, blanks around each dropped and empty lines skipped.
+QStringList typedNames(const QString& text) {
+    QStringList names;
+    for (const QString& line : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                   .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                   .split(QLatin1Char('\n'))) {
+        const QString name = TrimBlanks(line);
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+bool TFrmEmpInfo::isListed(const QString& name, bool besidesCurrent) const {
     const RecordSet& rows = m_empQuery->Query();
     const int column = rows.fieldIndex(QStringLiteral("Name"));
     for (int row = 0; row < rows.recordCount(); ++row) {
-        if (how == RowWrite::Edit && row == rows.currentRow())
+        if (besidesCurrent && row == rows.currentRow())
             continue;
-        if (TrimBlanks(rows.text(row, column)) == name) {
-            m_ctx.prompt.information(
-                QStringLiteral("“%1”已经在%2名单中，不能重复添加。").arg(name, StaffCaption(m_role)),
-                QStringLiteral("提示"), this);
-            return false;
-        }
+        if (TrimBlanks(rows.text(row, column)) == name)
+            return true;
+    }
+    return false;
+}
+
+bool TFrmEmpInfo::storeName(RowWrite how, const QString& name) {
+    // A name twice in one list offers the clerk two entries that look alike in the editor's drop-down.
+    if (isListed(name, how == RowWrite::Edit)) {
+        m_ctx.prompt.information(QStringLiteral("“%1”已经在%2名单中，不能重复添加。").arg(name, StaffCaption(m_role)),
+                                 QStringLiteral("提示"), this);
+        return false;
     }
     return PostRow(m_ctx.prompt, m_empQuery->Query(), how, {{QStringLiteral("Name"), name}},
                    QStringLiteral("人员姓名没有保存："), this);
 }
 
+// One person a line: names pasted as a list come in as that many people. Every name is checked before the
+// first is added, so a list with a name already there adds none of them.
 void TFrmEmpInfo::A2Click() {
     if (!m_empQuery->Query().isOpen())
         return;
     QString text;
     if (!InputMemoQuery(QStringLiteral("新增"), QStringLiteral("请输入新增人员姓名："), text, this))
         return;
-    const QString name = TrimBlanks(text);
-    if (name.isEmpty())
+    const QStringList names = typedNames(text);
+    QStringList refused;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if ((isListed(names.at(i), false) || names.indexOf(names.at(i)) < i) && !refused.contains(names.at(i)))
+            refused << names.at(i);
+    if (!refused.isEmpty()) {
+        m_ctx.prompt.information(QStringLiteral("“%1”已经在%2名单中，不能重复添加。")
+                                     .arg(refused.join(QStringLiteral("”、“")), StaffCaption(m_role)),
+                                 QStringLiteral("提示"), this);
         return;
-    storeName(RowWrite::Append, name);
+    }
+    for (const QString& name : names)
+        if (!storeName(RowWrite::Append, name))
+            return;
 }
 
+// A row holds one person: a second line in the new name is refused rather than stored as part of it.
 void TFrmEmpInfo::M2Click() {
     if (!hasFocusedRow())
         return;
     QString text = m_empQuery->Query().fieldByName(QStringLiteral("Name")).asString();
     if (!InputMemoQuery(QStringLiteral("修改"), QStringLiteral("请输入新的人员姓名："), text, this))
         return;
-    const QString name = TrimBlanks(text);
-    if (name.isEmpty())
+    const QStringList names = typedNames(text);
+    if (names.isEmpty())
         return;
-    storeName(RowWrite::Edit, name);
+    if (names.size() > 1) {
+        m_ctx.prompt.information(QStringLiteral("修改时只能输入一个人员姓名（只写一行），新增人员请用“新增”，每行一人。"),
+                                 QStringLiteral("提示"), this);
+        return;
+    }
+    storeName(RowWrite::Edit, names.first());
 }
 
 void TFrmEmpInfo::D2Click() {

@@ -40,6 +40,8 @@ private:
     bool hasFocusedRow() const;
     // A refused write is told and undone in the list, so the list never shows a name the table does not hold.
     bool storeName(RowWrite how, const QString& name);
+    // Whether the list holds the name already (besides the focused row, for a rename).
+    bool isListed(const QString& name, bool besidesCurrent) const;
 
     AppContext& m_ctx;
     const int m_role;

@@ -108,6 +108,12 @@ bool periodOf(const RecordSet* letter, const QString& macro, QDate* start, QDate
     return false;
 }
 
+// Letters brought in from the old program mostly carry no end date, and some none at all: an empty date prints
+// as an empty text and the rest of the letter prints. Only a text that is not a date stops the report.
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
 } // namespace
 
 QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, const RecordSet* letter,
@@ -126,16 +132,27 @@ QVariant frxReportRefGetValue(const QString& name, const RecordSet* company, con
         return text;
     case Kind::DateCapitals:
     case Kind::DateDigits: {
+        if (isBlank(text))
+            return QString();
         QDate date;
         if (!toDate(text, name, &date, error))
             return {};
-        // The end date is printed only for a period that runs forward.
+        // The end date is printed only for a period that runs forward; without a start there is nothing to check.
         QDate start, end;
-        if (qstrcmp(m.field, "DateEnd") == 0 && !periodOf(letter, name, &start, &end, error))
+        if (qstrcmp(m.field, "DateEnd") == 0 && !isBlank(fieldText(letter, "DateStart")) &&
+            !periodOf(letter, name, &start, &end, error))
             return {};
         return m.kind == Kind::DateCapitals ? DateToCapitals(date) : date.toString(QStringLiteral("yyyy年MM月dd日"));
     }
     case Kind::Validity: {
+        const QString startText = fieldText(letter, "DateStart"), endText = fieldText(letter, "DateEnd");
+        if (isBlank(startText) || isBlank(endText)) {
+            QDate date;
+            for (const QString& t : {startText, endText})
+                if (!isBlank(t) && !toDate(t, name, &date, error))
+                    return {};
+            return QString();
+        }
         QDate start, end;
         if (!periodOf(letter, name, &start, &end, error))
             return {};
@@ -198,7 +215,7 @@ void RegisterReportVariables(reports::engine::ReportTemplate& report) {
             report.addVariable(n, QStringLiteral("''"));
     };
     category(QStringLiteral("公司信息变量"), companyMacros());
-    category(QStringLiteral("介络信报表变量"), letterMacros());
+    category(QStringLiteral("介绍信报表变量"), letterMacros());
     category(QStringLiteral("委托书报表变量"), attorneyMacros());
 }
 
@@ -214,7 +231,7 @@ QList<QPair<QString, QStringList>> designerCategories() {
                                       QStringLiteral("{质检员}"),     QStringLiteral("{安全员}"),
                                       QStringLiteral("{是否中标}"),   QStringLiteral("{中标造价}")};
     return {{QStringLiteral("公司信息变量"), companyMacros()},
-            {QStringLiteral("介络信报表变量"), letterMacros() + letterExtras},
+            {QStringLiteral("介绍信报表变量"), letterMacros() + letterExtras},
             {QStringLiteral("委托书报表变量"), attorneyMacros()},
             {QStringLiteral("程序变量"), {QStringLiteral("{软件名称}"), QStringLiteral("{帐套年度}")}}};
 }

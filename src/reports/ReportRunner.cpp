@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -159,6 +161,7 @@ bool ReportRunner::prepareTemplate(const QString& path) {
 
 bool ReportRunner::previewTemplate(const reports::engine::ReportTemplate& report, QWidget* parent) {
     m_parent = parent;
+    m_reportName.clear();
     PrepareReportData();
     startRun();
     m_engine.setTemplate(report);
@@ -202,6 +205,7 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
         return false;
     const QString path =
         templatePath(m_ctx.programFolder, templates.fieldByName(QStringLiteral("ReportPath")).asString());
+    m_reportName = templates.fieldByName(QStringLiteral("ReportName")).asString().trimmed();
     if (!prepareTemplate(path)) {
         if (m_noLetter)
             showNoLetter(parent);
@@ -215,7 +219,23 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     return true;
 }
 
+void ReportRunner::warnCutOff(const QString& action, QWidget* parent) const {
+    const QStringList boxes = reports::engine::ReportPreviewWindow::cutBoxes(m_engine);
+    if (boxes.isEmpty())
+        return;
+    QStringList shown = boxes.mid(0, 10);
+    if (boxes.size() > shown.size())
+        shown << QStringLiteral("……另有 %1 个").arg(boxes.size() - shown.size());
+    m_ctx.prompt.show({QStringLiteral("提示"),
+                       QStringLiteral("以下 %1 个文本框的文字超出框外，%2出来会缺字，请改短文字或在报表设计中放大文本框：\n\n%3")
+                           .arg(boxes.size())
+                           .arg(action, shown.join(QLatin1Char('\n'))),
+                       Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
+}
+
 bool ReportRunner::printPrepared(QWidget* parent) {
+    // Told before the printer is chosen, so that the clerk may still turn back there.
+    warnCutOff(QStringLiteral("打印"), parent);
     QPrinter printer(QPrinter::HighResolution);
     // The dialog opens on the template's paper; each page takes its own again when it is printed.
     reports::engine::ReportPrinter::prepareLayout(m_engine, printer);
@@ -233,8 +253,34 @@ bool ReportRunner::printPrepared(QWidget* parent) {
 
 void ReportRunner::print(const reports::engine::ReportEngine&) { printPrepared(m_parent); }
 
+QString ReportRunner::proposedExport(const QString& suffix) const {
+    // The clerk's own documents, never the program folder (or a hidden one) where nobody looks for a file.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString name = m_reportName;
+    if (name.isEmpty())
+        name = QFileInfo(m_engine.reportTemplate().filePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("报表");
+    // A letter printed alone is named by its number too, so that two exports do not take one name.
+    const RecordSet& letter = m_refList.Query();
+    if (printsCurrentLetter() && letter.isOpen() && letter.currentRow() >= 0) {
+        const QString number = letter.fieldByName(QStringLiteral("RefNumber")).asString().trimmed();
+        if (!number.isEmpty())
+            name += QLatin1Char('-') + number;
+    }
+    static const QRegularExpression unfit(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(unfit, QStringLiteral("_"));
+    if (name.startsWith(QLatin1Char('.')))
+        name.replace(0, 1, QLatin1Char('_'));
+    return QDir(folder).filePath(name + QLatin1Char('.') + suffix);
+}
+
 void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
-    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.pdf"));
+    if (&report == &m_engine)
+        warnCutOff(QStringLiteral("导出"), m_parent);
+    const QString proposed = proposedExport(QStringLiteral("pdf"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 PDF"), proposed,
                                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
@@ -245,7 +291,7 @@ void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
 }
 
 void ReportRunner::exportExcel(const reports::engine::ReportEngine& report) {
-    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.xlsx"));
+    const QString proposed = proposedExport(QStringLiteral("xlsx"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 Excel"), proposed,
                                                       QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
@@ -256,7 +302,7 @@ void ReportRunner::exportExcel(const reports::engine::ReportEngine& report) {
 }
 
 void ReportRunner::exportRtf(const reports::engine::ReportEngine& report) {
-    const QString proposed = QDir(m_ctx.programFolder).filePath(QStringLiteral("报表.rtf"));
+    const QString proposed = proposedExport(QStringLiteral("rtf"));
     const QString path = m_ctx.prompt.getSaveFileName(m_parent, QStringLiteral("导出 RTF"), proposed,
                                                       QStringLiteral("RTF 文档 (*.rtf)"));
     if (path.isEmpty())

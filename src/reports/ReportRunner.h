@@ -81,6 +81,10 @@ private:
     bool prepareLoaded();
     void showPreview(QWidget* parent);
     bool printPrepared(QWidget* parent);
+    // Names every box whose text would be cut off on paper, before printing or exporting (`action`) goes on.
+    void warnCutOff(const QString& action, QWidget* parent) const;
+    // Where an export is proposed: the documents folder, named by the report and the letter it prints.
+    QString proposedExport(const QString& suffix) const;
     bool printsVoidedLetter() const;
     // A letter template over an account set without letters: nothing to print, said once and calmly.
     bool refuseWithoutLetter();
@@ -99,6 +103,7 @@ private:
     RecordSetDataset m_wonBidDataset;
     std::function<void(reports::engine::ReportEngine&)> m_previewHandler;
     QWidget* m_parent = nullptr;
+    QString m_reportName; // as the register names the template of the last run
     bool m_layoutProof = false;
     bool m_noLetter = false; // the last run stopped: the letter template had no letter to print
     QStringList m_proofWarnings;

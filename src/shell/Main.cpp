@@ -21,7 +21,7 @@
 #include "core/ProgramFolder.h"
 #include "core/PubModule.h"
 #include "letters/AddEditRef.h"
-#include "letters/BlankOutRule.h"
+#include "core/BlankOutRule.h"
 #include "letters/LetterCommands.h"
 #include "letters/RefChart.h"
 #include "letters/RefFind.h"
@@ -169,6 +169,7 @@ void TFrmMain::buildGrids() {
     cxGridTableRefList->bind(letters, refListColumns());
     cxGridTableRefList->setEmptyText(QStringLiteral("<当前无介绍信>"));
     cxGridTableRefList->setRowStyle(BlankOutRule());
+    cxGridTableRefList->setMarkedRows(VoidedLetters());
     cxGridTableRefList->setFooterVisible(true);
     l1->addWidget(cxGridTableRefList);
 
@@ -181,6 +182,7 @@ void TFrmMain::buildGrids() {
     cxGridTableWT->bind(letters, wtListColumns());
     cxGridTableWT->setEmptyText(QStringLiteral("<当前无委托书>"));
     cxGridTableWT->setRowStyle(BlankOutRule());
+    cxGridTableWT->setMarkedRows(VoidedLetters());
     cxGridTableWT->setFooterVisible(true);
     l2->addWidget(cxGridTableWT);
 

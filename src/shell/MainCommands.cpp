@@ -105,7 +105,7 @@ const QList<MainCommand>& all() {
          [](TFrmMain& m) { m.bsSkinBtnDeleteRefClick(); }, PrintMenu::None, "Del", LetterGrid},
         {P::PopupSeparator, nullptr, nullptr, "N3", "", "", nullptr, nullptr, false, nullptr, PrintMenu::None,
          nullptr, LetterGrid},
-        {P::Popup, nullptr, nullptr, "PMenuBlankout", "设为作废(&F)", "", nullptr, "P1", true,
+        {P::Popup, nullptr, nullptr, "PMenuBlankout", "设为作废(&V)", "", nullptr, "P1", true,
          [](TFrmMain& m) { m.PMenuBlankoutClick(); }, PrintMenu::None, nullptr, LetterGrid},
         {P::Popup, nullptr, nullptr, "PMenuUnBlankout", "取消作废(&C)", "", nullptr, "P1", true,
          [](TFrmMain& m) { m.PMenuUnBlankoutClick(); }, PrintMenu::None, nullptr, LetterGrid},

@@ -140,6 +140,8 @@ void DataGrid::setRecordSetModel(RecordSetModel* model) {
 
     if (RecordSet* rows = model->recordSet()) {
         m_summaries = new GridSummaries(*rows, columns, this);
+        if (!m_markedRows.isEmpty())
+            m_summaries->setMarkedRows(m_markedRows);
         m_footer->setSummaries(m_summaries);
         connect(rows, &RecordSet::currentChanged, this, &DataGrid::followRecordSet);
         followRecordSet(rows->currentRow());
@@ -429,6 +431,12 @@ void DataGrid::setIndicator(Indicator mode, int width) {
 void DataGrid::setFooterVisible(bool on) {
     m_footerVisible = on;
     updateGeometries();
+}
+
+void DataGrid::setMarkedRows(const MarkedRows& marked) {
+    m_markedRows = marked;
+    if (m_summaries)
+        m_summaries->setMarkedRows(marked);
 }
 
 QString DataGrid::footerText(int position) const {

@@ -2,6 +2,7 @@
 
 #include "GridColumn.h"
 #include "GridRowStyle.h"
+#include "MarkedRows.h"
 #include "RecordSetModel.h"
 
 #include <QList>
@@ -86,6 +87,8 @@ public:
     void setFooterVisible(bool on);
     bool isFooterVisible() const { return m_footerVisible; }
     QString footerText(int position) const;
+    // Rows the footer counts but leaves out of its sums (voided letters); kept when the grid is bound again.
+    void setMarkedRows(const MarkedRows& marked);
     GridSummaries* summaries() const { return m_summaries; }
     GridFooter* footer() const { return m_footer; }
 
@@ -122,6 +125,7 @@ private:
     GridFooter* m_footer = nullptr;
     RowNumberHeader* m_rowNumbers = nullptr;
     RowStyleHook m_rowStyle;
+    MarkedRows m_markedRows;
     QString m_emptyText;
     Indicator m_indicator = Indicator::RowNumbers;
     bool m_footerVisible = false;

@@ -17,9 +17,63 @@ void GridFooter::setSummaries(GridSummaries* summaries) {
     if (m_summaries)
         disconnect(m_summaries, nullptr, this, nullptr);
     m_summaries = summaries;
-    if (summaries)
+    if (summaries) {
         connect(summaries, &GridSummaries::changed, this, qOverload<>(&QWidget::update));
+        connect(summaries, &GridSummaries::changed, this, &GridFooter::widenToFit);
+    }
+    widenToFit();
     update();
+}
+
+QString GridFooter::summaryText(int logical) const {
+    return m_summaries && !m_columns->isSectionHidden(logical) ? m_summaries->text(logical) : QString();
+}
+
+// The text plus the sunken box's inset and the text's padding inside it.
+int GridFooter::neededWidth(const QString& text) const {
+    return fontMetrics().horizontalAdvance(text) + 4 + 6 + 2;
+}
+
+std::pair<int, int> GridFooter::span(int logical) const {
+    int left = m_columns->sectionPosition(logical);
+    int right = left + m_columns->sectionSize(logical);
+    const QString text = summaryText(logical);
+    if (text.isEmpty())
+        return {left, right};
+    const int needed = neededWidth(text);
+    const int visual = m_columns->visualIndex(logical);
+    // First over the columns to the right, then to the left, stopping at the first that has a summary.
+    for (int v = visual + 1; right - left < needed && v < m_columns->count(); ++v) {
+        const int other = m_columns->logicalIndex(v);
+        if (m_columns->isSectionHidden(other))
+            continue;
+        if (!summaryText(other).isEmpty())
+            break;
+        right = m_columns->sectionPosition(other) + m_columns->sectionSize(other);
+    }
+    for (int v = visual - 1; right - left < needed && v >= 0; --v) {
+        const int other = m_columns->logicalIndex(v);
+        if (m_columns->isSectionHidden(other))
+            continue;
+        if (!summaryText(other).isEmpty())
+            break;
+        left = m_columns->sectionPosition(other);
+    }
+    return {left, right};
+}
+
+void GridFooter::widenToFit() {
+    if (!m_summaries)
+        return;
+    for (int logical = 0; logical < m_columns->count(); ++logical) {
+        const QString text = summaryText(logical);
+        if (text.isEmpty())
+            continue;
+        const auto [left, right] = span(logical);
+        const int missing = neededWidth(text) - (right - left);
+        if (missing > 0)
+            m_columns->resizeSection(logical, m_columns->sectionSize(logical) + missing);
+    }
 }
 
 void GridFooter::setIndicatorWidth(int width) {
@@ -48,12 +102,14 @@ void GridFooter::paintEvent(QPaintEvent*) {
         const int logical = m_columns->logicalIndex(visual);
         if (m_columns->isSectionHidden(logical))
             continue;
-        const int x = m_indicatorWidth + m_columns->sectionViewportPosition(logical);
-        const int w = m_columns->sectionSize(logical);
-        if (x + w <= m_indicatorWidth || x >= all.width())
-            continue;
-        const QString text = m_summaries ? m_summaries->text(logical) : QString();
+        const QString text = m_summaries ? summaryText(logical) : QString();
         if (text.isEmpty())
+            continue;
+        const int own = m_columns->sectionPosition(logical);
+        const auto [left, right] = span(logical);
+        const int x = m_indicatorWidth + m_columns->sectionViewportPosition(logical) - (own - left);
+        const int w = right - left;
+        if (x + w <= m_indicatorWidth || x >= all.width())
             continue;
         // A summary sits in a sunken box inside its column's cell.
         const QRect box(x + 2, 3, w - 4, all.height() - 6);
@@ -66,7 +122,10 @@ void GridFooter::paintEvent(QPaintEvent*) {
         p.setPen(palette().color(QPalette::Light));
         p.drawLine(box.bottomLeft(), box.bottomRight());
         p.drawLine(box.topRight(), box.bottomRight());
-        const Qt::Alignment align = m_summaries->alignment(logical) & Qt::AlignHorizontal_Mask;
+        // A text that runs on over its neighbours starts at its own column's edge.
+        Qt::Alignment align = m_summaries->alignment(logical) & Qt::AlignHorizontal_Mask;
+        if (w > m_columns->sectionSize(logical))
+            align = left < own ? Qt::AlignRight : Qt::AlignLeft;
         p.setPen(palette().color(QPalette::WindowText));
         p.save();
         p.setClipRect(box.adjusted(1, 1, -1, -1), Qt::IntersectClip);

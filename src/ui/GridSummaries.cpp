@@ -56,13 +56,23 @@ double GridSummaries::value(int column) const {
 QString GridSummaries::text(int column) const {
     if (kind(column) == SummaryKind::None)
         return QString();
-    return FloatFormat::format(m_columns[column].summaryFormat, value(column));
+    QString text = FloatFormat::format(m_columns[column].summaryFormat, value(column));
+    if (kind(column) == SummaryKind::Count && m_markedCount > 0)
+        text += m_marked.countNote.arg(m_markedCount);
+    return text;
+}
+
+void GridSummaries::setMarkedRows(const MarkedRows& marked) {
+    m_marked = marked;
+    recompute();
 }
 
 void GridSummaries::recompute() {
     m_fields.assign(m_columns.size(), -1);
     m_sums.assign(m_columns.size(), Sum());
-    bool any = false;
+    m_markedCount = 0;
+    m_markedField = m_recordSet ? m_marked.fieldIndex(*m_recordSet) : -1;
+    bool any = m_markedField >= 0;
     if (m_recordSet) {
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             if (m_columns[c].summary == SummaryKind::Sum) {
@@ -80,8 +90,13 @@ void GridSummaries::recompute() {
     emit changed();
 }
 
-// Adds (sign 1) or takes away (sign -1) one row's values. NULL and text that is no number are left out.
+// Adds (sign 1) or takes away (sign -1) one row's values. NULL and text that is no number are left out, and so
+// is every value of a marked row, which only counts as marked.
 void GridSummaries::addRow(int row, double sign) {
+    if (m_markedField >= 0 && MarkedRows::holdsMark(m_recordSet->value(row, m_markedField))) {
+        m_markedCount += sign > 0 ? 1 : -1;
+        return;
+    }
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
         const int field = m_fields[c];
         if (field < 0)
@@ -116,7 +131,9 @@ void GridSummaries::onRowAboutToBeRemoved(int row) {
 
 void GridSummaries::onRowRemoved() {
     // With the last row gone the sums are exactly zero again, whatever rounding the removals left.
-    if (m_recordSet && m_recordSet->recordCount() == 0)
+    if (m_recordSet && m_recordSet->recordCount() == 0) {
         m_sums.assign(m_columns.size(), Sum());
+        m_markedCount = 0;
+    }
     emit changed();
 }

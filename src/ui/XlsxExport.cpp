@@ -93,16 +93,28 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
     lxw_format* totalAmount = workbook_add_format(book);
     format_set_bold(totalAmount);
     format_set_num_format(totalAmount, "0.00");
+    // Text wraps inside its column and no row is given a height, so every row grows to its longest text
+    // instead of cutting it.
+    lxw_format* text = workbook_add_format(book);
+    format_set_text_wrap(text);
+    format_set_align(text, LXW_ALIGN_VERTICAL_TOP);
+    format_set_text_wrap(header);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    // Printed across: the columns fit one page's width, as many pages down as the rows need, the column
+    // heads on every page.
+    worksheet_set_paper(sheet, 9); // A4
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+    worksheet_set_margins(sheet, 0.4, 0.4, 0.5, 0.5);
 
     // The marked rows, when the list has any.
     const int count = rows.recordCount();
-    const int markField = marked.field.isEmpty() ? -1 : rows.fieldIndex(marked.field);
+    const int markField = marked.fieldIndex(rows);
     QList<bool> isMarked(count, false);
     int markedCount = 0;
     for (int r = 0; markField >= 0 && r < count; ++r) {
-        bool ok = false;
-        const QVariant& v = rows.value(r, markField);
-        isMarked[r] = !v.isNull() && v.toLongLong(&ok) == 1 && ok;
+        isMarked[r] = MarkedRows::holdsMark(rows.value(r, markField));
         markedCount += isMarked[r] ? 1 : 0;
     }
     const bool markColumn = markedCount > 0;
@@ -116,6 +128,8 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
         return f;
     };
     lxw_format* markedText = struck(nullptr);
+    format_set_text_wrap(markedText);
+    format_set_align(markedText, LXW_ALIGN_VERTICAL_TOP);
     lxw_format* markedAmount = struck("0.00");
     lxw_format* markedWhole = struck("0");
     lxw_format* markedDate = struck("yyyy-mm-dd");
@@ -170,7 +184,7 @@ bool write(const RecordSet& rows, const QList<GridColumn>& columns, const QStrin
                     continue;
                 }
             }
-            worksheet_write_string(sheet, row, col, cellText(rows.text(r, f)).constData(), off ? markedText : nullptr);
+            worksheet_write_string(sheet, row, col, cellText(rows.text(r, f)).constData(), off ? markedText : text);
         }
     }
 

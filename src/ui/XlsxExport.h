@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "MarkedRows.h"
 
 #include <QList>
 #include <QString>
@@ -14,14 +15,9 @@ class RecordSet;
 // written beside the target and renamed onto it, so a failed export never leaves half a file under the name.
 namespace XlsxExport {
 
-// Rows that stay in the list but do not count, such as voided letters: a row whose `field` holds 1. They are
-// written in grey and struck through with `label` in a last column of that caption, left out of the sums,
-// and the count says how many of them it includes (`countNote`, with %1 for the number, after the count).
-struct MarkedRows {
-    QString field;
-    QString label;
-    QString countNote;
-};
+// Marked rows (voided letters) are written in grey and struck through, with the label in a last column of that
+// caption, left out of the sums, and the count says how many of them it includes.
+using MarkedRows = ::MarkedRows;
 
 // The grid's shown columns in its order, with the captions and widths it shows now.
 QList<GridColumn> visibleColumns(const DataGrid& grid);

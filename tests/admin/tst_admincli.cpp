@@ -310,6 +310,9 @@ void TestAdminCli::checkReports() {
     QVERIFY(r.out.contains(QStringLiteral("结构版本：%1").arg(DatabaseSetup::kSchemaVersion)));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("I_SysUser\\s+1\\b"))));
     QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("R_RefList\\s+3\\b"))));
+    // The sets, with the names --account takes for them.
+    QVERIFY2(r.out.contains(QStringLiteral("ID:1  2010年\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("--account")), qPrintable(r.out));
     {
         Database db;
         QString error;

@@ -140,7 +140,7 @@ void TestUsers::passwordRules_data() {
     QTest::addColumn<QString>("again");
     QTest::addColumn<QString>("message"); // empty: stored
     QTest::addColumn<QString>("login");   // the password that logs in afterwards
-    const QString empty = QStringLiteral("密码不能为空，请请检后重新输入？");
+    const QString empty = QStringLiteral("密码不能为空，请检查后重新输入。");
     const QString differ = QStringLiteral("\"新密码\"与\"确认密码\"不一致，请检查后重新输入。");
     for (const char* dialog : {"add", "setpass"}) {
         QTest::addRow("%s: trailing blank in one", dialog) << dialog << "abc123 " << "abc123" << QString() << "abc123";

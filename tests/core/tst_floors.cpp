@@ -28,7 +28,8 @@ int floorOf(const QString& folder) {
 
 // The headers through which one subsystem may reach another.
 bool isNarrowHeader(const QString& path) {
-    static const QStringList narrow = {QStringLiteral("attorney/ClientPick.h")};
+    static const QStringList narrow = {QStringLiteral("attorney/ClientPick.h"), QStringLiteral("admin/FileOps.h"),
+                                       QStringLiteral("admin/UserRights.h"), QStringLiteral("reports/ReportPathRule.h")};
     return narrow.contains(path);
 }
 

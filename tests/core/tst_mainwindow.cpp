@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -52,6 +53,7 @@ private slots:
     void deleteLetterAsks_data();
     void deleteLetterAsks();
     void blankOutAndRestore();
+    void popupAccessKeysAreUnique();
     void gridKeys_data();
     void gridKeys();
     void reloadKeepsTheCurrentLetter();
@@ -130,7 +132,7 @@ void TestMainWindow::shellAndStatusBar() {
     QStringList menu;
     for (QAction* a : part<QMenu>(main, "bsSkinPopupMenuRef")->actions())
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&F)", "取消作废(&C)",
+    QCOMPARE(menu, (QStringList{"新增介绍信(&A)", "修改介绍信(&M)", "删除介绍信(&D)", "-", "设为作废(&V)", "取消作废(&C)",
                                 "-", "查找介绍信(&F)", "图表分析(&R)", "-", "导出到Excel…"}));
     main.show();
     emit part<DataGrid>(main, "cxGridTableRefList")->customContextMenuRequested(QPoint(5, 5));
@@ -513,13 +515,42 @@ void TestMainWindow::blankOutAndRestore() {
     QVERIFY(part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1).has_value());
     QVERIFY(part<DataGrid>(main, "cxGridTableWT")->rowStyle(1).has_value());
     QVERIFY(part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1)->font->strikeOut());
+    // The footers count the voided letter as the register does: in the count, named, and out of the sums.
+    constexpr int signUpColumn = 22;
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(0), QStringLiteral("共：3张，其中作废 1 张"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(signUpColumn), QStringLiteral("400元"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableWT")->footerText(0), QStringLiteral("共：3张，其中作废 1 张"));
     main.PMenuBlankoutClick(); // again: writes 1 again, no question
     QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 1);
     main.PMenuUnBlankoutClick();
     QCOMPARE(env.scalar(QStringLiteral("SELECT BlankOut FROM R_RefList WHERE RefNumber='2010002'")).toInt(), 0);
     QVERIFY(!part<DataGrid>(main, "cxGridTableRefList")->rowStyle(1).has_value());
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(0), QStringLiteral("共：3张"));
+    QCOMPARE(part<DataGrid>(main, "cxGridTableRefList")->footerText(signUpColumn), QStringLiteral("600元"));
     QCOMPARE(rs.currentRow(), 1);
     QVERIFY(env.script.shown.isEmpty());
+}
+
+// Within one menu an access key leads to one entry: Alt and the letter must not first stop at another.
+void TestMainWindow::popupAccessKeysAreUnique() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    TFrmMain main(env.ctx());
+    const QList<QMenu*> menus = main.findChildren<QMenu*>();
+    QVERIFY(!menus.isEmpty());
+    static const QRegularExpression key(QStringLiteral("&([^&])"));
+    for (const QMenu* menu : menus) {
+        QHash<QString, QString> taken;
+        for (const QAction* a : menu->actions()) {
+            const QRegularExpressionMatch m = key.match(a->text());
+            if (!m.hasMatch())
+                continue;
+            const QString letter = m.captured(1).toUpper();
+            QVERIFY2(!taken.contains(letter), qPrintable(QStringLiteral("%1: %2 and %3 share &%4")
+                                                             .arg(menu->objectName(), taken.value(letter), a->text(), letter)));
+            taken.insert(letter, a->text());
+        }
+    }
 }
 
 void TestMainWindow::letterCommandsWithoutAccountSetDoNothing() {

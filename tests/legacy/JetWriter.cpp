@@ -261,16 +261,36 @@ bool JetWriter::write(const QString& emptyJet4, const QString& out, const QList<
                             append32(head, 0);
                             append32(head, 0);
                             b = head + text;
-                        } else {
+                        } else if (text.size() <= kPage - 40) {
                             // A long memo lives on a page of long values of its own.
                             QByteArray lval = emptyDataPage(0, true);
-                            if (text.size() > kPage - 40 || !addRow(lval, text)) {
+                            if (!addRow(lval, text)) {
                                 *error = QStringLiteral("memo too long for the fixture writer");
                                 return false;
                             }
                             const int lvalPage = f.newPage(lval);
                             append32(head, quint32(text.size()) | 0x40000000u);
                             append32(head, quint32(lvalPage) << 8);
+                            append32(head, 0);
+                            b = head;
+                        } else {
+                            // Longer still: a chain of pages, each row led by the pointer to the next. Written
+                            // from the last piece back, so that each knows where the next one went.
+                            const int piece = kPage - 40;
+                            quint32 next = 0;
+                            for (qsizetype at = (text.size() - 1) / piece * piece; at >= 0; at -= piece) {
+                                QByteArray row;
+                                append32(row, next);
+                                row += text.mid(at, piece);
+                                QByteArray lval = emptyDataPage(0, true);
+                                if (!addRow(lval, row)) {
+                                    *error = QStringLiteral("memo piece does not fit a page");
+                                    return false;
+                                }
+                                next = quint32(f.newPage(lval)) << 8;
+                            }
+                            append32(head, quint32(text.size()));
+                            append32(head, next);
                             append32(head, 0);
                             b = head;
                         }

@@ -91,7 +91,11 @@ QList<W::Table> tables(int sets, int lettersPerSet) {
     }
     W::Table users{QStringLiteral("I_SysUser"), textColumns({QStringLiteral("Name"), QStringLiteral("Pass")}), {}};
     users.columns.append({QStringLiteral("Pur"), W::Memo});
-    users.rows << QVariantList{QStringLiteral("系统管理员"), QStringLiteral("9F0C6BA91DE5"), QStringLiteral("P1=1\r\nP2=1")}
+    // The administrator holds all sixteen rights, as the old program made him.
+    QString everyRight;
+    for (int i = 1; i <= 16; ++i)
+        everyRight += QStringLiteral("P%1=1\r\n").arg(i);
+    users.rows << QVariantList{QStringLiteral("系统管理员"), QStringLiteral("9F0C6BA91DE5"), everyRight}
                << QVariantList{QStringLiteral("出纳"), QString(), QStringLiteral("P1=0")};
     all << users;
     W::Table clients{QStringLiteral("E_Client"), textColumns({QStringLiteral("Name"), QStringLiteral("Sex"), QStringLiteral("Age"),

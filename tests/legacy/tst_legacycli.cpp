@@ -96,6 +96,57 @@ private slots:
         QCOMPARE(letters(), qint64(8));
     }
 
+    // A damaged office folder with a settings file saved as UTF-16: the dry run's yes holds for the import,
+    // libmdb's English stays out of the clerk's sight, and the copy of the old file is the owner's alone.
+    void aDamagedOfficeWithAUtf16SettingsFile() {
+        const QString office = m_dir.filePath(QStringLiteral("damaged"));
+        const QString home = m_dir.filePath(QStringLiteral("program2"));
+        QVERIFY(QDir().mkpath(office + QStringLiteral("/Data")) && QDir().mkpath(home));
+        auto tables = OfficeFixture::tables(1, 2);
+        QString error;
+        const QString mdb = office + QStringLiteral("/Data/Data.mdb");
+        QVERIFY2(JetWriter::write(OfficeFixture::emptyJet4(), mdb, tables, &error), qPrintable(error));
+        QFile f(mdb);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        int zeroed = 0;
+        for (qsizetype at = 0; at + 4096 <= bytes.size(); at += 4096)
+            if (bytes.mid(at + 4, 4) == "LVAL") {
+                bytes.replace(at, 4096, QByteArray(4096, '\0'));
+                ++zeroed;
+            }
+        QCOMPARE(zeroed, 1); // the first letter's long memo
+        QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+        f.close();
+        QFile ini(office + QStringLiteral("/RAZConfig.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("[System]\r\nBakData=1\r\n");
+        ini.write(QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        ini.close();
+
+        auto run = [&](const QStringList& args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("INTRO_LETTERS_HOME"), home);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("import")} + args);
+            p.waitForFinished(120000);
+            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        };
+        for (const QStringList& args : {QStringList{office, QStringLiteral("--dry-run")}, QStringList{office}}) {
+            const Run r = run(args);
+            QCOMPARE(r.code, 0);
+            QVERIFY2(r.out.contains(QStringLiteral("帐套 10 的介绍信 20010001")) && r.out.contains(QStringLiteral("未能")), qPrintable(r.out));
+            QVERIFY2(!r.out.contains(QStringLiteral("20010002")), qPrintable(r.out)); // its short memo lives in its row, whole
+            QVERIFY2(!r.err.contains(QStringLiteral("memo")) && !r.err.contains(QStringLiteral("Warning")), qPrintable(r.err));
+        }
+        const QStringList kept = QDir(home + QStringLiteral("/Backup")).entryList({QStringLiteral("旧版数据库*.mdb")});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(QFile::permissions(home + QStringLiteral("/Backup/") + kept.first()) &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
     void notAnAccessFileIsExitOne() {
         const QString bad = m_dir.filePath(QStringLiteral("bad.mdb"));
         QFile w(bad);

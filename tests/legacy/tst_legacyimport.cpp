@@ -106,6 +106,7 @@ LegacyImport::Result importInto(const QString& oldFolderOrMdb, const QString& pr
     o.programFolder = program;
     o.key = kKey;
     o.defaultPassword = QStringLiteral("888888");
+    o.readerProgram = QStringLiteral(CLI_PATH);
     o.dryRun = dryRun;
     o.replace = replace;
     o.keepCurrent = [&](const QString& current, QString*) {
@@ -121,6 +122,41 @@ QVariant value(Database& db, const QString& sql, const QVariantList& params = {}
     if (!ok)
         qWarning("%s: %s", qPrintable(sql), qPrintable(error));
     return v;
+}
+
+// The pages of long values in a Jet file, in the order they lie in it.
+QList<qsizetype> longValuePages(const QByteArray& file) {
+    QList<qsizetype> pages;
+    for (qsizetype at = 0; at + 4096 <= file.size(); at += 4096)
+        if (file[at] == 0x01 && file.mid(at + 4, 4) == "LVAL")
+            pages << at / 4096;
+    return pages;
+}
+
+bool put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile w(path);
+    return w.open(QIODevice::WriteOnly) && w.write(bytes) == bytes.size();
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A memo long enough to need a chain of pages of long values: distinct lines, so a cut shows where.
+QString longMemo(int characters) {
+    QString text;
+    for (int line = 1; text.size() < characters; ++line)
+        text += QStringLiteral("第%1行：施工组织设计与安全措施说明。\r\n").arg(line);
+    return text.left(characters);
+}
+
+QString allRights() {
+    QString text;
+    for (int i = 1; i <= 16; ++i)
+        text += QStringLiteral("P%1=1\r\n").arg(i);
+    return text;
 }
 
 } // namespace
@@ -280,7 +316,6 @@ private slots:
         QTest::newRow("odd UTF-16") << "E_Client" << 0 << "Name" << QVariant(QByteArray("\x41\x00\x42", 3))
                                     << "表 E_Client 第 1 行 Name 列的文字无法解码";
         QTest::newRow("date out of range") << "R_RefList" << 2 << "DateStart" << QVariant(1.0e12) << "表 R_RefList 第 3 行 DateStart 列";
-        QTest::newRow("letter of no account set") << "R_RefList" << 0 << "ItemID" << QVariant(qint64(99)) << "表 R_RefList 第 1 行";
     }
     void badInputFailsCleanly() {
         QFETCH(QString, table);
@@ -485,6 +520,7 @@ private slots:
         o.programFolder = f.program();
         o.key = kKey;
         o.defaultPassword = QStringLiteral("888888");
+        o.readerProgram = QStringLiteral(CLI_PATH);
         o.replace = true;
         bool keptCurrent = false;
         o.keepCurrent = [&](const QString&, QString*) { return keptCurrent = true; };
@@ -500,6 +536,243 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QCOMPARE(ini.readAll(), settings);
         QCOMPARE(sha(f.mdb()), oldBytes);
+    }
+
+    // A page of long values zeroed: the rows whose memos it held come in with what could be read, each is
+    // named, the summary does not call the import whole, and someone still holds every right.
+    void damagedMemoPagesAreNamed_data() {
+        QTest::addColumn<QList<int>>("zeroed"); // indexes into the file's long-value pages, in file order
+        QTest::addColumn<int>("memoKept");      // characters of the long memo that come in
+        QTest::addColumn<bool>("rightsLost");
+        // Pages in file order: letter 1's memo, letter 2's chain from its last piece back, the rights memo.
+        QTest::newRow("middle of a chain") << QList<int>{2} << 2028 << false;
+        QTest::newRow("head of a chain") << QList<int>{3} << 0 << false;
+        QTest::newRow("the administrator's rights") << QList<int>{4} << 5021 << true;
+        QTest::newRow("every page") << QList<int>{0, 1, 2, 3, 4} << 0 << true;
+    }
+    void damagedMemoPagesAreNamed() {
+        QFETCH(QList<int>, zeroed);
+        QFETCH(int, memoKept);
+        QFETCH(bool, rightsLost);
+        Folder f;
+        auto tables = OfficeFixture::tables(1, 3);
+        const QString memo = longMemo(5021);
+        OfficeFixture::setCell(tables, QStringLiteral("R_RefList"), 1, QStringLiteral("Memo"), memo);
+        // Long enough for a page of its own; the first line of each key is the one that counts.
+        OfficeFixture::setCell(tables, QStringLiteral("I_SysUser"), 0, QStringLiteral("Pur"), allRights().repeated(12));
+        QVERIFY(writeFixture(f.mdb(), tables));
+        QByteArray bytes = bytesOf(f.mdb());
+        const QList<qsizetype> pages = longValuePages(bytes);
+        QCOMPARE(pages.size(), 5);
+        for (int i : zeroed)
+            bytes.replace(pages[i] * 4096, 4096, QByteArray(4096, '\0'));
+        QVERIFY(put(f.mdb(), bytes));
+
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        const QString said = summary.describe(false);
+        QVERIFY2(!said.startsWith(QStringLiteral("旧数据已导入。")), qPrintable(said));
+        Database db;
+        QVERIFY(db.open(f.target(), kKey, &error));
+        QCOMPARE(value(db, QStringLiteral("SELECT Memo FROM R_RefList WHERE RefNumber='20010002'")).toString(), memo.left(memoKept));
+        QCOMPARE(said.contains(QStringLiteral("帐套 10 的介绍信 20010002")), memoKept < memo.size());
+        QCOMPARE(said.contains(QStringLiteral("帐套 10 的介绍信 20010001")), zeroed.contains(0));
+        QCOMPARE(said.contains(QStringLiteral("用户“系统管理员”")), rightsLost);
+        // Only the rows whose pages were lost are named, each once.
+        const int expectedCut = (memoKept < memo.size() ? 1 : 0) + (zeroed.contains(0) ? 1 : 0) + (rightsLost ? 1 : 0);
+        QCOMPARE(summary.cut.size(), expectedCut);
+        // Whatever was lost, one user holds all sixteen rights and can give them again.
+        DbError why;
+        Statement users = db.prepare(QStringLiteral("SELECT Name, Pur, Pass FROM I_SysUser"), {}, &why);
+        QStringList holders;
+        while (users.step() == Statement::Row) {
+            bool all = true;
+            for (int i = 1; i <= 16; ++i)
+                all = all && users.value(1).toString().contains(QStringLiteral("P%1=1\r\n").arg(i));
+            if (all)
+                holders << users.value(0).toString();
+        }
+        QCOMPARE(holders.size(), 1);
+        if (rightsLost) {
+            QCOMPARE(holders.first(), QStringLiteral("系统管理员2"));
+            QVERIFY2(said.contains(QStringLiteral("系统管理员2")), qPrintable(said));
+            QVERIFY(value(db, QStringLiteral("SELECT Pass FROM I_SysUser WHERE Name='系统管理员2'")).toString().startsWith(QLatin1String("$argon2id$")));
+        } else {
+            QCOMPARE(holders.first(), QStringLiteral("系统管理员"));
+        }
+    }
+
+    // The settings file an office copies in, in whatever its editor saved: converted to UTF-8 when it is the
+    // program folder's own, merged when it comes from the old folder, and a dry run that says yes is kept.
+    void settingsInEveryEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sameFolder");
+        const QString text = QStringLiteral("[System]\r\nBakData=1\r\n[Office]\r\nName=栎川建设\r\n");
+        QStringEncoder gb("GB18030"), le(QStringConverter::Utf16LE), be(QStringConverter::Utf16BE);
+        const QByteArray gbBytes = gb.encode(text), leBytes = le.encode(text), beBytes = be.encode(text);
+        const QList<std::pair<const char*, QByteArray>> encodings = {
+            {"GB18030", gbBytes},
+            {"UTF-16LE", QByteArray("\xff\xfe") + leBytes},
+            {"UTF-16BE", QByteArray("\xfe\xff") + beBytes},
+            {"UTF-8 with mark", QByteArray("\xef\xbb\xbf") + text.toUtf8()},
+            {"UTF-8", text.toUtf8()},
+        };
+        for (const auto& [name, bytes] : encodings) {
+            QTest::addRow("%s in the program folder", name) << bytes << true;
+            QTest::addRow("%s in the old folder", name) << bytes << false;
+        }
+    }
+    void settingsInEveryEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sameFolder);
+        Folder f;
+        // In the program folder: the old Data.mdb and its settings copied in, as the start-up question finds them.
+        const QString folder = sameFolder ? f.program() : f.oldFolder();
+        const QString mdb = QDir(folder).filePath(QStringLiteral("Data/Data.mdb"));
+        QVERIFY(writeFixture(mdb, OfficeFixture::tables(1, 1)));
+        QVERIFY(put(QDir(folder).filePath(QStringLiteral("RAZConfig.ini")), bytes));
+        if (!sameFolder)
+            QVERIFY(put(QDir(f.program()).filePath(QStringLiteral("RAZConfig.ini")), "[Database]\nKey=$QxMvLz$\n\n[System]\nBakData=0\n"));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(folder, f.program(), true, &summary, &error), LegacyImport::Result::Done);
+        QCOMPARE(importInto(folder, f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        const QByteArray now = bytesOf(QDir(f.program()).filePath(QStringLiteral("RAZConfig.ini")));
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8.decode(now);
+        QVERIFY2(!utf8.hasError() && !now.startsWith("\xef\xbb\xbf"), now.toHex().constData());
+        QSettings ini(QDir(f.program()).filePath(QStringLiteral("RAZConfig.ini")), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("Office/Name")).toString(), QStringLiteral("栎川建设"));
+        QCOMPARE(ini.value(QStringLiteral("System/BakData")).toString(), QStringLiteral("1"));
+        if (!sameFolder) {
+            QCOMPARE(ini.value(QStringLiteral("Database/Key")).toString(), QStringLiteral("$QxMvLz$"));
+            // The automatic backup the office had switched on stays on, and the summary says so.
+            QVERIFY2(summary.describe(false).contains(QStringLiteral("BakData=1")), qPrintable(summary.describe(false)));
+        }
+    }
+
+    // A settings file in no encoding the importer knows is left out with a word, by the dry run as by the import.
+    void anUnreadableSettingsFileIsSkippedWithANote() {
+        Folder f;
+        QVERIFY(writeFixture(f.mdb(), OfficeFixture::tables(1, 1)));
+        QVERIFY(put(QDir(f.oldFolder()).filePath(QStringLiteral("RAZConfig.ini")), QByteArray("[System]\r\nBakData=1\r\n") + QByteArray("\x81\x30\xff\xff", 4)));
+        QVERIFY(put(QDir(f.program()).filePath(QStringLiteral("RAZConfig.ini")), "[System]\nBakData=0\n"));
+        for (bool dryRun : {true, false}) {
+            LegacyImport::Summary summary;
+            QString error;
+            QCOMPARE(importInto(f.oldFolder(), f.program(), dryRun, &summary, &error), LegacyImport::Result::Done);
+            QVERIFY2(summary.describe(dryRun).contains(QStringLiteral("编码无法识别")), qPrintable(summary.describe(dryRun)));
+        }
+        QSettings ini(QDir(f.program()).filePath(QStringLiteral("RAZConfig.ini")), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("System/BakData")).toString(), QStringLiteral("0"));
+    }
+
+    // Template rows must name a file in the program's Report folder, as every file a template names must.
+    void templateRowsOutsideReportAreRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("ordinary") << "Report\\介绍信.fr3" << true;
+        QTest::newRow("in a sub-folder") << "Report\\分公司\\介绍信.fr3" << true;
+        QTest::newRow("up and out") << "..\\..\\x.fr3" << false;
+        QTest::newRow("up from Report") << "Report\\..\\..\\x.fr3" << false;
+        QTest::newRow("the database") << "Report\\..\\Data\\Data.mdb" << false;
+        QTest::newRow("drive letter") << "C:\\Windows\\x.fr3" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("network share") << "\\\\server\\share\\x.fr3" << false;
+    }
+    void templateRowsOutsideReportAreRefused() {
+        QFETCH(QString, path);
+        QFETCH(bool, registered);
+        Folder f;
+        auto tables = OfficeFixture::tables(1, 1);
+        OfficeFixture::setCell(tables, QStringLiteral("R_Report"), 0, QStringLiteral("ReportPath"), path);
+        QVERIFY(writeFixture(f.mdb(), tables));
+        QVERIFY(put(QDir(f.oldFolder()).filePath(QStringLiteral("Report/介绍信.fr3")), "office's own"));
+        QVERIFY(put(QDir(f.oldFolder()).filePath(QStringLiteral("Report/分公司/介绍信.fr3")), "branch"));
+        QVERIFY(put(QDir(f.oldFolder()).filePath(QStringLiteral("x.fr3")), "outside"));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        Database db;
+        QVERIFY(db.open(f.target(), kKey, &error));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_Report WHERE ID=1")).toInt(), registered ? 1 : 0);
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_Report WHERE ID=7")).toInt(), 1); // the other row stays
+        QCOMPARE(summary.describe(false).contains(QStringLiteral("未登记")), !registered);
+        if (!registered)
+            QVERIFY2(summary.describe(false).contains(path), qPrintable(summary.describe(false)));
+    }
+
+    // Letters whose account set the old file lacks come in, into a set made for them and named.
+    void lettersOfAMissingSetComeIntoASetMadeForThem() {
+        Folder f;
+        auto tables = OfficeFixture::tables(2, 3);
+        OfficeFixture::setCell(tables, QStringLiteral("R_RefList"), 0, QStringLiteral("ItemID"), qint64(99));
+        OfficeFixture::setCell(tables, QStringLiteral("R_RefList"), 4, QStringLiteral("ItemID"), qint64(99));
+        QVERIFY(writeFixture(f.mdb(), tables));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        QCOMPARE(summary.letters, 6);
+        QCOMPARE(summary.accountSets, 3);
+        const QString said = summary.describe(false);
+        QVERIFY2(said.contains(QStringLiteral("帐套 99")) && said.contains(QStringLiteral("2006年")), qPrintable(said));
+        Database db;
+        QVERIFY(db.open(f.target(), kKey, &error));
+        QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM R_RefList WHERE ItemID=99")).toInt(), 2);
+        QCOMPARE(value(db, QStringLiteral("SELECT Year || '/' || YearText || '/' || CorpName FROM R_Item WHERE ItemID=99")).toString(),
+                 QStringLiteral("2006/2006年/栎川建设有限公司"));
+        QCOMPARE(value(db, QStringLiteral("PRAGMA foreign_key_check")).toString(), QString());
+    }
+
+    // Two letters under one number in a set come in as they were, and are named.
+    void twinsAreListed() {
+        Folder f;
+        auto tables = OfficeFixture::tables(2, 3);
+        OfficeFixture::setCell(tables, QStringLiteral("R_RefList"), 2, QStringLiteral("RefNumber"), QStringLiteral("20010001"));
+        // The same number in another set is no twin.
+        OfficeFixture::setCell(tables, QStringLiteral("R_RefList"), 3, QStringLiteral("RefNumber"), QStringLiteral("20010001"));
+        QVERIFY(writeFixture(f.mdb(), tables));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), true, &summary, &error), LegacyImport::Result::Done);
+        const QString said = summary.describe(true);
+        QVERIFY2(said.contains(QStringLiteral("帐套 10 中编号 20010001 的介绍信有 2 封")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("帐套 20 中编号")), qPrintable(said));
+        QCOMPARE(summary.letters, 6);
+    }
+
+    // A file cut short is called damaged, not someone else's database; the copy of the old file is the owner's.
+    void aFileCutShortIsCalledDamaged_data() {
+        QTest::addColumn<int>("percent");
+        for (int p : {5, 10, 25, 50, 90})
+            QTest::addRow("%d %%", p) << p;
+    }
+    void aFileCutShortIsCalledDamaged() {
+        QFETCH(int, percent);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.mdb"));
+        QVERIFY(writeFixture(good, OfficeFixture::tables(2, 300)));
+        const QByteArray bytes = bytesOf(good);
+        const QString cut = dir.filePath(QStringLiteral("cut.mdb"));
+        QVERIFY(put(cut, bytes.left(bytes.size() * percent / 100)));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(cut, dir.filePath(QStringLiteral("p")), false, &summary, &error), LegacyImport::Result::Failed);
+        QVERIFY2(!error.contains(QStringLiteral("不是介绍信管理系统的数据库")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("损坏")) || error.contains(QStringLiteral("不完整")), qPrintable(error));
+    }
+
+    void theKeptOriginalIsForItsOwnerOnly() {
+        Folder f;
+        QVERIFY(writeFixture(f.mdb(), OfficeFixture::tables(1, 1)));
+        QVERIFY(QFile::setPermissions(f.mdb(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        LegacyImport::Summary summary;
+        QString error;
+        QCOMPARE(importInto(f.oldFolder(), f.program(), false, &summary, &error), LegacyImport::Result::Done);
+        QCOMPARE(QFile::permissions(summary.keptOriginal) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(sha(summary.keptOriginal), sha(f.mdb()));
     }
 
     // Truncated and damaged files: every one fails or imports, none crashes, hangs or leaves a file behind.

@@ -137,6 +137,11 @@ private slots:
                 const QStringList& cells = expected[n - 1];
                 for (int k = 0; k < wanted.size(); ++k) {
                     QString why;
+                    // A whole file's memos are whole: the length each announces is the length found.
+                    if (row[k].cut) {
+                        *err = QStringLiteral("%1 row %2 column %3 taken as damaged").arg(table).arg(n).arg(def.columns[wanted[k]].name);
+                        return false;
+                    }
                     if (!matches(row[k], cells.value(wanted[k]), &why)) {
                         *err = QStringLiteral("%1 row %2 column %3: %4").arg(table).arg(n).arg(def.columns[wanted[k]].name, why);
                         return false;

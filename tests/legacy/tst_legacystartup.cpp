@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,7 +48,7 @@ private slots:
         const QByteArray original = sha(w.db());
         w.script.answer(Prompt::Yes);
         const AppSettings settings(w.dir.path());
-        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), settings, w.prompt), LegacyStartup::Outcome::Converted);
+        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), settings, w.prompt, nullptr, QStringLiteral(CLI_PATH)), LegacyStartup::Outcome::Converted);
         QVERIFY(w.script.shown.size() >= 2);
         const auto& question = w.script.shown.first();
         QCOMPARE(question.title, QStringLiteral("提示"));
@@ -65,15 +66,37 @@ private slots:
         QCOMPARE(data.ADOConData.scalar(QStringLiteral("SELECT COUNT(*) FROM R_RefList"), {}, &error).toInt(), 6);
         // A second start finds this program's database and asks nothing.
         const int asked = int(w.script.shown.size());
-        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), settings, w.prompt), LegacyStartup::Outcome::NotLegacy);
+        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), settings, w.prompt, nullptr, QStringLiteral(CLI_PATH)), LegacyStartup::Outcome::NotLegacy);
         QCOMPARE(int(w.script.shown.size()), asked);
+    }
+
+    // The old program's settings file copied in with its database: in the Chinese code page, converted with it.
+    void theOldSettingsFileIsConvertedWithTheDatabase() {
+        World w(1, 1);
+        QFile ini(w.dir.filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QStringEncoder gb("GB18030");
+        const QByteArray old = gb.encode(QStringLiteral("[System]\r\nBakData=1\r\n[Office]\r\nTitle=栎川建设介绍信\r\n"));
+        ini.write(old);
+        ini.close();
+        w.script.answer(Prompt::Yes);
+        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), AppSettings(w.dir.path()), w.prompt, nullptr, QStringLiteral(CLI_PATH)),
+                 LegacyStartup::Outcome::Converted);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray now = ini.readAll();
+        QCOMPARE(now, QStringLiteral("[System]\r\nBakData=1\r\n[Office]\r\nTitle=栎川建设介绍信\r\n").toUtf8());
+        QCOMPARE(AppSettings(w.dir.path()).bakData(), 1);
+        // The old bytes are kept beside the old database.
+        QFile kept(w.dir.filePath(QStringLiteral("Backup/旧版RAZConfig.ini")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
     }
 
     void noLeavesTheFileAsItIs() {
         World w(1, 2);
         const QByteArray original = sha(w.db());
         w.script.answer(Prompt::No);
-        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), AppSettings(w.dir.path()), w.prompt), LegacyStartup::Outcome::Declined);
+        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), AppSettings(w.dir.path()), w.prompt, nullptr, QStringLiteral(CLI_PATH)), LegacyStartup::Outcome::Declined);
         QCOMPARE(w.script.shown.size(), 1);
         QCOMPARE(sha(w.db()), original);
         QVERIFY(!QFileInfo::exists(w.dir.filePath(QStringLiteral("Backup"))));
@@ -100,7 +123,7 @@ private slots:
             }
         });
         poll.start(5);
-        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), AppSettings(w.dir.path()), w.prompt), LegacyStartup::Outcome::Declined);
+        QCOMPARE(LegacyStartup::offerConversion(w.dir.path(), AppSettings(w.dir.path()), w.prompt, nullptr, QStringLiteral(CLI_PATH)), LegacyStartup::Outcome::Declined);
         QVERIFY(clicked);
         QVERIFY2(w.script.lastText().contains(QStringLiteral("已取消")), qPrintable(w.script.lastText()));
         QCOMPARE(sha(w.db()), original);

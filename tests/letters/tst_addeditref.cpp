@@ -66,11 +66,15 @@ struct World {
     }
 };
 
-// Fills the two required fields so that a save gets past the first check.
+// Fills the two required fields so that a save gets past the first check; a new letter is dated in the open
+// set's year (2010), as the clerk who keeps that year's set dates them.
 void nameIt(TFrmAddEditRef* e, const QString& name = QStringLiteral("一号楼"),
             const QString& unit = QStringLiteral("建设局")) {
     child<QLineEdit>(e, "TxtName")->setText(name);
     child<QLineEdit>(e, "TxtUnit")->setText(unit);
+    auto* date = child<QDateEdit>(e, "DateRefStart");
+    if (e->mode() == EditMode::Add && date->date().year() != 2010)
+        date->setDate(QDate(2010, 6, 1));
 }
 
 bool saved(TFrmAddEditRef* e) {
@@ -99,6 +103,10 @@ private slots:
     void validityFollowsStartDate();
     void typedStartDate_data();
     void typedStartDate();
+    void impossibleTypedDateRefused_data();
+    void impossibleTypedDateRefused();
+    void dateOutsideSetYearAsks_data();
+    void dateOutsideSetYearAsks();
     void feeTotals_data();
     void feeTotals();
     void amountKeysDropShortcuts();
@@ -445,10 +453,10 @@ void TestAddEditRef::typedStartDate_data() {
     QTest::addColumn<int>("clickAt");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QDate>("start");
-    QTest::newRow("tabbed in, whole date") << -1 << "20120715" << QDate(2012, 7, 15);
-    QTest::newRow("not entered, whole date") << -2 << "20120715" << QDate(2012, 7, 15);
-    QTest::newRow("clicked into the year, whole date") << 2 << "20120715" << QDate(2012, 7, 15);
-    QTest::newRow("clicked at the start, leap day") << 0 << "20200229" << QDate(2020, 2, 29);
+    QTest::newRow("tabbed in, whole date") << -1 << "20100715" << QDate(2010, 7, 15);
+    QTest::newRow("not entered, whole date") << -2 << "20101115" << QDate(2010, 11, 15);
+    QTest::newRow("clicked into the year, whole date") << 2 << "20101231" << QDate(2010, 12, 31);
+    QTest::newRow("clicked at the start, another year's leap day") << 0 << "20200229" << QDate(2020, 2, 29);
     QTest::newRow("clicked into the month") << 6 << "07" << QDate(2010, 7, 1);
     QTest::newRow("clicked into the day") << 9 << "15" << QDate(2010, 3, 15);
 }
@@ -463,6 +471,7 @@ void TestAddEditRef::typedStartDate() {
     e->show();
     QVERIFY(QTest::qWaitForWindowExposed(e.get()));
     auto* date = child<QDateEdit>(e.get(), "DateRefStart");
+    nameIt(e.get());
     date->setDate(QDate(2010, 3, 1));
     if (clickAt == -1) {
         date->setFocus(Qt::TabFocusReason);
@@ -478,10 +487,115 @@ void TestAddEditRef::typedStartDate() {
     QTest::keyClicks(date, keys);
     QCOMPARE(date->date(), start);
     QCOMPARE(child<QDateEdit>(e.get(), "DateRefEnd")->date(), start.addDays(30));
-    nameIt(e.get());
+    // A date of another year than the set's is saved once the clerk confirms it.
+    if (start.year() != 2010)
+        w.env.script.answer(Prompt::Yes);
     e->BtnOKClick();
     QVERIFY(saved(e.get()));
+    QCOMPARE(w.env.script.shown.size(), start.year() != 2010 ? 1 : 0);
     QCOMPARE(w.column("DateStart", "2010001").toString(), start.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TestAddEditRef::impossibleTypedDateRefused_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("30 February")
+        << "20100230" << "开具日期中输入的“20100230”不是有效的日期（2010年2月只有 28 天），请重新输入开具日期。";
+    QTest::newRow("31 April")
+        << "20100431" << "开具日期中输入的“20100431”不是有效的日期（2010年4月只有 30 天），请重新输入开具日期。";
+    QTest::newRow("month 13")
+        << "20101301" << "开具日期中输入的“20101301”不是有效的日期（月份只能是 1 到 12），请重新输入开具日期。";
+    QTest::newRow("a phone number")
+        << "13800000000"
+        << "开具日期中输入的“13800000000”不是有效的日期（日期应写成年月日，如 20260228 或 2026-02-28），请重新输入开具日期。";
+    QTest::newRow("a digit too many")
+        << "201003011"
+        << "开具日期中输入的“201003011”不是有效的日期（日期应写成年月日，如 20260228 或 2026-02-28），请重新输入开具日期。";
+}
+
+// A date the field could not take as typed is not saved as some other date: the clerk is told what was typed
+// and why it is no date, nothing is written, and the date typed anew is saved.
+void TestAddEditRef::impossibleTypedDateRefused() {
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    World w;
+    auto e = w.editor(1);
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    nameIt(e.get());
+    auto* date = child<QDateEdit>(e.get(), "DateRefStart");
+    date->setDate(QDate(2010, 3, 1));
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(date, keys);
+    e->BtnOKClick();
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.letters(), 0);
+    QCOMPARE(w.env.script.texts(), QStringList{message});
+    QVERIFY(date->hasFocus());
+    // Saving again without touching the date is refused again.
+    e->BtnOKClick();
+    QVERIFY(!saved(e.get()));
+    QCOMPARE(w.env.script.shown.size(), 2);
+    // Typed anew, whole, after a click at the start of the year.
+    auto* text = date->findChild<QLineEdit*>();
+    QVERIFY(text);
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(2, text->height() / 2));
+    QTest::keyClicks(date, QStringLiteral("20100228"));
+    QCOMPARE(date->date(), QDate(2010, 2, 28));
+    e->BtnOKClick();
+    QVERIFY(saved(e.get()));
+    QCOMPARE(w.column("DateStart", "2010001").toString(), QStringLiteral("2010-02-28"));
+}
+
+void TestAddEditRef::dateOutsideSetYearAsks_data() {
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("last day of the year before, no") << QDate(2009, 12, 30) << int(Prompt::No) << true << false;
+    QTest::newRow("last day of the year before, yes") << QDate(2009, 12, 30) << int(Prompt::Yes) << true << true;
+    QTest::newRow("next year, no") << QDate(2011, 1, 1) << int(Prompt::No) << true << false;
+    QTest::newRow("far year, yes") << QDate(1380, 7, 31) << int(Prompt::Yes) << true << true;
+    QTest::newRow("first day of the set's year") << QDate(2010, 1, 1) << int(Prompt::No) << false << true;
+    QTest::newRow("last day of the set's year") << QDate(2010, 12, 31) << int(Prompt::No) << false << true;
+}
+
+// A letter dated outside its set's year would count in this set's lists and chart: the clerk is asked first,
+// and the default answer writes nothing.
+void TestAddEditRef::dateOutsideSetYearAsks() {
+    QFETCH(QDate, start);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    World w;
+    auto e = w.editor(1);
+    nameIt(e.get());
+    child<QDateEdit>(e.get(), "DateRefStart")->setDate(start);
+    w.env.script.answer(Prompt::Button(answer));
+    e->BtnOKClick();
+    QCOMPARE(saved(e.get()), written);
+    QCOMPARE(w.letters(), written ? 1 : 0);
+    QCOMPARE(w.env.script.shown.size(), asked ? 1 : 0);
+    if (asked) {
+        const PromptScript::Shown& q = w.env.script.shown.first();
+        QCOMPARE(q.buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+        QCOMPARE(q.defaultButton, Prompt::No);
+        QVERIFY2(q.text.contains(start.toString(QStringLiteral("yyyy年MM月dd日"))) &&
+                     q.text.contains(QStringLiteral("2010年度")),
+                 qPrintable(q.text));
+    }
+    if (!written || start.year() == 2010)
+        return;
+    // Modifying that letter later, without touching its date, asks nothing more.
+    w.reload();
+    QVERIFY(w.list->Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2010001")));
+    w.env.script.shown.clear();
+    auto modify = w.editor(2);
+    child<QLineEdit>(modify.get(), "TxtUnit")->setText(QStringLiteral("另一建设局"));
+    modify->BtnOKClick();
+    QVERIFY(saved(modify.get()));
+    QCOMPARE(w.env.script.shown.size(), 0);
+    QCOMPARE(w.column("BuildUnits", "2010001").toString(), QStringLiteral("另一建设局"));
 }
 
 void TestAddEditRef::feeTotals_data() {

@@ -97,6 +97,8 @@ private slots:
     void dateRange();
     void modeSwitch();
     void doubleClickFocusesTheLetter();
+    void voidedLettersMarkedInResults_data();
+    void voidedLettersMarkedInResults();
 };
 
 void TestLetterSearch::layout() {
@@ -119,7 +121,7 @@ void TestLetterSearch::layout() {
     QCOMPARE(grid->emptyText(), QStringLiteral("<当前无介绍信>"));
 
     TFrmWTFind attorney(w.env.ctx(), w.list);
-    QCOMPARE(attorney.windowTitle(), QStringLiteral("委托书介绍信"));
+    QCOMPARE(attorney.windowTitle(), QStringLiteral("委托书查找"));
     QCOMPARE(part<QComboBox>(attorney, "ComBoxZD")->count(), 5);
     QCOMPARE(part<DataGrid>(attorney, "cxGridTableWT")->emptyText(), QStringLiteral("<当前无委托书>"));
     QCOMPARE(part<DataGrid>(attorney, "cxGridTableWT")->columnCaption(4), QStringLiteral("委托代理人"));
@@ -177,6 +179,33 @@ void TestLetterSearch::keywordInEachField() {
         QCOMPARE(w.env.script.texts(), QStringList{attorney ? kNoAttorney : kNoLetter});
     else
         QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestLetterSearch::voidedLettersMarkedInResults_data() {
+    QTest::addColumn<bool>("attorney");
+    QTest::newRow("letters") << false;
+    QTest::newRow("powers of attorney") << true;
+}
+
+// A voided letter found by a search looks as it does in the main list (red, struck out) and its count is
+// named in the footer; the letters beside it keep the plain look.
+void TestLetterSearch::voidedLettersMarkedInResults() {
+    QFETCH(bool, attorney);
+    World w;
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET BlankOut = 1 WHERE ItemID = 7 AND RefNumber = '2010002'"));
+    std::unique_ptr<LetterSearchDialog> d;
+    if (attorney)
+        d = std::make_unique<TFrmWTFind>(w.env.ctx(), w.list);
+    else
+        d = std::make_unique<TFrmRefFind>(w.env.ctx(), w.list);
+    // 工程名称 holds 长沙 in 2010001 and 2010002.
+    searchKeyword(*d, 0, QStringLiteral("长沙"));
+    QCOMPARE(numbersOf(*d), (QStringList{"2010001/长沙", "2010002/长沙"}));
+    DataGrid* grid = d->resultGrid();
+    QVERIFY(!grid->rowStyle(0).has_value());
+    QVERIFY(grid->rowStyle(1).has_value());
+    QVERIFY(grid->rowStyle(1)->font && grid->rowStyle(1)->font->strikeOut());
+    QCOMPARE(grid->footerText(0), QStringLiteral("共：2张，其中作废 1 张"));
 }
 
 void TestLetterSearch::emptyKeywordAndNoField() {

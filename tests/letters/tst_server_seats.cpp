@@ -9,6 +9,7 @@
 #include "admin/CompactCommand.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QDialog>
 #include <QLineEdit>
@@ -51,9 +52,13 @@ struct TwoClerks {
     }
 };
 
+// A new letter is dated in its set's year, so that the editor has no date to ask about.
 void nameIt(TFrmAddEditRef* e, const QString& name) {
     child<QLineEdit>(e, "TxtName")->setText(name);
     child<QLineEdit>(e, "TxtUnit")->setText(QStringLiteral("建设局"));
+    auto* date = child<QDateEdit>(e, "DateRefStart");
+    if (e->mode() == EditMode::Add && date->date().year() != 2010)
+        date->setDate(QDate(2010, 6, 1));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 #include "support/TextFit.h"
 
+#include "admin/UserMg.h"
 #include "attorney/AddClient.h"
 #include "attorney/Client.h"
 #include "letters/AddEditRef.h"
@@ -85,11 +86,25 @@ private slots:
     void letterEditor();
     void chart_data();
     void chart();
+    void userManagement();
 };
 
 void TestWholeTexts::initTestCase() {
     // The program's look: Fusion, the style sheet and 宋体 at 12 pixels, the font substitutions installed.
     Skin::apply(*qApp);
+}
+
+// 用户管理: its buttons (新建(N) among them) read whole at the dialog's size.
+void TestWholeTexts::userManagement() {
+    TestEnv env;
+    QVERIFY(env.ok());
+    env.loginAs(QStringLiteral("管理员"), TestEnv::allRights());
+    TFrmUserMg dialog(env.ctx());
+    showAtDefaultSize(dialog);
+    verifyFitsScreen(dialog);
+    keepShot(dialog, QStringLiteral("user-management"));
+    const QStringList cut = TextFit::cutTexts(&dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestWholeTexts::agentList_data() {

@@ -85,6 +85,8 @@ private slots:
     void unknownRole();
     void addTrimsEnds_data();
     void addTrimsEnds();
+    void addListWithAKnownNameAddsNone_data();
+    void addListWithAKnownNameAddsNone();
     void modifyRenamesFocused();
     void blankEntryIgnored_data();
     void blankEntryIgnored();
@@ -180,17 +182,21 @@ void TestEmpInfo::unknownRole() {
 
 void TestEmpInfo::addTrimsEnds_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << QStringLiteral("赵六") << QStringLiteral("赵六");
-    QTest::newRow("surrounding blanks") << QStringLiteral("  赵 六\t ") << QStringLiteral("赵 六");
-    QTest::newRow("empty lines around") << QStringLiteral("\n\n  赵六\n\n") << QStringLiteral("赵六");
-    QTest::newRow("inner line break") << QStringLiteral(" 赵六\n 孙七 \n") << QStringLiteral("赵六\r\n 孙七");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("plain") << QStringLiteral("赵六") << QStringList{QStringLiteral("赵六")};
+    QTest::newRow("surrounding blanks") << QStringLiteral("  赵 六\t ") << QStringList{QStringLiteral("赵 六")};
+    QTest::newRow("empty lines around") << QStringLiteral("\n\n  赵六\n\n") << QStringList{QStringLiteral("赵六")};
+    // One person a line: a pasted list adds each of them, never one person named by two lines.
+    QTest::newRow("two lines, two people") << QStringLiteral(" 赵六\n 孙七 \n")
+                                           << QStringList{QStringLiteral("赵六"), QStringLiteral("孙七")};
+    QTest::newRow("a pasted list with an empty line")
+        << QStringLiteral("赵六\r\n\r\n孙七\r\n周八") << QStringList{QStringLiteral("赵六"), QStringLiteral("孙七"), QStringLiteral("周八")};
     // A name already in the list is refused: tst_clerkhabits (staffNameOnce).
 }
 
 void TestEmpInfo::addTrimsEnds() {
     QFETCH(QString, typed);
-    QFETCH(QString, stored);
+    QFETCH(QStringList, stored);
     TestEnv env;
     QVERIFY(env.ok());
     addPeople(env, QStringLiteral("E_XMJL"));
@@ -203,12 +209,39 @@ void TestEmpInfo::addTrimsEnds() {
     QCOMPARE(seen.prompt, QStringLiteral("请输入新增人员姓名："));
     QVERIFY(seen.initial.isEmpty());
     QCOMPARE(names(env, QStringLiteral("E_XMJL")),
-             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"), stored}));
-    QCOMPARE(dialog.grid()->model()->rowCount(), 4);
-    QCOMPARE(dialog.grid()->model()->index(3, 0).data().toString(), stored);
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")} + stored));
+    QCOMPARE(dialog.grid()->model()->rowCount(), 3 + stored.size());
+    for (int i = 0; i < stored.size(); ++i)
+        QCOMPARE(dialog.grid()->model()->index(3 + i, 0).data().toString(), stored.at(i));
     // The other roles' tables are untouched.
     QVERIFY(names(env, QStringLiteral("E_JSFZR")).isEmpty());
     QVERIFY(env.script.shown.isEmpty());
+}
+
+void TestEmpInfo::addListWithAKnownNameAddsNone_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("one already listed") << QStringLiteral("赵六\n李四\n孙七") << QStringLiteral("“李四”已经在项目经理名单中，不能重复添加。");
+    QTest::newRow("twice in the list") << QStringLiteral("赵六\n孙七\n赵六") << QStringLiteral("“赵六”已经在项目经理名单中，不能重复添加。");
+    QTest::newRow("two of them") << QStringLiteral("王五\n赵六\n张三")
+                                 << QStringLiteral("“王五”、“张三”已经在项目经理名单中，不能重复添加。");
+}
+
+// Every name of a pasted list is checked before the first is stored: nothing is half added.
+void TestEmpInfo::addListWithAKnownNameAddsNone() {
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    TestEnv env;
+    QVERIFY(env.ok());
+    addPeople(env, QStringLiteral("E_XMJL"));
+    TFrmEmpInfo dialog(env.ctx(), 3);
+    MemoSeen seen;
+    answerMemo(typed, true, &seen);
+    dialog.A2Click();
+    QVERIFY(seen.opened);
+    QCOMPARE(env.script.texts(), QStringList{told});
+    QCOMPARE(names(env, QStringLiteral("E_XMJL")),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
 }
 
 void TestEmpInfo::modifyRenamesFocused() {
@@ -218,18 +251,24 @@ void TestEmpInfo::modifyRenamesFocused() {
     TFrmEmpInfo dialog(env.ctx(), 2);
     QVERIFY(dialog.EmpQuery().Query().moveTo(1));
     MemoSeen seen;
-    answerMemo(QStringLiteral("\n 李 四四\n第二行  \n\n"), true, &seen);
+    answerMemo(QStringLiteral("\n 李 四四  \n\n"), true, &seen);
     dialog.M2Click();
     QVERIFY(seen.opened);
     QCOMPARE(seen.title, QStringLiteral("修改"));
     QCOMPARE(seen.prompt, QStringLiteral("请输入新的人员姓名："));
     QCOMPARE(seen.initial, QStringLiteral("李四"));
     QCOMPARE(names(env, QStringLiteral("E_Auditing")),
-             (QStringList{QStringLiteral("张三"), QStringLiteral("李 四四\r\n第二行"), QStringLiteral("王五")}));
-    QCOMPARE(dialog.grid()->model()->index(1, 0).data().toString(), QStringLiteral("李 四四\r\n第二行"));
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李 四四"), QStringLiteral("王五")}));
+    QCOMPARE(dialog.grid()->model()->index(1, 0).data().toString(), QStringLiteral("李 四四"));
+    // Two lines are two people, which one row cannot hold: refused, the name stays.
+    answerMemo(QStringLiteral("李四\n第二行"), true, &seen);
+    dialog.M2Click();
+    QCOMPARE(env.script.texts(),
+             QStringList{QStringLiteral("修改时只能输入一个人员姓名（只写一行），新增人员请用“新增”，每行一人。")});
+    QCOMPARE(names(env, QStringLiteral("E_Auditing")).at(1), QStringLiteral("李 四四"));
     // Closing with 取消 afterwards keeps what was stored.
     dialog.reject();
-    QCOMPARE(names(env, QStringLiteral("E_Auditing")).at(1), QStringLiteral("李 四四\r\n第二行"));
+    QCOMPARE(names(env, QStringLiteral("E_Auditing")).at(1), QStringLiteral("李 四四"));
 }
 
 void TestEmpInfo::blankEntryIgnored_data() {

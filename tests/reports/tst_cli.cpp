@@ -75,14 +75,19 @@ void TestCli::layoutProofWithoutAccount() {
 }
 
 void TestCli::letterOfAnAccountSet() {
-    const QString out = m_env->folder() + QStringLiteral("/letter.pdf");
-    const Result r = run({QStringLiteral("render"), QStringLiteral("--template"), letterTemplate(), QStringLiteral("--account"),
-                          QStringLiteral("2"), QStringLiteral("--letter"), QStringLiteral("2010002"), QStringLiteral("--out"), out});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    const QString text = pdfText(out);
-    QVERIFY2(text.contains(QStringLiteral("二号桥工程")), qPrintable(text));
-    QVERIFY(!text.contains(QStringLiteral("一号楼工程")));
-    QVERIFY(text.contains(QStringLiteral("二○一○年五月一日")));
+    // The set by its ItemID, by its year, and by its year and company: the same letter each time.
+    for (const QString& account : {QStringLiteral("2"), QStringLiteral("2010"), QStringLiteral("2010/甲")}) {
+        const QString out = m_env->folder() + QStringLiteral("/letter.pdf");
+        QFile::remove(out);
+        const Result r = run({QStringLiteral("render"), QStringLiteral("--template"), letterTemplate(),
+                              QStringLiteral("--account"), account, QStringLiteral("--letter"), QStringLiteral("2010002"),
+                              QStringLiteral("--out"), out});
+        QVERIFY2(r.code == 0, qPrintable(account + QStringLiteral(": ") + r.err));
+        const QString text = pdfText(out);
+        QVERIFY2(text.contains(QStringLiteral("二号桥工程")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("一号楼工程")));
+        QVERIFY(text.contains(QStringLiteral("二○一○年五月一日")));
+    }
 }
 
 void TestCli::pngOnePerPage() {
@@ -110,7 +115,7 @@ void TestCli::refusals_data() {
     QTest::newRow("no such template") << QStringList{"render", "--template", "/nonexistent.fr3", "--out", "x.pdf"} << 1
                                       << QStringLiteral("找不到报表模板");
     QTest::newRow("no such account") << QStringList{"render", "--template", t, "--account", "77", "--out", "x.pdf"} << 1
-                                     << QStringLiteral("没有 ItemID 为 77 的帐套");
+                                     << QStringLiteral("没有与“77”相符的帐套");
     QTest::newRow("no such letter") << QStringList{"render", "--template", t, "--account", "2", "--letter", "9", "--out", "x.pdf"}
                                     << 1 << QStringLiteral("没有编号为 9 的介绍信");
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QStringLiteral("未知的命令“frobnicate”");
@@ -177,7 +182,7 @@ void TestCli::warningsAndStrict_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("warnings");
     const QString tooLong = QStringLiteral("这段文字太长，放不进这个小小的文本框里").repeated(6);
-    const QStringList cut{QStringLiteral("警告：文本超出框：Memo12")};
+    const QStringList cut{QStringLiteral("警告：文本超出框：“%1…”（第 1 页）").arg(tooLong.left(30))};
     QTest::newRow("fits") << QStringLiteral("介绍信") << false << 0 << QStringList();
     QTest::newRow("fits, strict") << QStringLiteral("介绍信") << true << 0 << QStringList();
     QTest::newRow("cut off") << tooLong << false << 0 << cut;
@@ -259,7 +264,7 @@ void TestCli::templateListsTheProofWarnings() {
     const QString warningsPart = listed.out.section(QStringLiteral("Warnings:"), 1);
     for (const QString& w : renderWarnings)
         QVERIFY2(warningsPart.contains(w), qPrintable(w + QStringLiteral(" missing in\n") + listed.out));
-    QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：Memo12")));
+    QVERIFY(warningsPart.contains(QStringLiteral("文本超出框：“这段文字太长，放不进这个小小的文本框里这段文字太长")));
     QVERIFY(warningsPart.contains(QStringLiteral("Ole1")));
     QVERIFY2(warningsPart.contains(QStringLiteral("图片 Seal 不打印：找不到文件“seals\\公章.png”")),
              qPrintable(listed.out));

@@ -34,6 +34,9 @@ private slots:
     void pagesStayInsideMarginsWithoutOverlap();
     void letterPrintsTheCurrentLetter();
     void attorneyPrintsTheAgent();
+    void voidedLetterStampsEveryPart();
+    void letterWithoutEndDatePrints_data();
+    void letterWithoutEndDatePrints();
     void registerListsEveryLetterWithTotals();
     void transactorReportGroupsWithSums();
     void wonBidReportListsOnlyWonLetters();
@@ -110,7 +113,8 @@ struct Fixture {
             l.other = (i % 5) * 12.5;
             l.result = results.at(i % 5);
             l.wonPrice = l.result == QStringLiteral("中标") ? 1000000 + i * 1234.5 : 0;
-            if (i == 6 || i == 12 || i == 29)
+            // One of the voided letters had won its bid before it was voided.
+            if (i == 6 || i == 12 || i == 28)
                 l.blankOut = 1;
             else if (i == 9)
                 l.blankOut = 0;
@@ -145,6 +149,11 @@ struct Fixture {
         runner.PrepareReportData();
     }
 
+    // After a change to its letters: the list read again, the given letter current.
+    bool reloadAt(const QString& number) {
+        refList.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {1});
+        return refList.Query().locate(QStringLiteral("RefNumber"), number);
+    }
     bool prepare(const QString& name) {
         const bool ok = runner.prepareTemplate(templatePath(name));
         if (!ok)
@@ -323,6 +332,61 @@ void TestDeliveredTemplates::attorneyPrintsTheAgent() {
     QVERIFY(t.contains(QStringLiteral("委托代理人（签字）：")));
 }
 
+// The letter and its counterfoil are torn apart after printing: a voided letter's 作废 lies over each.
+void TestDeliveredTemplates::voidedLetterStampsEveryPart() {
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    const Letter& l = fx.letters.at(1);
+    QVERIFY(fx.env.exec(QStringLiteral("UPDATE R_RefList SET BlankOut = 1 WHERE RefNumber = ?"), {l.number}));
+    QVERIFY(fx.reloadAt(l.number));
+    QVERIFY(fx.prepare(QStringLiteral("介绍信")));
+    QCOMPARE(fx.pages().size(), 1);
+    QList<QRectF> stamps;
+    QRectF counterfoilTitle, letterTitle;
+    for (const DrawItem& item : fx.pages().first().items) {
+        if (item.objectName == QLatin1String("PageStamp")) {
+            QCOMPARE(item.plainText(), QStringLiteral("作废"));
+            stamps << item.rect;
+        } else if (item.plainText() == QStringLiteral("介  绍  信  存  根")) {
+            counterfoilTitle = item.rect;
+        } else if (item.plainText() == QStringLiteral("介  绍  信")) {
+            letterTitle = item.rect;
+        }
+    }
+    QVERIFY(!counterfoilTitle.isNull() && !letterTitle.isNull());
+    QCOMPARE(stamps.size(), 2);
+    auto stampedOnce = [&stamps](const QRectF& r) {
+        return std::count_if(stamps.cbegin(), stamps.cend(), [&r](const QRectF& s) { return s.contains(r.center()); });
+    };
+    QCOMPARE(stampedOnce(counterfoilTitle), 1);
+    QCOMPARE(stampedOnce(letterTitle), 1);
+}
+
+void TestDeliveredTemplates::letterWithoutEndDatePrints_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("介绍信") << QStringLiteral("介绍信");
+    QTest::newRow("法人委托书") << QStringLiteral("法人委托书");
+}
+
+// Letters brought in from the old program mostly have no end date: the period prints empty, everything else
+// prints as usual.
+void TestDeliveredTemplates::letterWithoutEndDatePrints() {
+    QFETCH(QString, name);
+    Fixture fx;
+    QVERIFY(fx.env.ok());
+    const Letter& l = fx.letters.at(1);
+    QVERIFY(fx.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd = NULL WHERE RefNumber = ?"), {l.number}));
+    QVERIFY(fx.reloadAt(l.number));
+    QVERIFY(fx.prepare(name));
+    QCOMPARE(fx.runner.engine().pageCount(), 1);
+    const QStringList t = fx.texts();
+    QVERIFY(containsText(t, l.project));
+    QVERIFY(containsText(t, l.builder));
+    QVERIFY(t.contains(QStringLiteral("二○一○年三月二十五日")));
+    QVERIFY(!containsText(t, QStringLiteral("有效期30天")));
+    QVERIFY(!containsText(t, QStringLiteral("2010年04月24日")));
+}
+
 void TestDeliveredTemplates::registerListsEveryLetterWithTotals() {
     Fixture fx;
     QVERIFY(fx.env.ok());
@@ -429,28 +493,34 @@ void TestDeliveredTemplates::transactorReportGroupsWithSums() {
              (QList<QStringList>{{QStringLiteral("总　计：共 40 份，其中作废 3 份"), money(all), QString()}}));
 }
 
+// The won bids, each with its price; a voided letter keeps its row, marked 作废 where its price would stand, and
+// counts neither in the sum nor as a won bid, as the register counts it.
 void TestDeliveredTemplates::wonBidReportListsOnlyWonLetters() {
     Fixture fx;
     QVERIFY(fx.env.ok());
     QVERIFY(fx.prepare(QStringLiteral("中标统计表")));
     QStringList expectedNumbers;
     double sum = 0;
+    int voided = 0;
     for (const Letter& l : fx.letters)
         if (l.result == QStringLiteral("中标")) {
             expectedNumbers << l.number;
-            sum += l.wonPrice;
+            sum += l.voided() ? 0 : l.wonPrice;
+            voided += l.voided() ? 1 : 0;
         }
     QVERIFY(expectedNumbers.size() > 3);
+    QCOMPARE(voided, 1);
     const QList<QStringList> rows = fx.rows(QStringLiteral("MasterData1"));
     QCOMPARE(rows.size(), expectedNumbers.size());
     for (int i = 0; i < rows.size(); ++i) {
         const Letter& l = *std::find_if(fx.letters.cbegin(), fx.letters.cend(),
                                         [&](const Letter& x) { return x.number == expectedNumbers.at(i); });
         QCOMPARE(rows.at(i), (QStringList{QString::number(i + 1), l.number, l.project, l.builder, l.date,
-                                          money(l.wonPrice)}));
+                                          l.voided() ? QStringLiteral("作废") : money(l.wonPrice)}));
     }
     QCOMPARE(fx.rows(QStringLiteral("ReportSummary1")),
-             (QList<QStringList>{{QStringLiteral("合　计：中标 %1 项").arg(expectedNumbers.size()), money(sum)}}));
+             (QList<QStringList>{{QStringLiteral("合　计：中标 %1 项，其中作废 %2 项").arg(expectedNumbers.size()).arg(voided),
+                                  money(sum)}}));
 }
 
 void TestDeliveredTemplates::letterEndToEndThroughPdf() {

@@ -737,7 +737,7 @@ void TestReportDesign::hostOffersLettersAndMacros() {
     QCOMPARE(datasets, (QStringList{"frxDBDatasetRef", "frxDBDatasetGroup", "frxDBDatasetZB"}));
     QCOMPARE(c.categories.size(), 4);
     QCOMPARE(c.categories.at(0).title, QStringLiteral("公司信息变量"));
-    QCOMPARE(c.categories.at(1).title, QStringLiteral("介络信报表变量"));
+    QCOMPARE(c.categories.at(1).title, QStringLiteral("介绍信报表变量"));
     QCOMPARE(c.categories.at(2).title, QStringLiteral("委托书报表变量"));
     QCOMPARE(c.categories.at(3).title, QStringLiteral("程序变量"));
     // The registered letter macros first, in their order, then those answered but not registered.

@@ -16,6 +16,8 @@ private slots:
     void notMacros();
     void conversionErrors_data();
     void conversionErrors();
+    void emptyDatesPrintEmpty_data();
+    void emptyDatesPrintEmpty();
     void reversedPeriodRefused_data();
     void reversedPeriodRefused();
     void amountBothWays_data();
@@ -114,9 +116,6 @@ void TestReportMacros::conversionErrors_data() {
     QTest::addColumn<QVariant>("countCost");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("answer"); // empty: a conversion error naming the macro
-    QTest::newRow("empty date, capitals") << QString() << QVariant(1.0) << "{开具日期大写}" << QString();
-    QTest::newRow("empty date, digits") << QString() << QVariant(1.0) << "{开具日期小写}" << QString();
-    QTest::newRow("empty date, validity") << QString() << QVariant(1.0) << "{有效期}" << QString();
     QTest::newRow("unreadable date") << QStringLiteral("明天") << QVariant(1.0) << "{开具日期小写}" << QString();
     QTest::newRow("empty amount, digits") << QStringLiteral("2011-03-25") << QVariant() << "{金额小写}" << QStringLiteral("0.00");
     QTest::newRow("empty amount, capitals") << QStringLiteral("2011-03-25") << QVariant() << "{金额大写}" << QString("");
@@ -142,6 +141,53 @@ void TestReportMacros::conversionErrors() {
         QCOMPARE(v.toString(), answer);
         QVERIFY(v.isValid());
     }
+}
+
+void TestReportMacros::emptyDatesPrintEmpty_data() {
+    QTest::addColumn<QVariant>("dateStart");
+    QTest::addColumn<QVariant>("dateEnd");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("answer"); // null: refused with a message naming the macro
+    const QVariant start(QStringLiteral("2011-03-25")), end(QStringLiteral("2011-04-24")), none, blank(QString(""));
+    // Most letters brought in from the old program have no end date.
+    QTest::newRow("no end, period") << start << none << "{有效期}" << QString("");
+    QTest::newRow("no end, end capitals") << start << none << "{作废日期大写}" << QString("");
+    QTest::newRow("no end, end digits") << start << none << "{作废日期小写}" << QString("");
+    QTest::newRow("no end, start capitals") << start << none << "{开具日期大写}" << QStringLiteral("二○一一年三月二十五日");
+    QTest::newRow("no end, start digits") << start << none << "{开具日期小写}" << QStringLiteral("2011年03月25日");
+    QTest::newRow("empty text end, period") << start << blank << "{有效期}" << QString("");
+    QTest::newRow("blanks for an end, period") << start << QVariant(QStringLiteral("  ")) << "{有效期}" << QString("");
+    QTest::newRow("no start, start digits") << none << end << "{开具日期小写}" << QString("");
+    QTest::newRow("no start, start capitals") << none << end << "{开具日期大写}" << QString("");
+    QTest::newRow("no start, period") << none << end << "{有效期}" << QString("");
+    QTest::newRow("no start, end digits") << none << end << "{作废日期小写}" << QStringLiteral("2011年04月24日");
+    QTest::newRow("neither, period") << none << none << "{有效期}" << QString("");
+    // A text that is not a date is still refused, beside an empty one too.
+    QTest::newRow("unreadable end, no start") << none << QVariant(QStringLiteral("明天")) << "{有效期}" << QString();
+    QTest::newRow("unreadable start, no end") << QVariant(QStringLiteral("明天")) << none << "{有效期}" << QString();
+    QTest::newRow("unreadable end") << start << QVariant(QStringLiteral("明天")) << "{作废日期小写}" << QString();
+}
+
+void TestReportMacros::emptyDatesPrintEmpty() {
+    QFETCH(QVariant, dateStart);
+    QFETCH(QVariant, dateEnd);
+    QFETCH(QString, name);
+    QFETCH(QString, answer);
+    Fixture f(QStringLiteral("2011-03-25"), QStringLiteral("2011-04-24"));
+    QVERIFY(f.env.ok());
+    // Written as an import writes them: NULL, or text as it stood.
+    f.env.exec(QStringLiteral("UPDATE R_RefList SET DateStart = ?, DateEnd = ?"), {dateStart, dateEnd});
+    QVERIFY(f.letters.Search(QStringLiteral("Select * From R_RefList where ItemID=?"), {3}));
+    QString error;
+    const QVariant v = f.ask(name, &error);
+    if (answer.isNull()) {
+        QVERIFY(!v.isValid());
+        QVERIFY2(error.contains(name), qPrintable(error));
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(v.isValid());
+    QCOMPARE(v.toString(), answer);
 }
 
 void TestReportMacros::reversedPeriodRefused_data() {
@@ -225,7 +271,7 @@ void TestReportMacros::registration() {
     for (const auto& v : report.variables())
         names << v.value(QStringLiteral("Name"));
     QStringList expected;
-    expected << QStringLiteral(" 公司信息变量") << ReportMacros::companyMacros() << QStringLiteral(" 介络信报表变量")
+    expected << QStringLiteral(" 公司信息变量") << ReportMacros::companyMacros() << QStringLiteral(" 介绍信报表变量")
              << ReportMacros::letterMacros() << QStringLiteral(" 委托书报表变量") << ReportMacros::attorneyMacros();
     QCOMPARE(names, expected);
     QCOMPARE(ReportMacros::companyMacros().size(), 6);

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ private slots:
     void backslashPath();
     void emptyAccountSetPreviewsCalmly();
     void reversedPeriodToldOnce();
+    void cutOffBoxesToldOnEveryPrintPath();
+    void exportsProposeTheDocumentsFolder_data();
+    void exportsProposeTheDocumentsFolder();
 
 private:
     struct World {
@@ -268,7 +272,7 @@ void TestReportRun::printGoesThroughPrintDialog() {
 void TestReportRun::errorsShowListAndNoReport() {
     World w;
     QVERIFY(w.env.ok());
-    w.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd = NULL WHERE RefNumber = '2012002'"));
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET DateEnd = '2012-13-45' WHERE RefNumber = '2012002'"));
     w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
     w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
     w.main->ReportMenuItemClick(w.item(part<QMenu>(*w.main, "bsSkinPopupMenuPreview"), 8));
@@ -329,6 +333,98 @@ void TestReportRun::voidedLetterIsMarked() {
     else
         QCOMPARE(w.previews.first().contains(QStringLiteral("作废")), marked);
     QVERIFY(w.env.script.shown.isEmpty());
+}
+
+// A box too small for its text is told before the paper comes out, whichever way the report goes to paper or
+// file, by what the box holds ("{工程名称}") and the page, never by the template's object name.
+void TestReportRun::cutOffBoxesToldOnEveryPrintPath() {
+    World w;
+    QVERIFY(w.env.ok());
+    QFile f(w.env.folder() + QStringLiteral("/Report/narrow.fr3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+                "<TfrxReport Version=\"4.7\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+                "<TfrxReportTitle Name=\"ReportTitle1\" Height=\"60\" Top=\"20\" Width=\"718\">"
+                "<TfrxMemoView Name=\"Memo42\" Left=\"0\" Top=\"0\" Width=\"90\" Height=\"18\" Font.Name=\"宋体\" "
+                "ParentFont=\"False\" Text=\"工程：[{工程名称}]\"/>"
+                "<TfrxMemoView Name=\"Memo43\" Left=\"0\" Top=\"30\" Width=\"300\" Height=\"18\" Text=\"[{介绍信编号}]\"/>"
+                "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                .toUtf8());
+    f.close();
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (11, '窄框', 'Report/narrow.fr3')"));
+    w.env.exec(QStringLiteral("UPDATE R_RefList SET ProjectName = ? WHERE RefNumber = '2012002'"),
+               {QStringLiteral("长沙市岳麓区梅溪湖国际新城二期住宅楼及地下车库工程")});
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    QVERIFY(w.main->RefListQuery().Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2012002")));
+    ReportRunner& runner = w.main->reportRunner();
+    const QString named = QStringLiteral("“工程：{工程名称}”（第 1 页，印出“工程：长沙市岳麓区梅溪湖国际新城…”）");
+
+    // Direct print: told first, then the printer is chosen and the page printed all the same.
+    QTemporaryDir dir;
+    w.env.script.printToPdf = dir.filePath(QStringLiteral("printed.pdf"));
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 11, ReportRunner::Mode::Print, nullptr));
+    QCOMPARE(w.env.script.printDialogs, 1);
+    QVERIFY(QFile::exists(w.env.script.printToPdf));
+    QCOMPARE(w.env.script.shown.size(), 1);
+    const QString told = w.env.script.shown.first().text;
+    QVERIFY2(told.contains(QStringLiteral("1 个文本框")) && told.contains(QStringLiteral("打印出来会缺字")) &&
+                 told.contains(named),
+             qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral("Memo")), qPrintable(told));
+
+    // Through the preview's PDF export.
+    w.env.script.clear();
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 11, ReportRunner::Mode::Preview, nullptr));
+    const QString pdf = dir.filePath(QStringLiteral("exported.pdf"));
+    w.env.script.answerFile(pdf);
+    runner.exportPdf(runner.engine());
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(w.env.script.shown.size(), 1);
+    QVERIFY2(w.env.script.shown.first().text.contains(named) &&
+                 w.env.script.shown.first().text.contains(QStringLiteral("导出出来会缺字")),
+             qPrintable(w.env.script.shown.first().text));
+
+    // A report where everything fits prints without a word.
+    w.env.script.clear();
+    w.env.loginAs(QStringLiteral("甲"), QStringLiteral("P2=1"));
+    w.env.script.printToPdf = dir.filePath(QStringLiteral("list.pdf"));
+    QVERIFY(runner.run(ReportRunner::Register::Letters, 5, ReportRunner::Mode::Print, nullptr));
+    QVERIFY(w.env.script.shown.isEmpty());
+}
+
+void TestReportRun::exportsProposeTheDocumentsFolder_data() {
+    QTest::addColumn<int>("report");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a letter alone: the report and the letter") << 10 << "单封-2012002";
+    QTest::newRow("a list: the report") << 5 << "清单";
+    QTest::newRow("a register name unfit for a file") << 12 << "甲_乙_丙-2012002";
+}
+
+// 导出 proposes the clerk's documents folder, named after the report (and the letter it prints), never the
+// program folder or a hidden one.
+void TestReportRun::exportsProposeTheDocumentsFolder() {
+    QFETCH(int, report);
+    QFETCH(QString, name);
+    World w;
+    QVERIFY(w.env.ok());
+    w.writeLetterTemplate(QStringLiteral("letter.fr3"), QStringLiteral("兹介绍[{工程名称}]"));
+    w.env.exec(QStringLiteral("INSERT INTO R_Report (ID, ReportName, ReportPath) VALUES (10, '单封', 'Report/letter.fr3'), "
+                              "(12, '甲/乙:丙', 'Report/letter.fr3')"));
+    w.main->OpenRefList(QStringLiteral("Select * From R_RefList where ItemID=?"), {4});
+    QVERIFY(w.main->RefListQuery().Query().locate(QStringLiteral("RefNumber"), QStringLiteral("2012002")));
+    ReportRunner& runner = w.main->reportRunner();
+    QVERIFY(runner.run(ReportRunner::Register::Letters, report, ReportRunner::Mode::Preview, nullptr));
+    runner.exportPdf(runner.engine()); // cancelled: no file answered
+    runner.exportRtf(runner.engine());
+    QCOMPARE(w.env.script.fileRequests.size(), 2);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    QCOMPARE(w.env.script.fileRequests.at(0).directory, QDir(documents).filePath(name + QStringLiteral(".pdf")));
+    QCOMPARE(w.env.script.fileRequests.at(1).directory, QDir(documents).filePath(name + QStringLiteral(".rtf")));
+    for (const auto& request : w.env.script.fileRequests)
+        QVERIFY(!QFileInfo(request.directory).absolutePath().contains(QStringLiteral("/.")));
 }
 
 void TestReportRun::backslashPath_data() {

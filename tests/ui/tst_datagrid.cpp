@@ -5,7 +5,8 @@
 #include "attorney/WTListColumns.h"
 #include "letters/RefListColumns.h"
 #include "support/TestEnv.h"
-#include "letters/BlankOutRule.h"
+#include "core/BlankOutRule.h"
+#include "core/GridExport.h"
 #include "ui/DataGrid.h"
 #include "ui/FloatFormat.h"
 #include "ui/GridFooter.h"
@@ -103,6 +104,9 @@ private slots:
     void footerFollowsAppendEditDelete();
     void footerOfEmptyListShowsZero();
     void footerSitsUnderTheColumns();
+    void voidedLettersStayOutOfTheTotals();
+    void footerTextIsNeverCut_data();
+    void footerTextIsNeverCut();
     void rowNumbersAreDisplayPositions();
     void rowNumberCellDrawing();
     void blankedOutRowStyle_data();
@@ -313,6 +317,99 @@ void TestDataGrid::footerSitsUnderTheColumns() {
     grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
     QCoreApplication::processEvents();
     QVERIFY(footer->grab().toImage() != wider);
+}
+
+// The footer adds up what the register adds up: a voided letter keeps its row and its place in the count, which
+// says how many voided letters it includes, and none of its amounts. Voiding and restoring a letter move the
+// figures without a full pass.
+void TestDataGrid::voidedLettersStayOutOfTheTotals() {
+    TestEnv& env = *m_env;
+    addLetter(env, {QStringLiteral("1"), QVariant(), 100.0, 20.5, 120.5, QVariant()});
+    addLetter(env, {QStringLiteral("2"), 1, 2000.0, 0.25, 2000.25, 1000000.0});
+    addLetter(env, {QStringLiteral("3"), 0, 12.345, QVariant(), 12.345, 5.0});
+    DataGrid grid;
+    grid.bind(*m_rs, refListColumns());
+    grid.setMarkedRows(VoidedLetters());
+    openLetters();
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：3张，其中作废 1 张"), QStringLiteral("112.35元"), QStringLiteral("20.5元"),
+                          QStringLiteral("132.85元"), QStringLiteral("5元")}));
+    const int passes = grid.summaries()->fullPasses();
+
+    QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("1")));
+    QVERIFY(m_rs->edit());
+    QVERIFY(m_rs->setValue(QStringLiteral("BlankOut"), 1));
+    QVERIFY(m_rs->post());
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：3张，其中作废 2 张"), QStringLiteral("12.35元"), QStringLiteral("0元"),
+                          QStringLiteral("12.35元"), QStringLiteral("5元")}));
+    // Restored (0) counts again.
+    QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("2")));
+    QVERIFY(m_rs->edit());
+    QVERIFY(m_rs->setValue(QStringLiteral("BlankOut"), 0));
+    QVERIFY(m_rs->post());
+    QCOMPARE(footerTexts(grid),
+             QStringList({QStringLiteral("共：3张，其中作废 1 张"), QStringLiteral("2012.35元"), QStringLiteral("0.25元"),
+                          QStringLiteral("2012.6元"), QStringLiteral("1000005元")}));
+    // Deleting the voided letter leaves no note.
+    QVERIFY(m_rs->locate(QStringLiteral("RefNumber"), QStringLiteral("1")));
+    QVERIFY(m_rs->deleteCurrent());
+    QCOMPARE(grid.footerText(kRefNumber), QStringLiteral("共：2张"));
+    QCOMPARE(grid.summaries()->fullPasses(), passes);
+    GridSummaries fresh(*m_rs, refListColumns());
+    fresh.setMarkedRows(VoidedLetters());
+    for (int c : {kRefNumber, kSignUpCost, kElseCost, kCountCost, kZBCost})
+        QCOMPARE(grid.footerText(c), fresh.text(c));
+    // A reload keeps the rule.
+    addLetter(env, {QStringLiteral("4"), 1, 7.0, QVariant(), 7.0, QVariant()});
+    openLetters();
+    QCOMPARE(grid.footerText(kRefNumber), QStringLiteral("共：3张，其中作废 1 张"));
+    QCOMPARE(grid.footerText(kSignUpCost), QStringLiteral("2012.35元"));
+}
+
+void TestDataGrid::footerTextIsNeverCut_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<int>("voided");
+    QTest::newRow("short") << 12.5 << 0;
+    QTest::newRow("nine digits") << 126456789.9 << 0;
+    QTest::newRow("twelve digits and a void") << 999999999999.99 << 1;
+    QTest::newRow("negative") << -126456789.99 << 1;
+}
+
+// A summary wider than its column is shown whole: the count runs on over the columns beside it that show no
+// summary, and an amount between other amounts widens its own column.
+void TestDataGrid::footerTextIsNeverCut() {
+    QFETCH(double, amount);
+    QFETCH(int, voided);
+    TestEnv& env = *m_env;
+    for (int i = 1; i <= 10; ++i)
+        addLetter(env, {QString::number(i), i <= voided ? QVariant(1) : QVariant(), amount, amount, amount, amount});
+    addLetter(env, {QStringLiteral("0"), QVariant(), amount, amount, amount, amount});
+    DataGrid grid;
+    grid.resize(900, 300);
+    grid.bind(*m_rs, refListColumns());
+    grid.setMarkedRows(VoidedLetters());
+    openLetters();
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    GridFooter* footer = grid.footer();
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int c : {kRefNumber, kSignUpCost, kElseCost, kCountCost, kZBCost}) {
+        const QString text = grid.footerText(c);
+        QVERIFY(!text.isEmpty());
+        const auto [left, right] = footer->span(c);
+        QVERIFY2(right - left >= footer->fontMetrics().horizontalAdvance(text) + 8,
+                 qPrintable(QStringLiteral("%1 does not fit in %2 pixels").arg(text).arg(right - left)));
+        // The room stays within the column and the neighbours that show nothing.
+        for (int other : {kRefNumber, kSignUpCost, kElseCost, kCountCost, kZBCost}) {
+            if (other == c)
+                continue;
+            const int otherLeft = header->sectionPosition(other);
+            QVERIFY(otherLeft >= right || otherLeft + header->sectionSize(other) <= left);
+        }
+    }
+    // The count borrows the project name's room rather than widening the number column.
+    QCOMPARE(header->sectionSize(kRefNumber), refListColumns().at(kRefNumber).width);
 }
 
 void TestDataGrid::rowNumbersAreDisplayPositions() {

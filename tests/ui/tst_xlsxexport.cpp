@@ -115,6 +115,15 @@ void TestXlsxExport::gridReadsBack() {
     QCOMPARE(cells.value(cost + QStringLiteral("4")).value.toDouble(), 1234567.6);
     const QString sheetXml = QString::fromUtf8(entry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY(sheetXml.contains(QLatin1String("state=\"frozen\"")));
+    // Printed across the page's width, the heads on every page; text wraps in its column and no row has a
+    // fixed height, so a long project name grows its row instead of being cut.
+    QVERIFY(sheetXml.contains(QLatin1String("<pageSetUpPr fitToPage=\"1\"/>")));
+    QVERIFY(sheetXml.contains(QLatin1String("orientation=\"landscape\"")));
+    QVERIFY(sheetXml.contains(QLatin1String("fitToHeight=\"0\"")));
+    QVERIFY(!sheetXml.contains(QLatin1String("customHeight")));
+    QVERIFY(QString::fromUtf8(entry(path, QStringLiteral("xl/workbook.xml"))).contains(QLatin1String("_xlnm.Print_Titles")));
+    QVERIFY(QString::fromUtf8(entry(path, QStringLiteral("xl/styles.xml"))).contains(QLatin1String("wrapText=\"1\"")));
+    QVERIFY(cells.value(QStringLiteral("B2")).style > 0);
     // The wide project column stays wide.
     const QRegularExpression wide(QStringLiteral("<col min=\"2\" max=\"2\" width=\"([0-9.]+)\""));
     const QRegularExpressionMatch m = wide.match(sheetXml);

@@ -1,6 +1,9 @@
 // intro-letters-manual: builds the manual's HTML from its Markdown source, and the program's icons from its SVG.
-//   intro-letters-manual SOURCE_DIR OUT_DIR      pages, pictures, contents.txt and dialogs.txt
-//   intro-letters-manual --icons FILE.svg OUT_DIR   OUT_DIR/<n>x<n>/apps/<name>.png in the desktop sizes
+//   intro-letters-manual SOURCE_DIR OUT_DIR SCREENS_DIR   pages, pictures, contents.txt and dialogs.txt
+//   intro-letters-manual --icons FILE.svg OUT_DIR          OUT_DIR/<n>x<n>/apps/<name>.png in the desktop sizes
+// The pictures are not kept beside the pages: a page names "images/<screen>.png" and the picture is taken from
+// SCREENS_DIR, where the build has just drawn every screen (intro-letters-screens). So a picture is always the
+// screen as the program draws it today, and a page that names a screen nobody draws fails the build.
 // A link to a page or picture that is not there, or a dialog given two pages, fails the build.
 #include <QDir>
 #include <QDirIterator>
@@ -53,8 +56,15 @@ int icons(const QString& svg, const QString& out) {
     return 0;
 }
 
+const QString PicturesFolder = QStringLiteral("images/");
+
+// The screen a page's "images/<screen>.png" names, or the empty text for any other link.
+QString pictureName(const QString& target) {
+    return target.startsWith(PicturesFolder) ? target.mid(PicturesFolder.size()) : QString();
+}
+
 // A screen picture is as wide as the screen it was taken on; the manual's window shows it at most 720 wide.
-QString fitPictures(QString html, const QDir& src) {
+QString fitPictures(QString html, const QDir& pictures) {
     const QRegularExpression img(QStringLiteral("<img src=\"([^\"]+)\""));
     QString out;
     qsizetype last = 0;
@@ -62,7 +72,7 @@ QString fitPictures(QString html, const QDir& src) {
         const auto one = m.next();
         out += html.mid(last, one.capturedEnd() - last);
         last = one.capturedEnd();
-        const QImage picture(src.filePath(one.captured(1)));
+        const QImage picture(pictures.filePath(pictureName(one.captured(1))));
         if (!picture.isNull() && picture.width() > 720)
             out += QStringLiteral(" width=\"720\" height=\"%1\"").arg(picture.height() * 720 / picture.width());
     }
@@ -75,8 +85,9 @@ struct Page {
     QString html;
 };
 
-int manual(const QString& source, const QString& out) {
+int manual(const QString& source, const QString& out, const QString& screens) {
     const QDir src(source);
+    const QDir pictures(screens);
     const QStringList sources = src.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
     if (!sources.contains(QStringLiteral("index.md"))) {
         fail(QStringLiteral("%1 has no index.md").arg(source));
@@ -89,6 +100,7 @@ int manual(const QString& source, const QString& out) {
     QStringList dialogLines;
     QList<Page> pages;
     QStringList order;
+    QStringList shown; // the screens the pages show, copied beside them
     bool ok = true;
     for (const QString& name : sources) {
         QFile f(src.filePath(name));
@@ -117,7 +129,14 @@ int manual(const QString& source, const QString& out) {
             const auto one = m.next();
             QString target = one.captured(3);
             const bool external = target.contains(QLatin1Char(':'));
-            if (!external && !target.isEmpty()) {
+            if (!external && !pictureName(target).isEmpty()) {
+                if (!QFileInfo::exists(pictures.filePath(pictureName(target)))) {
+                    fail(QStringLiteral("%1 shows %2, a screen intro-letters-screens does not draw").arg(name, target));
+                    ok = false;
+                } else if (!shown.contains(pictureName(target))) {
+                    shown << pictureName(target);
+                }
+            } else if (!external && !target.isEmpty()) {
                 if (!QFileInfo::exists(src.filePath(target))) {
                     fail(QStringLiteral("%1 links to %2, which is not there").arg(name, target));
                     ok = false;
@@ -140,7 +159,7 @@ int manual(const QString& source, const QString& out) {
         doc.setMarkdown(rewritten);
         const QString title = doc.firstBlock().text().trimmed();
         doc.setMetaInformation(QTextDocument::DocumentTitle, title);
-        pages.append({html, title, fitPictures(doc.toHtml(), src)});
+        pages.append({html, title, fitPictures(doc.toHtml(), pictures)});
     }
     for (const Page& page : pages)
         ok = writeText(QDir(out).filePath(page.file), page.html) && ok;
@@ -162,7 +181,16 @@ int manual(const QString& source, const QString& out) {
     dialogLines.sort();
     ok = writeText(QDir(out).filePath(QStringLiteral("dialogs.txt")), dialogLines.join(QLatin1Char('\n')) + QLatin1Char('\n')) && ok;
 
-    // Pictures, as they are.
+    // The pictures the pages show, fresh from the screens; other files beside the pages, as they are.
+    QDir().mkpath(QDir(out).filePath(PicturesFolder));
+    for (const QString& picture : std::as_const(shown)) {
+        const QString to = QDir(out).filePath(PicturesFolder + picture);
+        QFile::remove(to);
+        if (!QFile::copy(pictures.filePath(picture), to)) {
+            fail(QStringLiteral("cannot copy %1").arg(pictures.filePath(picture)));
+            ok = false;
+        }
+    }
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -188,8 +216,8 @@ int main(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--icons"))
         return icons(args[2], args[3]);
-    if (args.size() == 3)
-        return manual(args[1], args[2]);
-    fail(QStringLiteral("usage: intro-letters-manual SOURCE_DIR OUT_DIR | --icons FILE.svg OUT_DIR"));
+    if (args.size() == 4)
+        return manual(args[1], args[2], args[3]);
+    fail(QStringLiteral("usage: intro-letters-manual SOURCE_DIR OUT_DIR SCREENS_DIR | --icons FILE.svg OUT_DIR"));
     return 2;
 }

@@ -314,8 +314,40 @@ void LayoutEngine::checkFit(const ObjectPlan& o, const DrawItem& d) {
     }
     if (measureMemo(d).overflows) {
         m_cutOff.insert(o.name);
-        addWarning(QStringLiteral("文本超出框：%1").arg(o.name));
+        addWarning(QStringLiteral("文本超出框：%1").arg(cutOffBox(o, d, int(m_pages.size()))));
     }
+}
+
+// A cut-off box as the one who reads the warning knows it: by what the template writes in it (its fixed words,
+// and its fields as {工程名称} or ProjectName), with the page and the start of what was printed, never by an
+// object name such as Memo42 that nobody sees.
+QString LayoutEngine::cutOffBox(const ObjectPlan& o, const DrawItem& printed, int page) {
+    static const QRegularExpression field(QStringLiteral("^<?\\s*[A-Za-z_][\\w]*\\s*\\.\\s*\"([^\"]+)\"\\s*>?$"));
+    auto shorten = [](QString text, int most) {
+        text = text.simplified();
+        return text.size() > most ? text.left(most) + QStringLiteral("…") : text;
+    };
+    QString written;
+    bool fields = false;
+    for (const MemoSegment& segment : o.segments) {
+        if (!segment.isExpression) {
+            written += segment.text;
+            continue;
+        }
+        fields = true;
+        const QString expression = segment.text.trimmed();
+        const QRegularExpressionMatch m = field.match(expression);
+        written += m.hasMatch() ? m.captured(1) : expression;
+    }
+    written = shorten(written, 30);
+    const QString shown = shorten(printed.plainText(), 16);
+    QString where = QStringLiteral("第 %1 页").arg(std::max(1, page));
+    // Fixed words print as they are written; a field's value is worth quoting.
+    if (fields && !shown.isEmpty())
+        where += QStringLiteral("，印出“%1”").arg(shown);
+    if (written.isEmpty())
+        written = o.name;
+    return QStringLiteral("“%1”（%2）").arg(written, where);
 }
 
 void LayoutEngine::run() {

@@ -83,6 +83,7 @@ private:
     QHash<QString, MemoMeasure> m_memoMeasures;
     MemoMeasurer m_measurer; // one-line texts, without their layout
     void checkFit(const ObjectPlan& object, const DrawItem& d);
+    static QString cutOffBox(const ObjectPlan& object, const DrawItem& printed, int page);
     QSet<QString> m_cutOff;                                  // memos already reported as cut off
     QSet<QString> m_tallBands;                               // bands already reported as taller than a page
     QHash<QString, std::pair<double, double>> m_fontExtents; // by font: line height and em, millimetres

@@ -99,8 +99,10 @@ bool ReportEngine::prepare() {
 }
 
 void ReportEngine::stampEveryPage(const QString& text, const QColor& color) {
+    // Each part of a page that is torn off on its own (a counterfoil) carries its own mark.
     for (PreparedPage& page : m_pages)
-        page.items.append(PageStamp::item(page.size, text, color));
+        for (const QRectF& part : PageStamp::parts(page))
+            page.items.append(PageStamp::item(part, text, color));
 }
 
 QSizeF ReportEngine::pageSize(int index) const {

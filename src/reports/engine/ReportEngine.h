@@ -61,7 +61,8 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     const QList<PreparedPage>& pages() const { return m_pages; }
     QSizeF pageSize(int index) const;
-    // Lays text over the whole of every prepared page (see PageStamp::item); the next prepare drops it.
+    // Lays text over every prepared page, once over each part torn off on its own (see PageStamp::parts); the
+    // next prepare drops it.
     void stampEveryPage(const QString& text, const QColor& color);
     // The painter's coordinates must be millimetres of the page, origin at its top-left corner.
     void paintPage(int index, QPainter& painter) const;

@@ -1,14 +1,20 @@
 // The prepared pages as an Excel workbook and as an RTF document: the preview's quick exports beside PDF.
+#include "MemoTextLayout.h"
 #include "PageTextGrid.h"
+#include "fonts/FontFaces.h"
 #include "ReportExporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
@@ -87,8 +93,15 @@ bool ReportExporter::exportXlsx(const QList<PreparedPage>& pages, const QString&
     const PageTextGrid grid = PageTextGrid::build(pages);
     for (int c = 0; c < grid.columnWidthsMm.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnCharacters(grid.columnWidthsMm.at(c)), nullptr);
+    // A row that holds a wrapping text of its own gets no fixed height: the spreadsheet grows it to the text,
+    // which its fonts may set in more lines than the page did. Other rows keep the page's spacing.
+    QSet<int> growing;
+    for (const PageTextGrid::Cell& c : grid.cells)
+        if (c.lastRow == c.row && c.item->wordWrap && !c.item->plainText().trimmed().isEmpty())
+            growing.insert(c.row);
     for (int r = 0; r < grid.rowHeightsMm.size(); ++r)
-        worksheet_set_row(sheet, lxw_row_t(r), points(grid.rowHeightsMm.at(r)), nullptr);
+        if (!growing.contains(r))
+            worksheet_set_row(sheet, lxw_row_t(r), points(grid.rowHeightsMm.at(r)), nullptr);
     // Each page of the report starts a printed page of the sheet.
     std::vector<lxw_row_t> breaks;
     for (int i = 1; i < grid.pageFirstRows.size() && breaks.size() < 1023; ++i)
@@ -99,6 +112,12 @@ bool ReportExporter::exportXlsx(const QList<PreparedPage>& pages, const QString&
     if (!pages.isEmpty() && pages.first().size.width() > pages.first().size.height())
         worksheet_set_landscape(sheet);
     worksheet_set_paper(sheet, 9); // A4
+    // The columns fit the page's width, as the report's page did; the rows take as many pages as they need.
+    worksheet_fit_to_pages(sheet, 1, 0);
+    if (!pages.isEmpty()) {
+        const QMarginsF& m = pages.first().margins;
+        worksheet_set_margins(sheet, m.left() / 25.4, m.right() / 25.4, m.top() / 25.4, m.bottom() / 25.4);
+    }
 
     QHash<FormatKey, lxw_format*> formats;
     auto formatFor = [&](const FormatKey& key) {
@@ -240,6 +259,28 @@ QByteArray rtfText(const QString& text) {
     return out;
 }
 
+// The distance from line to line as the page set the text, in millimetres: the word processor keeps to it,
+// so that the lines fall where they fell on the page and a box's text needs the room it had there.
+double linePitch(const DrawItem& d) {
+    return QFontMetricsF(MemoTextLayout::unitFont(d.font)).height() / 100.0 + d.lineSpacing;
+}
+
+// A name in the font table, which readers take in the document's code page (936) rather than as \\u escapes.
+QByteArray codePageText(const QString& text) {
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk.encode(text);
+    QByteArray out;
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (u >= 0x80 || c == '\\' || c == '{' || c == '}' || c == ';') {
+            out += "\\'" + QByteArray::number(u, 16).rightJustified(2, '0');
+        } else if (u >= 0x20) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& path, QString* error) {
@@ -255,14 +296,28 @@ bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& 
 
     QByteArray out;
     out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\n{\\fonttbl";
-    for (int i = 0; i < faces.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset134 " + rtfText(faces.at(i)) + ";}";
+    // Each face under the face this program printed it in, with the name the template gives (宋体) as the
+    // alternative: a word processor that has the printed face sets the text in the widths the page was laid
+    // out with, one on a Chinese Windows takes 宋体, and neither falls back to a face without Chinese.
+    for (int i = 0; i < faces.size(); ++i) {
+        const QString installed = FontFaces::faceFor(faces.at(i));
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset134\\fprq2 " + codePageText(installed);
+        if (installed.compare(faces.at(i), Qt::CaseInsensitive) != 0)
+            out += "{\\*\\falt " + codePageText(faces.at(i)) + '}';
+        out += ";}";
+    }
     out += "}\n{\\colortbl;";
     QList<QRgb> colors;
     for (const PreparedPage& p : pages)
-        for (const DrawItem& d : p.items)
-            if (d.kind == DrawItem::Kind::Text && !colors.contains(d.textColor.rgb()))
+        for (const DrawItem& d : p.items) {
+            if (d.kind != DrawItem::Kind::Text)
+                continue;
+            if (!colors.contains(d.textColor.rgb()))
                 colors << d.textColor.rgb();
+            for (const FrameLine& side : d.frame)
+                if (side.visible && !colors.contains(side.color.rgb()))
+                    colors << side.color.rgb();
+        }
     for (QRgb c : std::as_const(colors))
         out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
                QByteArray::number(qBlue(c)) + ';';
@@ -293,11 +348,28 @@ bool ReportExporter::exportRtf(const QList<PreparedPage>& pages, const QString& 
                                      : d.hAlign == DrawItem::Right   ? "\\qr"
                                      : d.hAlign == DrawItem::Justify ? "\\qj"
                                                                      : "\\ql";
+            // The frame's height is a least height: a text longer than its box on the page runs on to more
+            // lines in the word processor instead of losing them. The box's rules become the paragraph's
+            // borders, which a framed paragraph draws around its frame.
+            QByteArray borders;
+            static const char* const sideWords[] = {"\\brdrl", "\\brdrt", "\\brdrr", "\\brdrb"};
+            for (int side = DrawItem::LeftSide; side <= DrawItem::BottomSide; ++side) {
+                const FrameLine& line = d.frame[side];
+                if (!line.visible)
+                    continue;
+                borders += QByteArray(sideWords[side]) +
+                           (line.style == FrameLine::Solid    ? "\\brdrs"
+                            : line.style == FrameLine::Double ? "\\brdrdb"
+                            : line.style == FrameLine::Dot    ? "\\brdrdot"
+                                                              : "\\brdrdash") +
+                           "\\brdrw" + QByteArray::number(std::clamp(twips(line.width), 2, 75)) + "\\brdrcf" +
+                           QByteArray::number(int(colors.indexOf(line.color.rgb())) + 1);
+            }
             out += "\\pard\\plain\\phpg\\pvpg\\posx" + QByteArray::number(twips(r.left() + d.gapX)) + "\\posy" +
                    QByteArray::number(twips(r.top() + d.gapY)) + "\\absw" +
-                   QByteArray::number(std::max(1, twips(r.width() - 2 * d.gapX))) + "\\absh-" +
+                   QByteArray::number(std::max(1, twips(r.width() - 2 * d.gapX))) + "\\absh" +
                    QByteArray::number(std::max(1, twips(r.height() - d.gapY))) + "\\nowrap\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0" +
-                   align + "\\sl0\\f" + QByteArray::number(std::max(0, face)) + "\\fs" +
+                   borders + align + "\\sl-" + QByteArray::number(std::max(1, twips(linePitch(d)))) + "\\slmult0\\f" + QByteArray::number(std::max(0, face)) + "\\fs" +
                    QByteArray::number(std::max(2, int(std::lround(d.font.pointSizeF() * 2)))) + "\\cf" +
                    QByteArray::number(color) + (d.font.bold() ? "\\b" : "") + (d.font.italic() ? "\\i" : "") +
                    (d.font.underline() ? "\\ul" : "") + ' ' + rtfText(text) + "\\par\n";

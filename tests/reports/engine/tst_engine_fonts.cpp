@@ -207,7 +207,7 @@ void TestFonts::wordThatFitsOnWindowsFitsHere() {
     ReportEngine engine;
     QVERIFY(engine.loadFromData(data));
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
-    QCOMPARE(!engine.warnings().contains(QStringLiteral("文本超出框：Memo3")), fits);
+    QCOMPARE(!engine.warnings().contains(QStringLiteral("文本超出框：“Página:”（第 1 页）")), fits);
 }
 
 // At 96 dpi a line of 10-point Arial takes its ascent and descent (about 15 px) plus the memo's default

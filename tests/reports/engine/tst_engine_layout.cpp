@@ -4,6 +4,7 @@
 #include "reports/engine/LayoutEngine.h"
 #include "reports/engine/MemoTextLayout.h"
 #include "reports/engine/MemoryDataset.h"
+#include "reports/engine/PageStamp.h"
 #include "reports/engine/ReportEngine.h"
 
 #include <QPainter>
@@ -11,6 +12,8 @@
 
 using namespace reports::engine;
 using namespace templatetext;
+
+Q_DECLARE_METATYPE(reports::engine::DrawItem)
 
 namespace {
 
@@ -86,6 +89,8 @@ private:
 class TestLayout : public QObject {
     Q_OBJECT
 private slots:
+    void stampPartsFollowCutLines_data();
+    void stampPartsFollowCutLines();
     void pageBreaksKeepHeaderAndFooterOnEveryPage_data();
     void pageBreaksKeepHeaderAndFooterOnEveryPage();
     void groupsPrintSumsPerGroup();
@@ -754,8 +759,9 @@ void TestLayout::textThatDoesNotFitIsListed() {
     ReportEngine engine;
     QVERIFY2(engine.loadFromData(data), qPrintable(engine.errors().join('\n')));
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
-    QCOMPARE(engine.warnings().contains(QStringLiteral("文本超出框：Memo12")), listed);
+    QCOMPARE(engine.warnings().filter(QStringLiteral("文本超出框：“")).size(), listed ? 1 : 0);
     QCOMPARE(engine.warnings().size(), listed ? 1 : 0);
+    QVERIFY(engine.warnings().filter(QStringLiteral("Memo12")).isEmpty());
 }
 
 void TestLayout::cutOffMemosListedOncePerObject() {
@@ -770,8 +776,10 @@ void TestLayout::cutOffMemosListedOncePerObject() {
     engine.setDataset(QStringLiteral("D"), &ds);
     QVERIFY2(engine.prepare(), qPrintable(engine.errors().join('\n')));
     QVERIFY(engine.pageCount() > 1);
+    // Each named once, by its words and fields, with the page it was first cut on and what a field printed.
     QCOMPARE(engine.warnings(),
-             QStringList({QStringLiteral("文本超出框：Row"), QStringLiteral("文本超出框：Foot")}));
+             QStringList({QStringLiteral("文本超出框：“N %1…”（第 1 页，印出“1 %2…”）").arg(tooLong.left(28), tooLong.left(14)),
+                          QStringLiteral("文本超出框：“%1…”（第 1 页，印出“%2…”）").arg(tooLong.left(30), tooLong.left(16))}));
 }
 
 void TestLayout::samplesPrepare_data() {
@@ -1174,6 +1182,59 @@ void TestLayout::shortcutKeepsPagesIdentical() {
                                     .arg(quick.at(i).objectName, quick.at(i).text)));
         }
     }
+}
+
+namespace {
+
+DrawItem textAt(double top) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Text;
+    d.text = QStringLiteral("字");
+    d.rect = QRectF(20, top, 50, 8);
+    return d;
+}
+
+DrawItem lineAt(double top, double left, double right, FrameLine::Style style) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Line;
+    d.rect = QRectF(left, top, right - left, 0);
+    d.line = QLineF(left, top, right, top);
+    d.frame[DrawItem::TopSide].visible = true;
+    d.frame[DrawItem::TopSide].style = style;
+    return d;
+}
+
+} // namespace
+
+void TestLayout::stampPartsFollowCutLines_data() {
+    QTest::addColumn<QList<DrawItem>>("items");
+    QTest::addColumn<QList<QRectF>>("parts");
+    const QRectF whole(0, 0, 210, 297);
+    const DrawItem top = textAt(30), bottom = textAt(200);
+    QTest::newRow("no line") << QList<DrawItem>{top, bottom} << QList<QRectF>{whole};
+    QTest::newRow("dashed across: counterfoil and letter")
+        << QList<DrawItem>{top, lineAt(130, 10, 200, FrameLine::Dash), bottom}
+        << QList<QRectF>{QRectF(0, 0, 210, 130), QRectF(0, 130, 210, 167)};
+    QTest::newRow("dotted across") << QList<DrawItem>{top, lineAt(130, 10, 200, FrameLine::Dot), bottom}
+                                   << QList<QRectF>{QRectF(0, 0, 210, 130), QRectF(0, 130, 210, 167)};
+    QTest::newRow("solid rule across is no cut") << QList<DrawItem>{top, lineAt(130, 10, 200, FrameLine::Solid), bottom}
+                                                 << QList<QRectF>{whole};
+    QTest::newRow("short dashed line is no cut") << QList<DrawItem>{top, lineAt(130, 60, 120, FrameLine::Dash), bottom}
+                                                 << QList<QRectF>{whole};
+    QTest::newRow("two cuts, empty middle")
+        << QList<DrawItem>{top, lineAt(100, 10, 200, FrameLine::Dash), lineAt(110, 10, 200, FrameLine::DashDot), bottom}
+        << QList<QRectF>{QRectF(0, 0, 210, 100), QRectF(0, 110, 210, 187)};
+    QTest::newRow("cut below everything") << QList<DrawItem>{top, lineAt(280, 10, 200, FrameLine::Dash)}
+                                          << QList<QRectF>{QRectF(0, 0, 210, 280)};
+}
+
+// A page torn in parts after printing (a letter and its counterfoil) is stamped in each part.
+void TestLayout::stampPartsFollowCutLines() {
+    QFETCH(QList<DrawItem>, items);
+    QFETCH(QList<QRectF>, parts);
+    PreparedPage page;
+    page.items = items;
+    QCOMPARE(PageStamp::parts(page), parts);
 }
 
 QTEST_MAIN(TestLayout)

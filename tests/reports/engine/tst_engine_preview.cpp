@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include "fonts/FontFaces.h"
+
 #include <QtTest>
 
 using namespace reports::engine;
@@ -90,6 +92,7 @@ private slots:
     void quickExportsOutlineAndClose();
     void excelHasEachBoxInItsCell();
     void rtfHasEachPagesTextInPlace();
+    void rtfTextRunsOnAndKeepsItsRules();
     void pageSetupTurnsThePaperAndSetsMargins();
 
 private:
@@ -335,15 +338,17 @@ void TestPreview::cutTextListedAboveThePages() {
                                             memo("Fits", 0, 0, 150, 8, "short") +
                                                 memo("Squeezed", 0, 10, 40, 6, longText, "StretchMode=\"smDontStretch\"")))));
     QVERIFY(engine.prepare());
-    QVERIFY(engine.warnings().contains(QStringLiteral("文本超出框：Squeezed")));
+    // Named by what it holds, not by the object's name nobody sees.
+    const QString named = QStringLiteral("“%1…”（第 1 页）").arg(longText.left(30));
+    QCOMPARE(engine.warnings(), QStringList{QStringLiteral("文本超出框：") + named});
     ReportPreviewWindow window(engine, nullptr);
     window.setNotes({QStringLiteral("主机的提示")});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* notes = window.findChild<QLabel*>("LblNotes");
     QVERIFY(notes && notes->isVisible());
-    QVERIFY2(notes->text().contains(QStringLiteral("Squeezed（第 1 页，“长沙市岳麓区梅溪湖国际新城二期住…”）")),
-             qPrintable(notes->text()));
+    QVERIFY2(notes->text().contains(named), qPrintable(notes->text()));
+    QVERIFY(!notes->text().contains(QStringLiteral("Squeezed")));
     QVERIFY(notes->text().contains(QStringLiteral("1 个文本框")));
     QVERIFY(notes->text().contains(QStringLiteral("主机的提示")));
     QVERIFY(!notes->text().contains(QStringLiteral("Fits")));
@@ -467,6 +472,16 @@ void TestPreview::excelHasEachBoxInItsCell() {
     const QString styles = QString::fromUtf8(unzipped(file, QStringLiteral("xl/styles.xml")));
     QVERIFY(styles.contains(QLatin1String("formatCode=\"0.00\"")));
     QVERIFY(styles.contains(QLatin1String("formatCode=\"#,##0.00\"")));
+    // Printed from the sheet: the columns fit one page's width; a row with a wrapping text of its own has no
+    // fixed height (the spreadsheet grows it to the text), while empty spacing rows keep theirs.
+    QVERIFY2(sheet.contains(QLatin1String("<pageSetUpPr fitToPage=\"1\"/>")), qPrintable(sheet.left(600)));
+    QVERIFY(sheet.contains(QLatin1String("fitToHeight=\"0\"")));
+    QVERIFY(!sheet.contains(QLatin1String("fitToWidth=")) || sheet.contains(QLatin1String("fitToWidth=\"1\"")));
+    const QRegularExpression rowOf(QStringLiteral("<row r=\"%1\"([^>]*)>").arg(row(at(QStringLiteral("一号楼工程")))));
+    const QRegularExpressionMatch valueRow = rowOf.match(sheet);
+    QVERIFY(valueRow.hasMatch());
+    QVERIFY2(!valueRow.captured(1).contains(QLatin1String("customHeight")), qPrintable(valueRow.captured(0)));
+    QVERIFY(sheet.contains(QLatin1String("customHeight=\"1\"")));
     // A folder that does not exist: a message, and no file.
     QVERIFY(!ReportExporter::exportXlsx(engine.pages(), dir.filePath(QStringLiteral("无/报表.xlsx")), &error));
     QVERIFY(error.contains(QStringLiteral("文件夹不存在")));
@@ -546,6 +561,42 @@ void TestPreview::rtfHasEachPagesTextInPlace() {
     QVERIFY(rtf.contains("\\pgwsxn11906\\pghsxn16838"));
     QVERIFY(rtf.contains("\\qc"));
     QVERIFY(rtf.contains("\\b "));
+}
+
+// A word processor shows a long project name whole (the frame grows, it is not cut at the box's height), draws
+// the box's rules, and finds a Chinese face for 宋体 where it has none of that name.
+void TestPreview::rtfTextRunsOnAndKeepsItsRules() {
+    const QString longName = QStringLiteral("长沙市岳麓区梅溪湖国际新城二期住宅楼及地下车库工程").repeated(7);
+    ReportEngine engine;
+    QVERIFY(engine.loadFromData(report(band("TfrxReportTitle", "T", 0, 40, QString(),
+                                            memo("Name", 0, 0, 300, 20, longName,
+                                                 "Frame.Typ=\"15\" Font.Name=\"宋体\" ParentFont=\"False\"") +
+                                                memo("Plain", 0, 25, 300, 20, QStringLiteral("无框")))))); 
+    QVERIFY(engine.prepare());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("名称.rtf"));
+    QString error;
+    QVERIFY2(ReportExporter::exportRtf(engine.pages(), file, &error), qPrintable(error));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    QVERIFY2(!rtf.contains("\\absh-"), "a frame of exact height cuts the text that does not fit");
+    QVERIFY(rtf.contains("\\absh"));
+    QByteArray framed, plain;
+    for (const QByteArray& line : rtf.split('\n')) {
+        if (line.contains("\\posy") && line.contains("\\u-27265?")) // 长, as a signed 16-bit unit
+            framed = line;
+        if (line.contains("\\u26080?")) // 无
+            plain = line;
+    }
+    QVERIFY(!framed.isEmpty() && !plain.isEmpty());
+    for (const char* side : {"\\brdrl\\brdrs", "\\brdrt\\brdrs", "\\brdrr\\brdrs", "\\brdrb\\brdrs"})
+        QVERIFY2(framed.contains(side), side);
+    QVERIFY(!plain.contains("\\brdr"));
+    const QByteArray table = rtf.mid(rtf.indexOf("{\\fonttbl"), rtf.indexOf("{\\colortbl") - rtf.indexOf("{\\fonttbl"));
+    // The printed face first, 宋体 (in code page 936: CB CE CC E5) as its alternative.
+    QVERIFY2(table.contains(FontFaces::faceFor(QStringLiteral("宋体")).toUtf8() + "{\\*\\falt \\'cb\\'ce\\'cc\\'e5}"),
+             table.constData());
 }
 
 // 页面设置 turns the paper and sets the margins of every page; the preview asks the host and shows the

@@ -225,24 +225,12 @@ void ReportPreviewWindow::setNotes(const QStringList& notes) {
 }
 
 QStringList ReportPreviewWindow::cutBoxes(const ReportEngine& report) {
+    // The layout names each box by what it prints and where.
     static const QString prefix = QStringLiteral("文本超出框：");
     QStringList boxes;
-    for (const QString& w : report.warnings()) {
-        if (!w.startsWith(prefix))
-            continue;
-        const QString name = w.mid(prefix.size());
-        QString where = name;
-        for (int p = 0; p < report.pageCount() && where == name; ++p)
-            for (const DrawItem& item : report.pages().at(p).items)
-                if (item.objectName == name && !item.plainText().trimmed().isEmpty()) {
-                    QString text = item.plainText().simplified();
-                    if (text.size() > 16)
-                        text = text.left(16) + QStringLiteral("…");
-                    where = QStringLiteral("%1（第 %2 页，“%3”）").arg(name).arg(p + 1).arg(text);
-                    break;
-                }
-        boxes << where;
-    }
+    for (const QString& w : report.warnings())
+        if (w.startsWith(prefix))
+            boxes << w.mid(prefix.size());
     return boxes;
 }
 

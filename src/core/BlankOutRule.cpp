@@ -1,6 +1,7 @@
 #include "BlankOutRule.h"
 
 #include "db/RecordSet.h"
+#include "ui/MarkedRows.h"
 
 BlankOutRule::BlankOutRule(QString field) : m_field(std::move(field)), m_index(std::make_shared<int>(-1)) {}
 
@@ -11,21 +12,7 @@ std::optional<GridRowStyle> BlankOutRule::operator()(const RecordSet& rows, int 
         index = rows.fieldIndex(m_field);
     if (index < 0)
         return std::nullopt;
-    const QVariant& v = rows.value(row, index);
-    bool blanked = false;
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        blanked = v.toLongLong() == 1;
-        break;
-    case QMetaType::Double:
-        blanked = v.toDouble() == 1.0;
-        break;
-    default: // NULL, text, blobs: not the integer 1
-        break;
-    }
+    const bool blanked = MarkedRows::holdsMark(rows.value(row, index));
     if (!blanked)
         return std::nullopt;
     static const GridRowStyle style = strikeOutStyle();
