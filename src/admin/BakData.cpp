@@ -146,7 +146,9 @@ void TFrmBakData::BtnRenewClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool restored =
         m_ctx.connection().isServer()
-            ? EngineCopy::restoreServer(chosen, m_ctx.settings.databaseKey(), m_ctx.connection(), &error)
+            ? EngineCopy::restoreServer(chosen, m_ctx.settings.databaseKey(), m_ctx.connection(),
+                                        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()),
+                                        &outcome.keptAs, &error)
             : DatabaseBackup::restoreFrom(chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
                                           DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()),
                                           &m_ctx.connection(), &error, options, &outcome);

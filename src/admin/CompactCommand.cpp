@@ -1,6 +1,7 @@
 #include "CompactCommand.h"
 
 #include "DatabaseBackup.h"
+#include "ServerTidy.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
 #include "core/AppSettings.h"
@@ -40,17 +41,18 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
 
     if (db.isServer()) {
         // The server keeps its own files: compacting is its VACUUM, with no copy and no lock file, while the
-        // other clerks go on working.
+        // other clerks go on working. It tidies only the tables this account owns; the rest are named.
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = db.exec(QStringLiteral("VACUUM (ANALYZE)"), {}, &error);
+        ServerTidy::Outcome outcome;
+        const bool done = ServerTidy::run(db, &outcome, &error);
         QApplication::restoreOverrideCursor();
-        if (done)
-            ctx.prompt.information(QStringLiteral("压缩修复系统数据库成功！\n\n已整理数据库服务器“%1”上的数据表并更新统计信息。")
-                                       .arg(db.serverName()),
-                                   QStringLiteral("提示"), parent);
-        else
+        if (!done)
             ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + error,
                              Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
+        else if (outcome.complete())
+            ctx.prompt.information(outcome.describe(), QStringLiteral("提示"), parent);
+        else
+            ctx.prompt.show({QStringLiteral("提示"), outcome.describe(), Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
         return;
     }
 

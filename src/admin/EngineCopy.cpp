@@ -1,6 +1,7 @@
 #include "EngineCopy.h"
 
 #include "DatabaseBackup.h"
+#include "FileOps.h"
 
 #include "core/AppSettings.h"
 #include "core/DatabaseSetup.h"
@@ -86,6 +87,8 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
             *error = QStringLiteral("目标数据库中已有 %1 张介绍信，没有复制。确需替换时请加 --replace。").arg(held);
         return false;
     }
+    // Copying a large register takes longer than the window's statements may.
+    LongWork sourceLong(source), targetLong(target);
     // One snapshot of the source: on a server, letters saved meanwhile by other clerks are all in or all out.
     Transaction reading(source);
     if (source.isServer() &&
@@ -170,7 +173,8 @@ bool backupServer(Database& server, const QByteArray& key, const QString& target
     return ok;
 }
 
-bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, QString* error) {
+bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, const QString& preRestoreCopy,
+                   QString* keptAs, QString* error) {
     // Other clerks would go on working on rows that are about to be replaced under them.
     RecordSet others(server);
     if (!others.open(QStringLiteral("Select usename, client_addr, client_hostname From pg_stat_activity "
@@ -189,6 +193,21 @@ bool restoreServer(const QString& chosen, const QByteArray& key, Database& serve
                          .arg(who.join(QStringLiteral("、")));
         return false;
     }
+    QString why;
+    if (!DatabaseBackup::checkRestoreFile(chosen, key, &why)) {
+        if (error)
+            *error = QStringLiteral("“%1”不能用来恢复：%2").arg(QDir::toNativeSeparators(chosen), why);
+        return false;
+    }
+    const QString kept = FileOps::unusedName(preRestoreCopy);
+    if (!QDir().mkpath(QFileInfo(kept).absolutePath()) || !backupServer(server, key, kept, &why)) {
+        if (error)
+            *error = QStringLiteral("没有能够先保存服务器上现有的数据（%1），没有恢复：%2")
+                         .arg(QDir::toNativeSeparators(kept), why);
+        return false;
+    }
+    if (keptAs)
+        *keptAs = kept;
     Database file;
     file.setDescriber(&DbMessages::describe);
     if (!file.open(chosen, key, error, Database::Access::ReadOnly))

@@ -21,8 +21,12 @@ bool backupServer(Database& server, const QByteArray& key, const QString& target
                   const QString& reportFolder = QString());
 
 // 恢复 in server mode: the file's rows replace the server's in one transaction. Refused while other seats are
-// connected; the refusal names them. The templates the file carries are the caller's to bring back
+// connected (the refusal names them), and for a file a single seat would refuse (DatabaseBackup::checkRestoreFile).
+// Before anything is replaced the server's rows are saved as a backup file at preRestoreCopy (or -2, -3 ... when
+// that name is taken; *keptAs says which), as a single seat keeps the file it replaces; without that copy
+// nothing is replaced. The templates the file carries are the caller's to bring back
 // (DatabaseBackup::restoreTemplates), after the rows are in.
-bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, QString* error);
+bool restoreServer(const QString& chosen, const QByteArray& key, Database& server, const QString& preRestoreCopy,
+                   QString* keptAs, QString* error);
 
 } // namespace EngineCopy

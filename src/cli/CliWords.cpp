@@ -40,6 +40,8 @@ QString CliWords::usage() {
             lines << indent + meaning.at(i);
     }
     lines << QString() << QStringLiteral("ACCOUNT 是帐套的年度（2026）、年度/公司名称（2026/某某公司）或 ID:帐套号。")
+          << QStringLiteral("RAZConfig.ini 指定数据库服务器时，backup、restore、compact、check 针对服务器，"
+                            "不动本机的 Data/Data.mdb；import 不可用。")
           << QStringLiteral("每个命令加 --help 可以看到它的全部选项。");
     return lines.join(QLatin1Char('\n'));
 }

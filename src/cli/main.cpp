@@ -5,6 +5,7 @@
 #include "ExportCommand.h"
 #include "ImportCommand.h"
 #include "MigrateCommand.h"
+#include "ServerCommands.h"
 #include "admin/DatabaseBackup.h"
 #include "admin/ProgramLock.h"
 #include "core/ADOClass.h"
@@ -133,6 +134,7 @@ int render(const QStringList& args) {
     Prompt prompt;
     prompt.setBackend(&console);
     TDataFrmCon data;
+    data.askServerPassword = nullptr; // nobody to ask: libpq's password file or PGPASSWORD
     if (!data.DataModuleCreate(folder, settings, prompt))
         return 1;
     AppContext ctx(data, prompt, settings, folder);
@@ -274,6 +276,10 @@ int backup(const QStringList& args) {
     parser.addOption(output);
     CommandParser::process(parser, args, QStringLiteral("backup"));
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::backup(t.folder, settings,
+                                      parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
+                                                           : DatabaseBackup::proposedBackupPath(t.folder, QDate::currentDate()));
     if (!databaseThere(t))
         return 1;
     const QString target = parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath()
@@ -309,6 +315,10 @@ int restore(const QStringList& args) {
         return 2;
     }
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::restore(t.folder, settings,
+                                       QFileInfo(parser.positionalArguments().first()).absoluteFilePath(),
+                                       parser.isSet(templates));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "restore");
@@ -353,6 +363,8 @@ int compactCommand(const QStringList& args) {
     parser.addOption(acceptLoss);
     CommandParser::process(parser, args, QStringLiteral("compact"));
     const AdminTarget t = adminTarget();
+    if (const AppSettings settings(t.folder); settings.usesServer())
+        return ServerCommands::compact(settings, parser.isSet(repair) || parser.isSet(acceptLoss));
     if (!databaseThere(t))
         return 1;
     const auto lock = lockForReplace(t, "compact");
@@ -392,6 +404,9 @@ int check(const QStringList& args) {
                                  QStringLiteral("[FILE]"));
     CommandParser::process(parser, args, QStringLiteral("check"));
     const AdminTarget t = adminTarget();
+    // A file named is checked as a file (a backup, say) whatever engine the program uses.
+    if (const AppSettings settings(t.folder); settings.usesServer() && parser.positionalArguments().isEmpty())
+        return ServerCommands::check(settings);
     const QString path = parser.positionalArguments().isEmpty()
                              ? t.database
                              : QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
@@ -477,8 +492,18 @@ int main(int argc, char* argv[]) {
         return check(args);
     if (command == QLatin1String("migrate"))
         return migrateCommand(args);
-    if (command == QLatin1String("import"))
+    if (command == QLatin1String("import")) {
+        // An import builds the program folder's database file; with the register on a server that file is
+        // not the register, and a clerk would believe the letters were on the server.
+        if (AppSettings(ProgramFolder::path()).usesServer()) {
+            err(CliWords::error() + QStringLiteral("RAZConfig.ini 指定了数据库服务器，import 不能直接导入到服务器，"
+                                                   "本机的 Data/Data.mdb 也没有改动。请在单机设置（Engine=sqlcipher）"
+                                                   "的程序文件夹中导入，再用 intro-letters-cli migrate --to postgresql "
+                                                   "把资料复制到服务器。"));
+            return 1;
+        }
         return importCommand(args);
+    }
     err(CliWords::error() + QStringLiteral("未知的命令“%1”。").arg(command));
     usage();
     return 2;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 AppSettings::AppSettings(const QString& programFolder) : m_path(QDir(programFolder).filePath(fileName())) {}
@@ -75,5 +76,10 @@ ServerSettings AppSettings::serverSettings() const {
     s.name = value("Database/Name", QStringLiteral("intro_letters")).trimmed();
     s.user = value("Database/User", QString()).trimmed();
     s.sslMode = value("Database/SslMode", QString()).trimmed();
+    // The certificate of the authority that signed the server's: a name relative to the program folder, so
+    // that a folder copied to another seat keeps working.
+    s.sslRootCert = value("Database/SslRootCert", QString()).trimmed();
+    if (!s.sslRootCert.isEmpty() && !m_path.isEmpty())
+        s.sslRootCert = QFileInfo(m_path).absoluteDir().absoluteFilePath(s.sslRootCert);
     return s;
 }

@@ -51,7 +51,8 @@ bool TDataFrmCon::openServer(const AppSettings& settings, Prompt& prompt) {
         }
         if (why.kind != DbError::Kind::ServerLogin || !askServerPassword)
             break;
-        reason = attempt == 0 && server.password.isEmpty() ? QString() : DbMessages::describe(why);
+        // The first question needs no reason, unless a password the clerk never typed was refused.
+        reason = attempt == 0 && server.password.isEmpty() && why.field.isEmpty() ? QString() : DbMessages::describe(why);
         const QString password = askServerPassword(server, reason);
         if (password.isEmpty())
             return false;
@@ -59,9 +60,7 @@ bool TDataFrmCon::openServer(const AppSettings& settings, Prompt& prompt) {
     }
     if (!why.engineText.isEmpty())
         qWarning("Database server not reached: %s", qPrintable(why.engineText));
-    const QString cause = why.kind == DbError::Kind::NotOurs
-                              ? QStringLiteral("服务器上的数据库还没有建立本系统的数据表（请先运行 intro-letters-cli init）")
-                              : DbMessages::describe(why);
+    const QString cause = DbMessages::describeConnect(why);
     prompt.show({QStringLiteral("提示"),
                  QStringLiteral("无法连接数据库服务器“%1”：%2。\n\n系统停止运行。").arg(server.display(), cause),
                  Prompt::Critical, Prompt::Ok, Prompt::Ok, nullptr});

@@ -10,6 +10,10 @@ namespace DbMessages {
 
 QString describe(const DbError& error);
 
+// The reason a connection to a database server was not made, for "无法连接数据库服务器“…”：" to go before:
+// describe(), except that a database without the program's tables asks for init.
+QString describeConnect(const DbError& error);
+
 // What the clerk reads when the database file at path proves damaged, whatever was being done with it.
 QString damagedFile(const QString& path);
 

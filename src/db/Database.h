@@ -97,6 +97,9 @@ public:
     bool lockKey(const QString& scope, qint64 key, DbErrorOut error);
     // Tables other seats changed since the last call, as the server told; always empty on the file engine.
     QStringList takeChanges();
+    // Long work on a server (backup, restore, tidying) runs without the time limits of the window's
+    // statements; nothing changes on the file engine. See LongWork.
+    void setLongWork(bool on);
 
     // For the data layer's own result sets.
     sqlite3* handle() const { return m_db; }
@@ -138,4 +141,16 @@ public:
 private:
     Database& m_db;
     bool m_active = false;
+};
+
+// Lifts the window's time limits on a server connection for as long as it lives.
+class LongWork {
+public:
+    explicit LongWork(Database& db) : m_db(db) { m_db.setLongWork(true); }
+    ~LongWork() { m_db.setLongWork(false); }
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+
+private:
+    Database& m_db;
 };

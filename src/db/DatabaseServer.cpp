@@ -26,7 +26,8 @@ bool Database::openServer(const ServerSettings& settings, DbErrorOut error) {
     DbError why;
     scalar(QStringLiteral("SELECT Version FROM SchemaVersion"), {}, &why, &ok);
     if (!ok) {
-        if (why.kind != DbError::Kind::ServerUnreachable)
+        // Only a missing table means the schema was never made; an account without its rights is told as that.
+        if (why.kind == DbError::Kind::BadStatement)
             why.kind = DbError::Kind::NotOurs;
         return fail(error, why);
     }
@@ -42,6 +43,11 @@ bool Database::lockKey(const QString& scope, qint64 key, DbErrorOut error) {
 QString Database::serverName() const { return m_pg ? m_pg->serverName() : QString(); }
 
 QStringList Database::takeChanges() { return m_pg ? m_pg->takeNotifications() : QStringList(); }
+
+void Database::setLongWork(bool on) {
+    if (m_pg)
+        m_pg->setLongWork(on);
+}
 
 bool Database::serverStep(bool (PgConnection::*step)(DbError*), DbErrorOut error) {
     DbError why;

@@ -57,6 +57,9 @@ QString DbError::plainText() const {
     case Kind::RecordGoneNotSaved: return QStringLiteral("record no longer in the database, change not saved");
     case Kind::ServerUnreachable: return QStringLiteral("database server not reachable");
     case Kind::ServerLogin: return QStringLiteral("database server refused the login");
+    case Kind::ServerPermission: return QStringLiteral("permission denied for %1 %2").arg(field, value);
+    case Kind::ServerTls: return QStringLiteral("no encrypted connection: %1").arg(engineText);
+    case Kind::ServerTimeout: return QStringLiteral("database server did not answer in time");
     case Kind::ChangedByOther: return QStringLiteral("record changed by another user since it was read");
     case Kind::ReadOnly:
     case Kind::CannotOpen:

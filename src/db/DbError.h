@@ -46,7 +46,13 @@ struct DbError {
         RecordGoneNotSaved,
         // The server engine
         ServerUnreachable, // no answer from the server, or it went away; the next command connects again
-        ServerLogin,       // the server refused the user or password
+        ServerLogin,       // the server refused the user or password (field: "password-file" or "environment" when
+                           // the password came from there rather than from the user)
+        ServerPermission,  // the account (account) lacks a right on an object: field says what it is ("schema",
+                           // "table", "sequence", "database"), value names it
+        ServerTls,         // the encrypted connection SslMode asks for could not be made (field: "no-tls" when
+                           // the server offers none, "certificate" when its certificate was not trusted)
+        ServerTimeout,     // the server gave no answer in time and the statement was cancelled
         ChangedByOther,    // another seat changed the row since it was read; nothing was written
     };
 
@@ -56,6 +62,7 @@ struct DbError {
     QString field;      // the field a refusal names
     QString value;      // the text that was refused
     FieldKind fieldKind = FieldKind::Text;
+    QString account;  // the server account a refusal concerns
     int expected = 0; // parameter counts
     int given = 0;
 

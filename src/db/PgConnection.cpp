@@ -6,8 +6,19 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPair>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/select.h>
+#endif
 
 namespace {
 
@@ -25,6 +36,40 @@ enum : unsigned {
 };
 
 const char kChannel[] = "intro_letters_changed";
+
+// Waits until the socket can be read (or written) or ms have passed; false when the time ran out.
+bool waitFor(int socket, bool forWriting, int ms) {
+    if (socket < 0)
+        return true; // no socket: libpq tells what went wrong
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket, &set);
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    const int n = select(socket + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &limit);
+    return n != 0; // an interrupted or failed wait lets libpq find out what happened
+}
+
+// What the server's refusal names: "permission denied for table r_item" -> ("table", "r_item").
+QPair<QString, QString> deniedObject(const QString& text) {
+    static const QRegularExpression denied(QStringLiteral("permission denied for (\\w+) \"?([^\"\\s]+)\"?"));
+    const QRegularExpressionMatch m = denied.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString what = m.captured(1) == QLatin1String("relation") ? QStringLiteral("table") : m.captured(1);
+    return {what, m.captured(2)};
+}
+
+// The file libpq reads passwords from, as it finds it.
+QString passwordFile() {
+    const QString named = qEnvironmentVariable("PGPASSFILE");
+    if (!named.isEmpty())
+        return QDir::toNativeSeparators(named);
+#ifdef _WIN32
+    return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA") + QStringLiteral("/postgresql/pgpass.conf"));
+#else
+    return QDir::homePath() + QStringLiteral("/.pgpass");
+#endif
+}
 
 QByteArray textOf(const QVariant& v) {
     switch (v.typeId()) {
@@ -45,6 +90,7 @@ int PQntuplesOf(const PgRows* rows) { return rows && rows->result ? PQntuples(ro
 PgConnection::~PgConnection() { close(); }
 
 void PgConnection::close() {
+    dropRenewal();
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -52,59 +98,243 @@ void PgConnection::close() {
     m_inTransaction = m_lostInTransaction = false;
 }
 
-DbError PgConnection::connectionError() const {
+// libpq's keywords and values for the settings; the texts live here as long as the lists are used.
+struct PgConnection::Parameters {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> keys, values;
+};
+
+void PgConnection::parameters(Parameters* p) const {
+    p->texts.reserve(24);
+    auto add = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            return;
+        p->texts.push_back(value.toUtf8());
+        p->keys.push_back(key);
+        p->values.push_back(p->texts.back().constData());
+    };
+    add("host", m_settings.host);
+    add("port", m_settings.port);
+    add("dbname", m_settings.name);
+    add("user", m_settings.user);
+    add("sslmode", m_settings.sslMode);
+    add("sslrootcert", m_settings.sslRootCert);
+    add("password", m_settings.password);
+    add("target_session_attrs", QStringLiteral("read-write"));
+    add("application_name", QStringLiteral("intro-letters"));
+    add("connect_timeout", QStringLiteral("10"));
+    add("client_encoding", QStringLiteral("UTF8"));
+    // A network that goes away under an idle or a waiting connection is noticed in about ten seconds rather
+    // than the system's two hours: probes after 5 s of silence, every 2 s, three missed; data left unacknowledged
+    // for 10 s ends the connection.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("5"));
+    add("keepalives_interval", QStringLiteral("2"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("10000"));
+    p->keys.push_back(nullptr);
+    p->values.push_back(nullptr);
+}
+
+DbError PgConnection::refusalOf(PGconn* conn) const {
     DbError e = DbError::of(DbError::Kind::ServerUnreachable);
-    e.engineText = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QString();
+    e.engineText = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    const QString& said = e.engineText;
+    e.account = m_settings.user;
+    if (conn && PQconnectionNeedsPassword(conn)) {
+        e.kind = DbError::Kind::ServerLogin;
+    } else if (said.contains(QLatin1String("authentication"))) {
+        e.kind = DbError::Kind::ServerLogin;
+        // A password the user never typed came from the environment or from libpq's password file: that is
+        // where it must be put right.
+        if (m_settings.password.isEmpty() && conn && PQconnectionUsedPassword(conn)) {
+            e.field = qEnvironmentVariableIsSet("PGPASSWORD") ? QStringLiteral("environment")
+                                                               : QStringLiteral("password-file");
+            if (e.field == QLatin1String("password-file"))
+                e.value = passwordFile();
+        }
+    } else if (said.contains(QLatin1String("does not support SSL"))) {
+        e.kind = DbError::Kind::ServerTls;
+        e.field = QStringLiteral("no-tls");
+    } else if (said.contains(QLatin1String("certificate")) || said.contains(QLatin1String("SSL"))) {
+        e.kind = DbError::Kind::ServerTls;
+        e.field = QStringLiteral("certificate");
+    } else if (said.contains(QLatin1String("permission denied"))) {
+        e.kind = DbError::Kind::ServerPermission;
+        const auto [what, object] = deniedObject(said);
+        e.field = what.isEmpty() ? QStringLiteral("database") : what;
+        e.value = object.isEmpty() ? m_settings.name : object;
+    }
     return e;
 }
 
 bool PgConnection::connect(DbError* error) {
+    dropRenewal();
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    const QByteArray host = m_settings.host.toUtf8(), port = m_settings.port.toUtf8(),
-                     name = m_settings.name.toUtf8(), user = m_settings.user.toUtf8(),
-                     ssl = m_settings.sslMode.toUtf8(), password = m_settings.password.toUtf8();
-    std::vector<const char*> keys, values;
-    auto add = [&](const char* key, const QByteArray& value) {
-        if (!value.isEmpty()) {
-            keys.push_back(key);
-            values.push_back(value.constData());
-        }
-    };
-    add("host", host);
-    add("port", port);
-    add("dbname", name);
-    add("user", user);
-    add("sslmode", ssl);
-    add("password", password);
-    add("target_session_attrs", QByteArrayLiteral("read-write"));
-    add("application_name", QByteArrayLiteral("intro-letters"));
-    add("connect_timeout", QByteArrayLiteral("10"));
-    add("client_encoding", QByteArrayLiteral("UTF8"));
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    Parameters p;
+    parameters(&p);
+    m_conn = PQconnectdbParams(p.keys.data(), p.values.data(), 0);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        DbError e = connectionError();
-        if (m_conn && PQconnectionNeedsPassword(m_conn))
-            e.kind = DbError::Kind::ServerLogin;
-        else if (e.engineText.contains(QLatin1String("authentication")))
-            e.kind = DbError::Kind::ServerLogin;
         if (error)
-            *error = e;
+            *error = refusalOf(m_conn);
         if (m_conn) {
             PQfinish(m_conn);
             m_conn = nullptr;
         }
         return false;
     }
-    PGresult* r = PQexec(m_conn, "SET DateStyle = ISO, YMD; SET extra_float_digits = 3; SET lock_timeout = '20s'");
-    PQclear(r);
-    r = PQexec(m_conn, (QByteArrayLiteral("LISTEN ") + kChannel).constData());
-    PQclear(r);
+    return startSession(error);
+}
+
+bool PgConnection::startSession(DbError* error) {
+    // The window's statements end on the server after 10 s; a lock is waited for less long, so that a busy
+    // row is told as busy rather than as a statement that took too long. Long work lifts the limit
+    // (setLongWork).
+    m_longWork = false;
     m_inTransaction = m_lostInTransaction = false;
+    const QByteArray setup = QByteArrayLiteral("SET DateStyle = ISO, YMD; SET extra_float_digits = 3; "
+                                               "SET lock_timeout = '8s'; SET statement_timeout = '10s'; LISTEN ") +
+                             kChannel;
+    DbError why;
+    PGresult* r = command(setup.constData(), &why);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (r && !ok)
+        why = errorOf(r);
+    PQclear(r);
+    if (!ok) {
+        if (error)
+            *error = why.isError() ? why : DbError::of(DbError::Kind::ServerUnreachable);
+        if (m_conn) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+        }
+        return false;
+    }
+    ++m_sessions;
+    return true;
+}
+
+PGresult* PgConnection::command(const char* sql, DbError* silence) {
+    return answer(PQsendQuery(m_conn, sql) == 1, silence);
+}
+
+PGresult* PgConnection::answer(bool sent, DbError* silence) {
+    if (!sent)
+        return nullptr;
+    const int socket = PQsocket(m_conn);
+    // A server that stops answering (its machine gone, the network cut, the process stopped) is given up on
+    // after this long without a byte from it, whatever the statement; long work waits as long as the
+    // connection lives (the keepalives end a dead one).
+    const int limit = m_longWork ? -1 : kAnswerMs;
+    QElapsedTimer quiet;
+    quiet.start();
+    auto remaining = [&] { return limit < 0 ? 1000 : int(limit - quiet.elapsed()); };
+    bool timedOut = false;
+    // A long statement may not fit the socket at once; libpq says so (1) until it is all sent (0) or failed (-1,
+    // told with the answer).
+    while (PQflush(m_conn) == 1) {
+        if (limit >= 0 && remaining() <= 0) {
+            timedOut = true;
+            break;
+        }
+        waitFor(socket, true, std::max(remaining(), 1));
+    }
+    PGresult* last = nullptr;
+    while (!timedOut) {
+        while (PQisBusy(m_conn)) {
+            if (limit >= 0 && remaining() <= 0) {
+                timedOut = true;
+                break;
+            }
+            if (!waitFor(socket, false, std::max(remaining(), 1)))
+                continue;
+            if (!PQconsumeInput(m_conn))
+                break;
+            quiet.restart();
+        }
+        if (timedOut)
+            break;
+        PGresult* r = PQgetResult(m_conn);
+        if (!r)
+            break;
+        // Of a script's answers the first refusal counts, or else the last answer.
+        const bool failed = last && PQresultStatus(last) != PGRES_COMMAND_OK && PQresultStatus(last) != PGRES_TUPLES_OK;
+        if (failed) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(last);
+        last = r;
+    }
+    if (!timedOut)
+        return last;
+    PQclear(last);
+    // The connection cannot be used again: what it was doing may still arrive. The next command makes a new one.
+    PQfinish(m_conn);
+    m_conn = nullptr;
+    if (silence) {
+        *silence = DbError::of(DbError::Kind::ServerUnreachable);
+        silence->engineText = QStringLiteral("no answer from the server within %1 s").arg(kAnswerMs / 1000);
+    }
+    return nullptr;
+}
+
+void PgConnection::setLongWork(bool on) {
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || on == m_longWork)
+        return;
+    PGresult* r = command(on ? "SET statement_timeout = 0" : "SET statement_timeout = '10s'", nullptr);
+    PQclear(r);
+    if (m_conn)
+        m_longWork = on;
+}
+
+void PgConnection::dropRenewal() {
+    if (m_renewing) {
+        PQfinish(m_renewing);
+        m_renewing = nullptr;
+    }
+}
+
+bool PgConnection::renewQuietly() {
+    if (!m_renewing) {
+        Parameters p;
+        parameters(&p);
+        m_renewing = PQconnectStartParams(p.keys.data(), p.values.data(), 0);
+        if (!m_renewing)
+            return false;
+        if (PQstatus(m_renewing) == CONNECTION_BAD) {
+            dropRenewal();
+            return false;
+        }
+    }
+    // Each look takes a tenth of a second at most: the window keeps painting while a server that is away is
+    // looked for again and again.
+    QElapsedTimer spent;
+    spent.start();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (spent.elapsed() < 100) {
+        waitFor(PQsocket(m_renewing), state == PGRES_POLLING_WRITING, 20);
+        state = PQconnectPoll(m_renewing);
+        if (state == PGRES_POLLING_OK || state == PGRES_POLLING_FAILED)
+            break;
+    }
+    if (state == PGRES_POLLING_FAILED) {
+        dropRenewal();
+        return false;
+    }
+    if (state != PGRES_POLLING_OK)
+        return false;
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = m_renewing;
+    m_renewing = nullptr;
+    if (!startSession(nullptr))
+        return false;
+    if (m_names.isEmpty())
+        loadCatalog();
     return true;
 }
 
@@ -154,6 +384,15 @@ DbError PgConnection::errorOf(const PGresult* result) const {
         e.kind = DbError::Kind::ServerUnreachable;
     else if (code.startsWith("23"))
         e.kind = DbError::Kind::Constraint;
+    else if (code == "42501") {
+        e.kind = DbError::Kind::ServerPermission;
+        const auto [what, object] = deniedObject(text);
+        e.field = what;
+        e.value = object;
+        e.account = QString::fromUtf8(PQuser(m_conn));
+    }
+    else if (code == "57014")
+        e.kind = DbError::Kind::ServerTimeout;
     else if (code == "P0001") {
         // The schema's own triggers word their refusals for the user.
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -164,7 +403,7 @@ DbError PgConnection::errorOf(const PGresult* result) const {
         e.kind = DbError::Kind::BadStatement;
     else if (code == "40001" || code == "40P01" || code == "55P03")
         e.kind = DbError::Kind::Busy;
-    else if (code == "25006" || code == "42501")
+    else if (code == "25006")
         e.kind = DbError::Kind::ReadOnly;
     else if (code == "53100")
         e.kind = DbError::Kind::DiskFull;
@@ -214,9 +453,18 @@ PGresult* PgConnection::run(const QString& sql, const QVariantList& params, DbEr
         lengths[i] = int(buffers[i].size());
     }
     const QByteArray utf8 = text.toUtf8();
-    PGresult* r = PQexecParams(m_conn, utf8.constData(), int(params.size()),
-                               reinterpret_cast<const Oid*>(types.data()), values.data(), lengths.data(),
-                               formats.data(), 0);
+    const bool sent = PQsendQueryParams(m_conn, utf8.constData(), int(params.size()),
+                                        reinterpret_cast<const Oid*>(types.data()), values.data(), lengths.data(),
+                                        formats.data(), 0) == 1;
+    DbError silence;
+    PGresult* r = answer(sent, &silence);
+    if (!r && silence.isError()) {
+        if (m_inTransaction)
+            m_lostInTransaction = true;
+        if (error)
+            *error = silence;
+        return nullptr;
+    }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         DbError e = errorOf(r);
@@ -246,11 +494,12 @@ bool PgConnection::runScript(const QString& script, DbError* error) {
     if (!ensureConnected(error))
         return false;
     const PgDialect::Translation t = PgDialect::translate(script, m_names);
-    PGresult* r = PQexec(m_conn, t.sql.toUtf8().constData());
+    DbError silence;
+    PGresult* r = command(t.sql.toUtf8().constData(), &silence);
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!ok && error)
-        *error = errorOf(r);
+        *error = silence.isError() ? silence : errorOf(r);
     PQclear(r);
     if (ok)
         loadCatalog(); // a script may have made tables
@@ -265,10 +514,11 @@ bool PgConnection::begin(DbError* error) {
     }
     if (!ensureConnected(error))
         return false;
-    PGresult* r = PQexec(m_conn, "BEGIN");
+    DbError silence;
+    PGresult* r = command("BEGIN", &silence);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok && error)
-        *error = errorOf(r);
+        *error = silence.isError() ? silence : errorOf(r);
     PQclear(r);
     m_inTransaction = ok;
     return ok;
@@ -282,12 +532,15 @@ bool PgConnection::commit(DbError* error) {
             m_lostInTransaction = true;
         return false;
     }
-    PGresult* r = PQexec(m_conn, "COMMIT");
+    DbError silence;
+    PGresult* r = command("COMMIT", &silence);
     // A commit the server did not answer may or may not have happened: it is reported as not done, and the
     // caller shows nothing as saved.
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && QByteArray(PQcmdStatus(r)) == "COMMIT";
     if (!ok && error)
-        *error = r && PQresultStatus(r) == PGRES_COMMAND_OK ? DbError::of(DbError::Kind::Engine) : errorOf(r);
+        *error = silence.isError()                                 ? silence
+                 : r && PQresultStatus(r) == PGRES_COMMAND_OK ? DbError::of(DbError::Kind::Engine)
+                                                              : errorOf(r);
     PQclear(r);
     m_inTransaction = false;
     m_lostInTransaction = false;
@@ -302,7 +555,7 @@ bool PgConnection::rollback() {
         return true;
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return true; // the server already dropped it
-    PGresult* r = PQexec(m_conn, "ROLLBACK");
+    PGresult* r = command("ROLLBACK", nullptr);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
     return ok;
@@ -315,7 +568,7 @@ void PgConnection::loadCatalog() {
     m_baseTypes.clear();
     if (!m_conn)
         return;
-    PGresult* r = PQexec(m_conn,
+    PGresult* r = command(
                          "SELECT c.oid, c.relname, a.attnum, a.attname, t.typname, "
                          "       COALESCE(bt.typname, t.typname), "
                          "       EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
@@ -323,7 +576,8 @@ void PgConnection::loadCatalog() {
                          "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
                          "JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type bt ON bt.oid = t.typbasetype "
                          "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r','v','p') "
-                         "  AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum");
+                         "  AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum",
+                         nullptr);
     if (PQresultStatus(r) == PGRES_TUPLES_OK) {
         for (int i = 0; i < PQntuples(r); ++i) {
             const unsigned oid = unsigned(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10));
@@ -359,7 +613,9 @@ void PgConnection::loadCatalog() {
         }
     }
     PQclear(r);
-    r = PQexec(m_conn, "SELECT oid, typbasetype FROM pg_type WHERE typtype = 'd'");
+    if (!m_conn)
+        return;
+    r = command("SELECT oid, typbasetype FROM pg_type WHERE typtype = 'd'", nullptr);
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
         for (int i = 0; i < PQntuples(r); ++i)
             m_baseTypes.insert(unsigned(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10)),
@@ -381,17 +637,30 @@ const PgConnection::Column* PgConnection::column(unsigned tableOid, int attnum) 
 
 QStringList PgConnection::takeNotifications() {
     QStringList tables;
-    if (!m_conn)
-        return tables;
-    PQconsumeInput(m_conn);
-    while (PGnotify* n = PQnotifies(m_conn)) {
-        // Our own changes come back too; only other seats' are news.
-        if (n->be_pid != PQbackendPID(m_conn)) {
-            const QString table = QString::fromUtf8(n->extra);
-            if (!tables.contains(table))
-                tables << table;
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && !PQisBusy(m_conn)) {
+        PQconsumeInput(m_conn);
+        while (PGnotify* n = PQnotifies(m_conn)) {
+            // Our own changes come back too; only other seats' are news.
+            if (n->be_pid != PQbackendPID(m_conn)) {
+                const QString table = QString::fromUtf8(n->extra);
+                if (!tables.contains(table))
+                    tables << table;
+            }
+            PQfreemem(n);
         }
-        PQfreemem(n);
+    }
+    // A connection the server dropped (a restart, a network gone for a while) hears nothing any more. It is
+    // made again here, without waiting on the server, unless a transaction was lost with it: its owner must
+    // hear of that first.
+    if ((!m_conn || PQstatus(m_conn) != CONNECTION_OK) && !m_lostInTransaction && !m_inTransaction)
+        renewQuietly();
+    // Whatever was changed while this seat was not listening went unheard: on a new connection every table
+    // counts as changed.
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && m_sessions != m_sessionsHeard) {
+        const bool first = m_sessionsHeard == 0;
+        m_sessionsHeard = m_sessions;
+        if (!first)
+            return m_tableColumns.keys();
     }
     return tables;
 }

@@ -62,20 +62,40 @@ public:
     // The base type behind a domain, or the type itself.
     unsigned baseType(unsigned type) const { return m_baseTypes.value(type, type); }
 
-    // Names of tables others changed since the last call, as told by the server.
+    // Names of tables others changed since the last call, as told by the server. A connection the server
+    // dropped is made again here a step at a time (never holding the caller more than a moment); once it is,
+    // every table is named, since what changed meanwhile was not heard.
     QStringList takeNotifications();
+
+    // Long work (a backup, a restore, tidying the tables) may take minutes: without the limits the window's
+    // statements have on the server and on waiting for its answer.
+    void setLongWork(bool on);
+    // How long a statement waits without a byte from the server before the connection is given up.
+    static constexpr int kAnswerMs = 12000;
 
     PGconn* handle() const { return m_conn; }
     static QVariant valueOf(const PGresult* result, int row, int col, unsigned type);
     DbError errorOf(const PGresult* result) const;
 
 private:
+    struct Parameters;
+    void parameters(Parameters* p) const;
+    DbError refusalOf(PGconn* conn) const;
     bool connect(DbError* error);
+    bool startSession(DbError* error);
     bool ensureConnected(DbError* error);
-    DbError connectionError() const;
+    // Sends nothing itself: waits for the answer to what was sent, within kAnswerMs of silence.
+    PGresult* answer(bool sent, DbError* silence);
+    PGresult* command(const char* sql, DbError* silence);
+    bool renewQuietly();
+    void dropRenewal();
 
     PGconn* m_conn = nullptr;
+    PGconn* m_renewing = nullptr; // a connection being made again without blocking
     ServerSettings m_settings;
+    bool m_longWork = false;
+    int m_sessions = 0;      // connections made so far
+    int m_sessionsHeard = 0; // of them, the one takeNotifications last listened on
     bool m_inTransaction = false;
     bool m_lostInTransaction = false;
     qint64 m_lastInsertRowId = 0;

@@ -78,6 +78,29 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
                                              QStringLiteral("INTERSECT"), QStringLiteral("ROWS"), QStringLiteral("RANGE"),
                                              QStringLiteral("GROUPS")};
     auto inOrder = [&] { return !orders.empty() && orders.back().depth == depth; };
+    // The server's LIKE takes "\\" as an escape unless told otherwise; the file engine's has none. Every pattern
+    // without an ESCAPE of its own gets ESCAPE '' where it ends, so that a backslash is text on both engines.
+    // A pattern ends at its depth with a word that starts the next clause or condition, a comma, a closing
+    // bracket or the end of the statement.
+    std::vector<int> likes; // depths of patterns still open
+    static const QSet<QString> afterPattern = {
+        QStringLiteral("AND"),   QStringLiteral("OR"),     QStringLiteral("ORDER"),  QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"), QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),  QStringLiteral("END"),    QStringLiteral("WHEN"),   QStringLiteral("UNION"),
+        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("WHERE"), QStringLiteral("FROM"),
+        QStringLiteral("AS"),    QStringLiteral("IS"),     QStringLiteral("NOT"),    QStringLiteral("ASC"),
+        QStringLiteral("DESC"),  QStringLiteral("FOR")};
+    auto endPatterns = [&](int atDepth) {
+        while (!likes.empty() && likes.back() >= atDepth) {
+            likes.pop_back();
+            qsizetype at = out.size();
+            while (at > 0 && out.at(at - 1).isSpace())
+                --at;
+            // After a line comment the words go on the next line.
+            const bool comment = out.lastIndexOf(QLatin1String("--"), at - 1) > out.lastIndexOf(QLatin1Char('\n'), at - 1);
+            out.insert(at, comment ? QStringLiteral("\nESCAPE ''") : QStringLiteral(" ESCAPE ''"));
+        }
+    };
     int i = 0;
     while (i < n) {
         if (inOrder() && !sql.at(i).isSpace())
@@ -186,8 +209,15 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
                 orders.push_back(OrderClause{depth});
                 continue;
             }
+            if (!likes.empty() && likes.back() == depth) {
+                if (upper == QLatin1String("ESCAPE"))
+                    likes.pop_back();
+                else if (afterPattern.contains(upper))
+                    endPatterns(depth);
+            }
             if (upper == QLatin1String("LIKE")) {
                 out += QStringLiteral("ILIKE");
+                likes.push_back(depth);
             } else if (upper == QLatin1String("GLOB")) {
                 out += QStringLiteral("OPERATOR(#~#)");
             } else if (upper == QLatin1String("CHAR") && call) {
@@ -209,6 +239,10 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
         }
         if (!c.isSpace())
             previousWord.clear();
+        if (c == QLatin1Char(')'))
+            endPatterns(depth);
+        else if (c == QLatin1Char(',') || c == QLatin1Char(';'))
+            endPatterns(depth);
         if (c == QLatin1Char('(')) {
             ++depth;
         } else if (c == QLatin1Char(')') || c == QLatin1Char(';')) {
@@ -224,6 +258,7 @@ Translation translateWith(const QString& sql, const QHash<QString, QString>& nam
         out += c;
         ++i;
     }
+    endPatterns(0);
     while (!orders.empty()) {
         endTerm(orders.back(), out);
         orders.pop_back();

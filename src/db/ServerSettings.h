@@ -12,6 +12,7 @@ struct ServerSettings {
     QString name;
     QString user;
     QString sslMode;
+    QString sslRootCert; // the file of the certificate authority that signs the server's certificate
     QString password;
 
     // How the server is named to the user: host (or hosts) and database, without any password.

@@ -4,6 +4,7 @@
 #include "ReportSettings.h"
 #include "core/ADOClass.h"
 #include "core/AppContext.h"
+#include "db/Database.h"
 #include "reports/engine/PageStamp.h"
 #include "reports/engine/ReportExporter.h"
 #include "reports/engine/ui/PageSetupDialog.h"
@@ -206,6 +207,18 @@ bool ReportRunner::run(Register reg, int templateId, Mode mode, QWidget* parent)
     const QString path =
         templatePath(m_ctx.programFolder, templates.fieldByName(QStringLiteral("ReportPath")).asString());
     m_reportName = templates.fieldByName(QStringLiteral("ReportName")).asString().trimmed();
+    // On a server every seat lists the same formats, but each keeps the files in its own Report folder: a
+    // format made on another seat has none here, and an empty report would look like a fault of the letter.
+    if (m_ctx.connection().isServer() && !QFileInfo(path).isFile()) {
+        m_ctx.prompt.show({QStringLiteral("提示"),
+                           QStringLiteral("报表格式“%1”的文件不在这台电脑上：%2\n\n报表格式登记在数据库服务器上，各台电脑共用；"
+                                          "报表文件却保存在每台电脑自己的程序文件夹的 Report 文件夹中。请从建立这个报表格式的"
+                                          "电脑把该文件复制到本机的同一位置后再试。")
+                               .arg(templates.fieldByName(QStringLiteral("ReportName")).asString(),
+                                    QDir::toNativeSeparators(path)),
+                           Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
+        return false;
+    }
     if (!prepareTemplate(path)) {
         if (m_noLetter)
             showNoLetter(parent);

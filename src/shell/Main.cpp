@@ -45,6 +45,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -252,9 +253,16 @@ void TFrmMain::buildStatusBar() {
     bsSkinStatusPanelVer->setText(QStringLiteral("内核版本：5.2"));
     // In server mode every clerk sees which server the register lives on.
     if (m_ctx.connection().isServer()) {
+        // As wide as the name needs (host, port and database, or a socket folder); a name too long for any
+        // status bar keeps both ends, and the whole of it is in the tool tip.
+        const QString full = QStringLiteral("服务器：") + m_ctx.connection().serverName();
         auto* server = panel("StatusPanelServer", 220);
-        server->setText(QStringLiteral("服务器：") + m_ctx.connection().serverName());
-        server->setToolTip(server->text());
+        const int margin = 2 * server->margin() + 2 * server->frameWidth() + server->fontMetrics().averageCharWidth() * 2;
+        const int widest = 480;
+        const int needed = server->fontMetrics().horizontalAdvance(full) + margin;
+        server->setFixedWidth(std::clamp(needed, 220, widest));
+        server->setText(needed <= widest ? full : server->fontMetrics().elidedText(full, Qt::ElideMiddle, widest - margin));
+        server->setToolTip(full);
         statusBar()->addWidget(server);
     }
     bsSkinStatusPanel3->setText(QStringLiteral("栎川服务热线：") + m_ctx.settings.hotline());

@@ -6,6 +6,8 @@
 
 #include "core/EncPass.h"
 #include "core/Login.h"
+#include "db/RecordSet.h"
+#include "reports/ReportRunner.h"
 #include "shell/Main.h"
 #include "shell/MainCommands.h"
 #include "ui/DataGrid.h"
@@ -17,6 +19,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -119,6 +123,11 @@ void TestMainWindow::shellAndStatusBar() {
         QVERIFY(server && server->isVisibleTo(&main));
         QCOMPARE(server->text(), QStringLiteral("服务器：") + env.db().serverName());
         QVERIFY(env.db().serverName().contains(env.server().name));
+        // The whole name shows, not cut by the panel's edge.
+        QVERIFY2(server->fontMetrics().horizontalAdvance(server->text()) <= server->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(server->fontMetrics().horizontalAdvance(server->text()))
+                                .arg(server->contentsRect().width())));
+        QCOMPARE(server->toolTip(), server->text());
     } else {
         QVERIFY(!server);
     }
@@ -432,6 +441,18 @@ void TestMainWindow::gridKeys() {
     QFETCH(QString, opens);
     TestEnv env;
     QVERIFY(env.ok());
+    // The registered formats have their files on this seat, as on any seat that prints (a server tells a
+    // missing one instead of previewing).
+    for (const char* reg : {"R_Report", "W_Report"}) {
+        RecordSet paths(env.db());
+        QVERIFY(paths.open(QStringLiteral("Select ReportPath From ") + QLatin1String(reg), {}, nullptr));
+        for (int r = 0; r < paths.recordCount(); ++r) {
+            QFile f(ReportRunner::templatePath(env.folder(), paths.text(r, 0)));
+            QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()) && f.open(QIODevice::WriteOnly));
+            f.write("<TfrxReport Version=\"4.7\"><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" "
+                    "PaperHeight=\"297\"/></TfrxReport>");
+        }
+    }
     TFrmMain main(env.ctx());
     main.show();
     main.activateWindow();

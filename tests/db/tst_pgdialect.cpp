@@ -10,6 +10,8 @@ class TestPgDialect : public QObject {
 private slots:
     void nullsSortAsInTheFile_data();
     void nullsSortAsInTheFile();
+    void likeTakesNoEscapeCharacter_data();
+    void likeTakesNoEscapeCharacter();
 };
 
 void TestPgDialect::nullsSortAsInTheFile_data() {
@@ -39,6 +41,35 @@ void TestPgDialect::nullsSortAsInTheFile_data() {
 }
 
 void TestPgDialect::nullsSortAsInTheFile() {
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(PgDialect::translate(sql, {}).sql, expected);
+}
+
+void TestPgDialect::likeTakesNoEscapeCharacter_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString none = QStringLiteral(" ESCAPE ''");
+    QTest::newRow("at the end") << "Select a From t Where b like ?" << "Select a From t Where b ILIKE $1" + none;
+    QTest::newRow("a built pattern") << "Select a From t Where b like '%' || ? || '%'"
+                                     << "Select a From t Where b ILIKE '%' || $1 || '%'" + none;
+    QTest::newRow("before and") << "Select a From t Where b like ? and c=?" << "Select a From t Where b ILIKE $1" + none + " and c=$2";
+    QTest::newRow("before or, in brackets") << "Select a From t Where (b like ? or c like ?) and d=1"
+                                            << "Select a From t Where (b ILIKE $1" + none + " or c ILIKE $2" + none + ") and d=1";
+    QTest::newRow("a call in the pattern") << "Select a From t Where b like lower(?) Order By a"
+                                           << "Select a From t Where b ILIKE lower($1)" + none + " Order By a\nNULLS FIRST";
+    QTest::newRow("not like") << "Select a From t Where b not like ?" << "Select a From t Where b not ILIKE $1" + none;
+    QTest::newRow("its own escape") << "Select a From t Where b like ? escape '!'"
+                                    << "Select a From t Where b ILIKE $1 escape '!'";
+    QTest::newRow("a column of the select") << "Select b like ?, c From t" << "Select b ILIKE $1" + none + ", c From t";
+    QTest::newRow("in a case") << "Select Case When b like ? Then 1 Else 0 End From t"
+                               << "Select Case When b ILIKE $1" + none + " Then 1 Else 0 End From t";
+    QTest::newRow("in a string") << "Select a From t Where b = 'x like y'" << "Select a From t Where b = 'x like y'";
+    QTest::newRow("before a comment line") << "Select a From t Where b like ? -- the keyword\n and c=1"
+                                           << "Select a From t Where b ILIKE $1 -- the keyword\nESCAPE ''\n and c=1";
+}
+
+void TestPgDialect::likeTakesNoEscapeCharacter() {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
     QCOMPARE(PgDialect::translate(sql, {}).sql, expected);

@@ -23,9 +23,16 @@
 #include <QPushButton>
 #include <QFile>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -74,6 +81,9 @@ bool fill(Database& db) {
          QStringLiteral("2025-01-01"), 3.0, 0, QVariant(), QStringLiteral("是")},
         {2, QStringLiteral("2025001"), QStringLiteral("其他帐套"), QStringLiteral("张三"),
          QStringLiteral("2025-02-02"), 7.25, 0, QVariant(), QVariant()},
+        // A path typed into a project name: a backslash is text like any other character.
+        {2, QStringLiteral("2025002"), QStringLiteral("C:\\data\\新建_1"), QStringLiteral("李四"),
+         QStringLiteral("2025-02-03"), 1.0, 0, QStringLiteral("见 \\\\srv\\共享"), QVariant()},
     };
     for (const QVariantList& r : rows)
         if (!run(insert, r))
@@ -124,6 +134,12 @@ private slots:
     void passwordDialogTakesThePasswordHidden();
     void migrateBothWaysKeepsEveryRowAndRefusesToOverwriteLetters();
     void backupIsAFileAndRestoreWaitsForOtherSeats();
+    void permissionProblemsNameTheMissingRight();
+    void encryptionThatCannotBeMadeIsToldWhy_data();
+    void encryptionThatCannotBeMadeIsToldWhy();
+    void wrongPasswordFromThePasswordFileIsToldSo();
+    void stoppedServerIsToldWithinBounds_data();
+    void stoppedServerIsToldWithinBounds();
 
 private:
     ServerSettings newServerDatabase();
@@ -195,6 +211,20 @@ void TestServerEngine::sameAnswersOnBothEngines_data() {
     QTest::newRow("rights with line breaks") << QStringLiteral("Select Name, Pur From I_SysUser") << QVariantList{} << 1;
     QTest::newRow("account sets, one numbered by the engine") << QStringLiteral("Select * From R_Item Order By ItemID")
                                                               << QVariantList{} << 2;
+    // The keyword search's statement with backslashes typed into the keyword: no engine takes "\\" as an escape.
+    const QString keyword = QStringLiteral("Select RefNumber From R_RefList where ProjectName like '%' || ? || '%' Order By RefNumber");
+    QTest::newRow("backslash in a keyword") << keyword << QVariantList{QStringLiteral("C:\\data")} << 1;
+    QTest::newRow("a lone backslash") << keyword << QVariantList{QStringLiteral("\\")} << 1;
+    QTest::newRow("a backslash last") << keyword << QVariantList{QStringLiteral("C:\\")} << 1;
+    QTest::newRow("backslash before a wildcard") << keyword << QVariantList{QStringLiteral("data\\%")} << 1;
+    QTest::newRow("backslash before a percent sign") << keyword << QVariantList{QStringLiteral("50\\%")} << 0;
+    QTest::newRow("two backslashes") << QStringLiteral("Select RefNumber From R_RefList where Memo like ?")
+                                     << QVariantList{QStringLiteral("%\\\\srv%")} << 1;
+    QTest::newRow("backslash with its own escape") << QStringLiteral("Select RefNumber From R_RefList where ProjectName like ? ESCAPE '!'")
+                                                   << QVariantList{QStringLiteral("%\\新建!_1")} << 1;
+    QTest::newRow("backslash in a pattern among conditions")
+        << QStringLiteral("Select RefNumber From R_RefList where (ProjectName like ? or Memo like ?) and ItemID=? Order By RefNumber")
+        << QVariantList{QStringLiteral("%\\data%"), QStringLiteral("x"), 2} << 1;
     QTest::newRow("won bids") << QStringLiteral("Select * From R_RefList Where ItemID=? and ISZhongbiao=?")
                               << QVariantList{1, QStringLiteral("是")} << 3;
 }
@@ -496,19 +526,50 @@ void TestServerEngine::backupIsAFileAndRestoreWaitsForOtherSeats() {
     // The backup is an encrypted file like a single seat's: the file engine opens it with the key.
     Database copy;
     QVERIFY2(copy.open(file, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
-    QCOMPARE(copy.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+    QCOMPARE(copy.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 7);
     copy.close();
     QCOMPARE(DatabaseBackup::templateCount(file, AppSettings::defaultDatabaseKey()), 2);
     QVERIFY(DatabaseBackup::checkRestoreFile(file, AppSettings::defaultDatabaseKey(), &error));
 
     QVERIFY(db.exec(QStringLiteral("Delete From R_RefList Where ItemID = 2"), {}, nullptr));
-    QVERIFY(!EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error));
+    // A letter saved after the backup: the restore replaces it, and the copy kept first still holds it.
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO R_RefList (ItemID, RefNumber, ProjectName) VALUES (1, '2024099', '备份后新增')"),
+                    {}, nullptr));
+    const QString kept = m_dir.filePath(QStringLiteral("Backup/恢复前自动备份.bak"));
+    QString keptAs;
+    QVERIFY(!EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, kept, &keptAs, &error));
     QVERIFY2(error.contains(QStringLiteral("其他用户")) && error.contains(s.user), qPrintable(error));
-    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 5);
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+    QVERIFY2(!QFile::exists(kept), "a refused restore keeps no copy");
     other.close();
     QTest::qWait(200);
-    QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, &error), qPrintable(error));
+    // A file a single seat would refuse is refused here too, before anything is copied or replaced.
+    const QString notABackup = m_dir.filePath(QStringLiteral("not-a-backup.bak"));
+    {
+        QFile junk(notABackup);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'x'));
+    }
+    QVERIFY(!EngineCopy::restoreServer(notABackup, AppSettings::defaultDatabaseKey(), db, kept, &keptAs, &error));
+    QVERIFY2(error.contains(QStringLiteral("不能用来恢复")), qPrintable(error));
+    QVERIFY(!QFile::exists(kept));
     QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 6);
+
+    QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, kept, &keptAs, &error), qPrintable(error));
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList"), {}, nullptr).toLongLong(), 7);
+    QCOMPARE(db.scalar(QStringLiteral("Select Count(*) From R_RefList Where RefNumber='2024099'"), {}, nullptr).toLongLong(), 0);
+    QCOMPARE(keptAs, kept);
+    {
+        Database before;
+        QVERIFY2(before.open(kept, AppSettings::defaultDatabaseKey(), &error), qPrintable(error));
+        QCOMPARE(before.scalar(QStringLiteral("Select ProjectName From R_RefList Where RefNumber='2024099'"), {}, nullptr)
+                     .toString(),
+                 QStringLiteral("备份后新增"));
+        QCOMPARE(before.scalar(QStringLiteral("Select Count(*) From R_RefList Where ItemID=2"), {}, nullptr).toLongLong(), 0);
+    }
+    // A second restore keeps a second copy beside the first.
+    QVERIFY2(EngineCopy::restoreServer(file, AppSettings::defaultDatabaseKey(), db, kept, &keptAs, &error), qPrintable(error));
+    QVERIFY(keptAs != kept && QFile::exists(keptAs) && QFile::exists(kept));
 
     // The templates come back to a seat's folder, the backup file left as it was.
     QTemporaryDir another;
@@ -536,17 +597,8 @@ void TestServerEngine::passwordIsAskedAgainUntilRightOrCancelled() {
     QVERIFY(admin.exec(QStringLiteral("DROP ROLE IF EXISTS pw_clerk"), {}, &error));
     QVERIFY2(admin.exec(QStringLiteral("CREATE ROLE pw_clerk LOGIN SUPERUSER PASSWORD 'richtig-123'"), {}, &error),
              qPrintable(error));
-    QFile hba(PgTestServer::dataFolder() + QStringLiteral("/pg_hba.conf"));
-    QVERIFY(hba.open(QIODevice::ReadOnly));
-    const QByteArray trusted = hba.readAll();
-    hba.close();
-    auto writeHba = [&](const QByteArray& text) {
-        QFile f(hba.fileName());
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
-    };
-    QVERIFY(writeHba("local all pw_clerk scram-sha-256\nhost all pw_clerk 127.0.0.1/32 scram-sha-256\n" + trusted));
-    QVERIFY(admin.exec(QStringLiteral("SELECT pg_reload_conf()"), {}, &error));
-    QTest::qWait(300);
+    const PgTestServer::PasswordRequired asked(QStringLiteral("pw_clerk"));
+    QVERIFY(asked.ok());
 
     QTemporaryDir home;
     QVERIFY(nameServer(home.path(), s, QStringLiteral("pw_clerk")));
@@ -579,8 +631,6 @@ void TestServerEngine::passwordIsAskedAgainUntilRightOrCancelled() {
         QCOMPARE(asked, 1);
         QVERIFY(!con.ADOConData.isOpen());
     }
-    QVERIFY(writeHba(trusted));
-    QVERIFY(admin.exec(QStringLiteral("SELECT pg_reload_conf()"), {}, &error));
 }
 
 void TestServerEngine::passwordDialogTakesThePasswordHidden() {
@@ -610,6 +660,206 @@ void TestServerEngine::passwordDialogTakesThePasswordHidden() {
         QVERIFY(seen);
         QCOMPARE(answer, accept ? QStringLiteral("geheim 1密码") : QString());
     }
+}
+
+void TestServerEngine::permissionProblemsNameTheMissingRight() {
+    QString error;
+    // init as the clerks' role: it may not make tables in the schema, which is not a fault in a statement.
+    const ServerSettings empty = PgTestServer::freshDatabase(false, &error);
+    QVERIFY2(!empty.name.isEmpty(), qPrintable(error));
+    const QString clerk = PgTestServer::clerkRole(empty, true, &error);
+    QVERIFY2(!clerk.isEmpty(), qPrintable(error));
+    QTemporaryDir home;
+    QVERIFY(nameServer(home.path(), empty, clerk));
+    QString said;
+    QCOMPARE(runCli(home.path(), {QStringLiteral("init")}, &said), 1);
+    QVERIFY2(said.contains(QStringLiteral("模式“public”")) && said.contains(clerk) && said.contains(QStringLiteral("所有者")) &&
+                 !said.contains(QStringLiteral("SQL 语句有误")),
+             qPrintable(said));
+
+    // A clerk connecting before the grants are given is told so, not sent to run init again.
+    const ServerSettings made = newServerDatabase();
+    const QString early = PgTestServer::clerkRole(made, false, &error);
+    QVERIFY2(!early.isEmpty(), qPrintable(error));
+    ServerSettings asClerk = made;
+    asClerk.user = early;
+    Database db;
+    DbError why;
+    QVERIFY(!db.openServer(asClerk, &why));
+    QCOMPARE(why.kind, DbError::Kind::ServerPermission);
+    const QString told = DbMessages::describeConnect(why);
+    QVERIFY2(told.contains(early) && told.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE")) &&
+                 !told.contains(QStringLiteral("init")),
+             qPrintable(told));
+    QTemporaryDir seat;
+    QVERIFY(nameServer(seat.path(), made, early));
+    QCOMPARE(runCli(seat.path(), {QStringLiteral("check")}, &said), 1);
+    QVERIFY2(said.contains(QStringLiteral("没有读写数据表")) && !said.contains(QStringLiteral("运行 intro-letters-cli init")),
+             qPrintable(said));
+    // Once granted, the same clerk works; a schema never made still asks for init.
+    for (const QString& grant : {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+                                 QStringLiteral("GRANT USAGE, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1")})
+        QVERIFY2(PgTestServer::superuser(grant.arg(early), &error, made), qPrintable(error));
+    QVERIFY2(db.openServer(asClerk, &error), qPrintable(error));
+    db.close();
+    Database none;
+    QVERIFY(!none.openServer(empty, &why));
+    QCOMPARE(why.kind, DbError::Kind::NotOurs);
+    QVERIFY(DbMessages::describeConnect(why).contains(QStringLiteral("init")));
+}
+
+void TestServerEngine::encryptionThatCannotBeMadeIsToldWhy_data() {
+    QTest::addColumn<char>("answer"); // the server's answer to the request for TLS
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a server without TLS") << 'N' << QStringLiteral("require") << QStringLiteral("no-tls")
+                                         << QStringLiteral("不接受加密连接");
+    QTest::newRow("no root certificate to trust it by") << 'S' << QStringLiteral("verify-full")
+                                                        << QStringLiteral("certificate") << QStringLiteral("SslRootCert");
+}
+
+void TestServerEngine::encryptionThatCannotBeMadeIsToldWhy() {
+    QFETCH(char, answer);
+    QFETCH(QString, sslMode);
+    QFETCH(QString, field);
+    QFETCH(QString, words);
+    std::promise<quint16> listening;
+    std::thread standIn([&listening, answer] {
+        // Made, used and ended on its own thread; the test's thread waits in libpq meanwhile.
+        QTcpServer listener;
+        if (!listener.listen(QHostAddress::LocalHost)) {
+            listening.set_value(0);
+            return;
+        }
+        listening.set_value(listener.serverPort());
+        if (!listener.waitForNewConnection(15000))
+            return;
+        std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
+        if (peer && peer->waitForReadyRead(10000)) {
+            peer->readAll();
+            peer->write(QByteArray(1, answer));
+            peer->waitForBytesWritten(5000);
+            peer->waitForDisconnected(5000);
+        }
+    });
+    const quint16 port = listening.get_future().get();
+    if (port == 0)
+        standIn.join();
+    QVERIFY(port != 0);
+    // The seat's settings as a clerk writes them, the root certificate named relative to the program folder.
+    QTemporaryDir home;
+    {
+        QFile ini(home.filePath(QStringLiteral("RAZConfig.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Database]\nEngine=postgresql\nHost=127.0.0.1\nPort=%1\nName=intro_letters\n"
+                                 "User=intro_clerk\nSslMode=%2\nSslRootCert=office-ca.crt\n")
+                      .arg(port)
+                      .arg(sslMode)
+                      .toUtf8());
+    }
+    const ServerSettings s = AppSettings(home.path()).serverSettings();
+    QCOMPARE(s.sslRootCert, home.filePath(QStringLiteral("office-ca.crt")));
+    Database db;
+    DbError why;
+    const bool opened = db.openServer(s, &why);
+    standIn.join();
+    QVERIFY(!opened);
+    QCOMPARE(why.kind, DbError::Kind::ServerTls);
+    QCOMPARE(why.field, field);
+    const QString told = DbMessages::describe(why);
+    QVERIFY2(told.contains(words), qPrintable(told));
+    // The file the settings name is the one libpq looked for.
+    if (answer == 'S')
+        QVERIFY2(why.engineText.contains(s.sslRootCert), qPrintable(why.engineText));
+}
+
+void TestServerEngine::wrongPasswordFromThePasswordFileIsToldSo() {
+    const ServerSettings s = newServerDatabase();
+    QString error;
+    const QString role = PgTestServer::clerkRole(s, true, &error, QStringLiteral("richtig-456"));
+    QVERIFY2(!role.isEmpty(), qPrintable(error));
+    std::optional<PgTestServer::PasswordRequired> asked(std::in_place, role);
+    QVERIFY(asked->ok());
+
+    QTemporaryDir home;
+    const QString passFile = home.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:%1:falsch\n").arg(role).toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QByteArray savedPassFile = qgetenv("PGPASSFILE");
+    const QByteArray savedPassword = qgetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", passFile.toUtf8());
+    qunsetenv("PGPASSWORD");
+    ServerSettings asRole = s;
+    asRole.user = role;
+    DbError why;
+    Database db;
+    const bool opened = db.openServer(asRole, &why);
+    // A password the clerk types is told as before, without pointing at the file.
+    asRole.password = QStringLiteral("auch-falsch");
+    DbError typed;
+    Database again;
+    const bool openedTyped = again.openServer(asRole, &typed);
+    if (savedPassFile.isEmpty())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", savedPassFile);
+    if (!savedPassword.isEmpty())
+        qputenv("PGPASSWORD", savedPassword);
+    asked.reset();
+
+    QVERIFY(!opened);
+    QCOMPARE(why.kind, DbError::Kind::ServerLogin);
+    const QString told = DbMessages::describe(why);
+    QVERIFY2(told.contains(QStringLiteral("密码文件")) && told.contains(passFile) && told.contains(role), qPrintable(told));
+    QVERIFY(!openedTyped);
+    QCOMPARE(typed.kind, DbError::Kind::ServerLogin);
+    QVERIFY(!DbMessages::describe(typed).contains(QStringLiteral("密码文件")));
+}
+
+void TestServerEngine::stoppedServerIsToldWithinBounds_data() {
+    QTest::addColumn<bool>("wholeServer");
+    QTest::newRow("the seat's server process stops mid-session") << false;
+    QTest::newRow("the server stops before the seat connects") << true;
+}
+
+void TestServerEngine::stoppedServerIsToldWithinBounds() {
+    // A stopped process answers nothing and closes nothing: the same silence as a cable pulled out.
+    QFETCH(bool, wholeServer);
+    const ServerSettings s = newServerDatabase();
+    Database db;
+    QString error;
+    if (!wholeServer)
+        QVERIFY2(db.openServer(s, &error), qPrintable(error));
+    const qint64 stopped = wholeServer ? PgTestServer::postmasterPid()
+                                       : db.scalar(QStringLiteral("Select pg_backend_pid()"), {}, nullptr).toLongLong();
+    QVERIFY(stopped > 0);
+    QVERIFY(::kill(pid_t(stopped), SIGSTOP) == 0);
+    QElapsedTimer clock;
+    clock.start();
+    // Run apart, so that a statement that hangs fails this test instead of stopping it.
+    auto done = std::async(std::launch::async, [&] {
+        DbError why;
+        const bool ok = wholeServer ? db.openServer(s, &why) : db.exec(QStringLiteral("Select Count(*) From R_Item"), {}, &why);
+        return std::make_pair(ok, why);
+    });
+    const bool answered = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const qint64 took = clock.elapsed();
+    ::kill(pid_t(stopped), SIGCONT);
+    QVERIFY2(answered, "no answer within 20 s");
+    const auto [ok, why] = done.get();
+    QVERIFY(!ok);
+    QVERIFY2(took < 15000, qPrintable(QStringLiteral("told after %1 ms").arg(took)));
+    QCOMPARE(why.kind, DbError::Kind::ServerUnreachable);
+    QVERIFY(DbMessages::describe(why).contains(QStringLiteral("无法连接数据库服务器")));
+    // Once the server answers again, the next command works on a new connection.
+    QTest::qWait(200);
+    QVERIFY2(wholeServer ? db.openServer(s, &error) : db.exec(QStringLiteral("Select Count(*) From R_Item"), {}, &error),
+             qPrintable(error));
 }
 
 QTEST_MAIN(TestServerEngine)

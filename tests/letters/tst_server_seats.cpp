@@ -7,6 +7,8 @@
 #include "letters/AddEditRef.h"
 #include "letters/RefListWatch.h"
 #include "admin/CompactCommand.h"
+#include "reports/ReportRunner.h"
+#include "support/PgTestServer.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -73,6 +75,10 @@ private slots:
     void anotherClerksLettersReachTheListOnTheSameRow();
     void aSetDeletedElsewhereClosesWithAMessage();
     void compactionTidiesTheServerWhileOthersWork();
+    void compactionByANonOwnerSaysWhatWasSkipped_data();
+    void compactionByANonOwnerSaysWhatWasSkipped();
+    void listsFollowAgainAfterTheServerRestarts();
+    void aFormatWhoseFileIsOnAnotherSeatIsToldMissing();
 };
 
 void TestServerSeats::twoClerksAddingToOneSetGetTwoNumbers() {
@@ -257,6 +263,135 @@ void TestServerSeats::compactionTidiesTheServerWhileOthersWork() {
     QCOMPARE(host.RefListQuery().Query().recordCount(), 1);
     QVERIFY(second.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber) Values (1, '2010002')")));
     QCOMPARE(first.scalar(QStringLiteral("Select Count(*) From R_RefList")).toLongLong(), 2);
+}
+
+void TestServerSeats::compactionByANonOwnerSaysWhatWasSkipped_data() {
+    QTest::addColumn<QStringList>("owned"); // tables handed to the clerks' role first
+    QTest::newRow("owns none") << QStringList();
+    QTest::newRow("owns one") << QStringList{QStringLiteral("R_RefList")};
+}
+
+void TestServerSeats::compactionByANonOwnerSaysWhatWasSkipped() {
+    QFETCH(QStringList, owned);
+    TestEnv owner;
+    QVERIFY(owner.ok());
+    QString error;
+    const QString clerk = PgTestServer::clerkRole(owner.server(), true, &error);
+    QVERIFY2(!clerk.isEmpty(), qPrintable(error));
+    for (const QString& table : owned)
+        QVERIFY2(PgTestServer::superuser(QStringLiteral("ALTER TABLE \"%1\" OWNER TO %2").arg(table, clerk), &error,
+                                         owner.server()),
+                 qPrintable(error));
+    ServerSettings asClerk = owner.server();
+    asClerk.user = clerk;
+    TestEnv seat(asClerk);
+    QVERIFY(seat.ok());
+    FakeMainHost host(seat.ctx());
+    seat.script.answer(Prompt::Yes);
+    RunCompactCommand(seat.ctx(), host);
+    QCOMPARE(seat.script.shown.size(), 2);
+    const QString told = seat.script.lastText();
+    // Never "成功" for tables the server skipped; the account and the owner are named.
+    QVERIFY2(!told.contains(QStringLiteral("成功")) && told.contains(clerk) && told.contains(owner.server().user) &&
+                 told.contains(QStringLiteral("所有者")),
+             qPrintable(told));
+    QCOMPARE(seat.script.shown.last().icon, Prompt::Warning);
+    if (owned.isEmpty()) {
+        QVERIFY2(told.startsWith(QStringLiteral("压缩修复没有进行")), qPrintable(told));
+    } else {
+        QVERIFY2(told.contains(QStringLiteral("已整理数据库服务器“%1”上的 1 张数据表").arg(seat.db().serverName())),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("R_RefList")) && told.contains(QStringLiteral("R_Item")), qPrintable(told));
+    }
+}
+
+namespace {
+
+// Waits (up to 15 s) until the list shows count rows, looking for notices as the window's timer would.
+bool listReaches(RefListWatch& watch, RecordSet& rows, int count) {
+    for (int i = 0; i < 150 && rows.recordCount() != count; ++i) {
+        watch.check();
+        if (rows.recordCount() != count)
+            QTest::qWait(100);
+    }
+    return rows.recordCount() == count;
+}
+
+} // namespace
+
+void TestServerSeats::listsFollowAgainAfterTheServerRestarts() {
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
+    for (const char* number : {"2010001", "2010002"})
+        QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName, BuildUnits) Values (1, ?, '工程', '单位')"),
+                           {QString::fromLatin1(number)}));
+    // The first clerk sits idle with the list open; the second works with the list open too.
+    first.ctx().CurrentItemID = 1;
+    second.ctx().CurrentItemID = 1;
+    second.ctx().CurrentItemYear = 2010;
+    FakeMainHost idleHost(first.ctx()), busyHost(second.ctx());
+    idleHost.OpenRefList(ListSql, {1});
+    busyHost.OpenRefList(ListSql, {1});
+    RefListWatch idle(first.ctx(), idleHost), busy(second.ctx(), busyHost);
+    // The second clerk has heard of the first one's letters; both lists are up to date from here.
+    QTest::qWait(200);
+    idle.check();
+    busy.check();
+    QCOMPARE(idleHost.RefListQuery().Query().recordCount(), 2);
+    QCOMPARE(busyHost.RefListQuery().Query().recordCount(), 2);
+
+    // The busy clerk saves while the server is away: refused, and said so.
+    {
+        auto editor = std::make_unique<TFrmAddEditRef>(second.ctx(), busyHost.RefListQuery(), EditMode::Add);
+        QVERIFY(PgTestServer::control(QStringLiteral("kill")));
+        nameIt(editor.get(), QStringLiteral("断线时录入"));
+        editor->BtnOKClick();
+        QVERIFY(editor->result() != int(QDialog::Accepted));
+        QVERIFY(!second.script.texts().isEmpty());
+    }
+    QVERIFY(PgTestServer::control(QStringLiteral("restart")));
+    // The busy clerk's list is whole again without F5.
+    QVERIFY2(listReaches(busy, busyHost.RefListQuery().Query(), 2),
+             qPrintable(QStringLiteral("the list shows %1 letters").arg(busyHost.RefListQuery().Query().recordCount())));
+    // A letter saved once the server is back reaches the clerk who sat idle through the restart.
+    QString error;
+    QVERIFY2(second.db().exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '2010003', '恢复后')"),
+                              {}, &error),
+             qPrintable(error));
+    QVERIFY2(listReaches(idle, idleHost.RefListQuery().Query(), 3),
+             qPrintable(QStringLiteral("the idle list shows %1 letters").arg(idleHost.RefListQuery().Query().recordCount())));
+    // And from then on notices come as before.
+    QVERIFY(second.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '2010004', '又一张')")));
+    QVERIFY(listReaches(idle, idleHost.RefListQuery().Query(), 4));
+}
+
+void TestServerSeats::aFormatWhoseFileIsOnAnotherSeatIsToldMissing() {
+    TwoClerks office;
+    QVERIFY(office.ready());
+    auto& [first, second] = office;
+    QVERIFY(first.exec(QStringLiteral("Insert Into R_RefList (ItemID, RefNumber, ProjectName) Values (1, '2010001', '工程')")));
+    // Made on the second seat: the register row is shared, the file stays in that seat's Report folder.
+    QVERIFY(second.exec(QStringLiteral("Insert Into R_Report (ID, ReportName, ReportPath) Values (30, '乙的格式', 'Report/乙的格式.fr3')")));
+    {
+        QFile f(QDir(second.folder()).filePath(QStringLiteral("Report/乙的格式.fr3")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<TfrxReport Version=\"4.7\"/>");
+    }
+    first.ctx().CurrentItemID = 1;
+    first.ctx().CurrentItemYear = 2010;
+    FakeMainHost host(first.ctx());
+    host.OpenRefList(ListSql, {1});
+    ReportRunner runner(first.ctx(), host.RefListQuery());
+    int previews = 0;
+    runner.setPreviewHandler([&](reports::engine::ReportEngine&) { ++previews; });
+    QVERIFY(!runner.run(ReportRunner::Register::Letters, 30, ReportRunner::Mode::Preview, nullptr));
+    QCOMPARE(previews, 0);
+    QCOMPARE(first.script.shown.size(), 1);
+    const QString told = first.script.lastText();
+    QVERIFY2(told.contains(QStringLiteral("乙的格式")) && told.contains(QStringLiteral("不在这台电脑上")) &&
+                 told.contains(QDir::toNativeSeparators(QDir(first.folder()).filePath(QStringLiteral("Report/乙的格式.fr3")))),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestServerSeats)
