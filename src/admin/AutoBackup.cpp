@@ -7,6 +7,8 @@
 #include "core/AppSettings.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "db/SecondConnection.h"
+#include "ui/BackgroundTask.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,7 +56,7 @@ void rotateAutoBackups(const QString& programFolder, const QDate& today) {
         QFile::remove(folder.filePath(days.at(i)));
 }
 
-void AutoBackup(AppContext& ctx) {
+void AutoBackup(AppContext& ctx, QWidget* parent) {
     if (ctx.AutoBackupOnExit != 1)
         return;
     const QString folder = ctx.programFolder;
@@ -63,14 +65,29 @@ void AutoBackup(AppContext& ctx) {
         return;
     }
     rotateAutoBackups(folder, QDate::currentDate());
-    QString error;
     const QString target = DatabaseBackup::autoBackupPath(folder);
-    const bool written =
-        ctx.connection().isServer()
-            ? EngineCopy::backupServer(ctx.connection(), ctx.settings.databaseKey(), target, &error,
-                                       QDir(folder).filePath(QStringLiteral("Report")))
-            : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), ctx.settings.databaseKey(), target, {},
-                                       &error, QDir(folder).filePath(QStringLiteral("Report")));
-    if (!written)
+    const Database& window = ctx.connection();
+    const bool server = window.isServer();
+    const QByteArray key = ctx.settings.databaseKey();
+    const QString dbPath = ProgramFolder::databasePath(folder);
+    const QString reports = QDir(folder).filePath(QStringLiteral("Report"));
+    // On a worker, so that the closing window goes on painting; stopping it leaves the earlier copies as they
+    // are, so the file's copy may be stopped.
+    const QString error = BackgroundTask::run(
+        {parent, QStringLiteral("提示"), QStringLiteral("正在自动备份数据库……"), !server}, [&](WorkControl& control) {
+            QString why;
+            Database own;
+            const bool written =
+                server ? SecondConnection::open(own, window, key, &why) && EngineCopy::backupServer(own, key, target, &why, reports)
+                       : DatabaseBackup::backupTo(
+                             dbPath, key, target,
+                             [&control](qint64 done, qint64 total) {
+                                 control.setProgress(done, total);
+                                 return !control.cancelled();
+                             },
+                             &why, reports);
+            return written ? QString() : why.isEmpty() ? QStringLiteral("未知原因") : why;
+        });
+    if (!error.isEmpty())
         qWarning("Automatic backup not written: %s", qPrintable(error));
 }

@@ -4,6 +4,7 @@
 
 class AppContext;
 class QDate;
+class QWidget;
 
 // Daily copies the automatic backup keeps: today's and those of the six most recent earlier days.
 constexpr int kAutoBackupDays = 7;
@@ -22,6 +23,6 @@ void rotateAutoBackups(const QString& programFolder, const QDate& today);
 // The automatic backup when the program is closed: with the switch on, Backup/系统自动备份.bak becomes a
 // checked copy of the database (with the templates of Report inside it), after the copy of an earlier day has
 // moved aside (rotateAutoBackups), so a mistake made today never reaches the copies of the days before.
-// Shows nothing and never keeps the program from closing; a failure only leaves the earlier copy as it was,
-// and is logged.
-void AutoBackup(AppContext& ctx);
+// Shows only its progress (over parent) and never keeps the program from closing; a failure only leaves the
+// earlier copy as it was, and is logged.
+void AutoBackup(AppContext& ctx, QWidget* parent = nullptr);

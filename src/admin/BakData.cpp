@@ -7,6 +7,8 @@
 #include "core/AppSettings.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "db/SecondConnection.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 #include "ui/Skin.h"
 #include "ui_BakData.h"
@@ -15,37 +17,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace {
 
 const QString Filter = QStringLiteral("数据备份(*.Bak)");
 
-// A progress window for copies of large files: it appears only when the work takes a while.
-class CopyProgress {
-public:
-    CopyProgress(QWidget* parent, const QString& text, bool cancellable) : m_dialog(text, QString(), 0, 100, parent) {
-        m_dialog.setWindowTitle(QStringLiteral("提示"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-        if (cancellable)
-            m_dialog.setCancelButtonText(QStringLiteral("取消"));
-        else
-            m_dialog.setCancelButton(nullptr);
-        m_dialog.setValue(0);
-    }
-    OnlineBackup::Progress callback() {
-        return [this](qint64 done, qint64 total) {
-            m_dialog.setMaximum(int(qMax<qint64>(total, 1)));
-            m_dialog.setValue(int(qMin(done, total)));
-            return !m_dialog.wasCanceled();
-        };
-    }
-
-private:
-    QProgressDialog m_dialog;
+// What a copy made on the worker brings back.
+struct Copied {
+    bool ok = false;
+    QString error;
 };
 
 void tellFailure(Prompt& prompt, QWidget* parent, const QString& headline, const QString& reason) {
@@ -90,28 +70,43 @@ void TFrmBakData::BtnBakupClick() {
             return;
     }
 
-    QString error;
-    {
-        CopyProgress progress(this, QStringLiteral("正在备份数据库……"), true);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        // On a server the backup is one snapshot of its rows, written in the same file format.
-        const bool copied =
-            m_ctx.connection().isServer()
-                ? EngineCopy::backupServer(m_ctx.connection(), m_ctx.settings.databaseKey(), target, &error,
-                                           QDir(folder).filePath(QStringLiteral("Report")))
-                : DatabaseBackup::backupTo(ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(), target,
-                                           progress.callback(), &error, QDir(folder).filePath(QStringLiteral("Report")));
-        QApplication::restoreOverrideCursor();
-        if (!copied) {
-            tellFailure(m_ctx.prompt, this, QStringLiteral("备份失败！"), error);
-            return;
-        }
-    }
+    // The copy is made on a worker with connections of its own: on a server a second seat's snapshot, on
+    // the file an online copy by its path.
+    const bool server = m_ctx.connection().isServer();
+    const Database& window = m_ctx.connection();
+    const QByteArray key = m_ctx.settings.databaseKey();
+    const QString dbPath = ProgramFolder::databasePath(folder);
+    const QString reports = QDir(folder).filePath(QStringLiteral("Report"));
     bool missing = false;
-    if (!DatabaseBackup::copyReports(folder, &missing, &error)) {
-        tellFailure(m_ctx.prompt, this, QStringLiteral("备份失败！"),
-                    QStringLiteral("数据库已备份到“%1”，但报表文件夹没有复制：%2")
-                        .arg(QDir::toNativeSeparators(target), error));
+    const Copied copied = BackgroundTask::run(
+        {this, QStringLiteral("提示"), QStringLiteral("正在备份数据库……"), !server}, [&](WorkControl& control) {
+            Copied out;
+            if (server) {
+                Database own;
+                out.ok = SecondConnection::open(own, window, key, &out.error) &&
+                         EngineCopy::backupServer(own, key, target, &out.error, reports);
+            } else {
+                out.ok = DatabaseBackup::backupTo(
+                    dbPath, key, target,
+                    [&control](qint64 done, qint64 total) {
+                        control.setProgress(done, total);
+                        return !control.cancelled();
+                    },
+                    &out.error, reports);
+            }
+            if (!out.ok)
+                return out;
+            control.setText(QStringLiteral("正在复制报表文件……"));
+            control.setProgress(0, 0);
+            if (!DatabaseBackup::copyReports(folder, &missing, &out.error)) {
+                out.ok = false;
+                out.error = QStringLiteral("数据库已备份到“%1”，但报表文件夹没有复制：%2")
+                                .arg(QDir::toNativeSeparators(target), out.error);
+            }
+            return out;
+        });
+    if (!copied.ok) {
+        tellFailure(m_ctx.prompt, this, QStringLiteral("备份失败！"), copied.error);
         return;
     }
     if (missing)
@@ -133,7 +128,11 @@ void TFrmBakData::BtnRenewClick() {
     // clerk decides, and keeping today's is the default.
     DatabaseBackup::RestoreOptions options;
     options.reportFolder = QDir(folder).filePath(QStringLiteral("Report"));
-    if (const int templates = DatabaseBackup::templateCount(chosen, m_ctx.settings.databaseKey()); templates > 0)
+    const QByteArray key = m_ctx.settings.databaseKey();
+    // Opening the chosen file derives its key, which takes a moment of its own.
+    if (const int templates = BackgroundTask::run({this, QStringLiteral("提示"), QStringLiteral("正在读取备份文件……")},
+                                                  [&](WorkControl&) { return DatabaseBackup::templateCount(chosen, key); });
+        templates > 0)
         options.bringTemplates =
             m_ctx.prompt.show({QStringLiteral("提示"),
                                QStringLiteral("备份文件中带有 %1 个报表模板。\n\n要同时用它们替换现在的同名报表模板吗？"
@@ -141,26 +140,51 @@ void TFrmBakData::BtnRenewClick() {
                                    .arg(templates),
                                Prompt::Question, Prompt::Yes | Prompt::No, Prompt::No, this}) == Prompt::Yes;
 
-    QString error;
+    // The window's connection is closed before the worker replaces what it reads, and opened again here
+    // when the restore does not happen; after a restore the program starts anew on the new database.
+    Database& window = m_ctx.connection();
+    const bool server = window.isServer();
+    const QString dbPath = ProgramFolder::databasePath(folder);
+    const QString keepAs = DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime());
     DatabaseBackup::RestoreOutcome outcome;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool restored =
-        m_ctx.connection().isServer()
-            ? EngineCopy::restoreServer(chosen, m_ctx.settings.databaseKey(), m_ctx.connection(),
-                                        DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()),
-                                        &outcome.keptAs, &error)
-            : DatabaseBackup::restoreFrom(chosen, ProgramFolder::databasePath(folder), m_ctx.settings.databaseKey(),
-                                          DatabaseBackup::preRestorePath(folder, QDateTime::currentDateTime()),
-                                          &m_ctx.connection(), &error, options, &outcome);
-    QApplication::restoreOverrideCursor();
-    if (!restored) {
-        tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), error);
+    struct Restored {
+        bool ok = false;
+        QString error;
+        std::unique_ptr<Database> own; // the worker's connection to the server, to open the window's again from
+    };
+    Restored restored = BackgroundTask::run(
+        {this, QStringLiteral("提示"), QStringLiteral("正在恢复数据库……"), false}, [&](WorkControl& control) {
+            Restored out;
+            if (server) {
+                out.own = std::make_unique<Database>();
+                if (!SecondConnection::open(*out.own, window, key, &out.error)) {
+                    out.own.reset();
+                    return out;
+                }
+                // Other seats must have left; this seat's own window is no other seat.
+                control.onWindowThread([&] { window.close(); });
+                out.ok = EngineCopy::restoreServer(chosen, key, *out.own, keepAs, &outcome.keptAs, &out.error);
+                return out;
+            }
+            control.onWindowThread([&] { window.close(); });
+            out.ok = DatabaseBackup::restoreFrom(chosen, dbPath, key, keepAs, nullptr, &out.error, options, &outcome);
+            return out;
+        });
+    if (!restored.ok) {
+        if (!window.isOpen()) {
+            QString why;
+            const bool reopened = server ? restored.own && SecondConnection::open(window, *restored.own, key, &why)
+                                         : window.open(dbPath, key, &why);
+            if (!reopened)
+                restored.error += QStringLiteral("\n\n数据库无法重新打开：%1。请退出后重新启动本软件。").arg(why);
+        }
+        tellFailure(m_ctx.prompt, this, QStringLiteral("恢复失败！"), restored.error);
         return;
     }
     // On a server the rows are in; this seat's templates come from the file as a single seat's would.
-    if (m_ctx.connection().isServer() && options.bringTemplates) {
+    if (server && options.bringTemplates) {
         QString why;
-        if (!DatabaseBackup::restoreTemplates(chosen, m_ctx.settings.databaseKey(), options.reportFolder,
+        if (!DatabaseBackup::restoreTemplates(chosen, key, options.reportFolder,
                                               &outcome.templatesRestored, &outcome.note, &why))
             outcome.note = QStringLiteral("报表模板没有恢复：") + why;
     }

@@ -8,9 +8,10 @@
 #include "core/MainHost.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "db/SecondConnection.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 
-#include <QApplication>
 
 void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
     // The letter list's statement, to show the same letters afterwards; with no account set open there is
@@ -41,40 +42,54 @@ void RunCompactCommand(AppContext& ctx, MainHost& host, QWidget* parent) {
 
     if (db.isServer()) {
         // The server keeps its own files: compacting is its VACUUM, with no copy and no lock file, while the
-        // other clerks go on working. It tidies only the tables this account owns; the rest are named.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ServerTidy::Outcome outcome;
-        const bool done = ServerTidy::run(db, &outcome, &error);
-        QApplication::restoreOverrideCursor();
-        if (!done)
-            ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + error,
+        // other clerks go on working. It tidies only the tables this account owns, the rest are named; it runs on
+        // a connection of its own, as all long work does.
+        struct Tidied {
+            bool ok = false;
+            QString error;
+            ServerTidy::Outcome outcome;
+        };
+        const Tidied done = BackgroundTask::run(
+            {parent, QStringLiteral("提示"), QStringLiteral("正在整理数据库服务器上的数据表……")}, [&](WorkControl&) {
+                Tidied out;
+                Database own;
+                out.ok = SecondConnection::open(own, db, key, &out.error) && ServerTidy::run(own, &out.outcome, &out.error);
+                return out;
+            });
+        if (!done.ok)
+            ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("压缩修复系统数据库失败！\n\n") + done.error,
                              Prompt::Critical, Prompt::Ok, Prompt::Ok, parent});
-        else if (outcome.complete())
-            ctx.prompt.information(outcome.describe(), QStringLiteral("提示"), parent);
+        else if (done.outcome.complete())
+            ctx.prompt.information(done.outcome.describe(), QStringLiteral("提示"), parent);
         else
-            ctx.prompt.show({QStringLiteral("提示"), outcome.describe(), Prompt::Warning, Prompt::Ok, Prompt::Ok, parent});
+            ctx.prompt.show({QStringLiteral("提示"), done.outcome.describe(), Prompt::Warning, Prompt::Ok, Prompt::Ok,
+                             parent});
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     db.close();
-    const DatabaseBackup::CompactResult result = DatabaseBackup::compact(
-        path, key, DatabaseBackup::backupFolder(ctx.programFolder),
-        [&](const DatabaseBackup::RepairReport& report) {
-            QApplication::restoreOverrideCursor();
-            const bool yes = ctx.prompt.show({QStringLiteral("提示"),
-                                              report.describe() +
-                                                  QStringLiteral("\n\n是否用读出的数据替换损坏的数据库？"
-                                                                 "（损坏的文件将保留在 Backup 文件夹中）"),
-                                              Prompt::Warning, Prompt::Yes | Prompt::No, Prompt::No, parent,
-                                              report.details}) == Prompt::Yes;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return yes;
-        },
-        &error);
+    // The file is rewritten on a worker; a damaged one is shown to the clerk, on the window's thread, before
+    // anything replaces it.
+    const DatabaseBackup::CompactResult result = BackgroundTask::run(
+        {parent, QStringLiteral("提示"), QStringLiteral("正在压缩修复数据库……")}, [&](WorkControl& control) {
+            return DatabaseBackup::compact(
+                path, key, DatabaseBackup::backupFolder(ctx.programFolder),
+                [&](const DatabaseBackup::RepairReport& report) {
+                    bool yes = false;
+                    control.onWindowThread([&] {
+                        yes = ctx.prompt.show({QStringLiteral("提示"),
+                                               report.describe() +
+                                                   QStringLiteral("\n\n是否用读出的数据替换损坏的数据库？"
+                                                                  "（损坏的文件将保留在 Backup 文件夹中）"),
+                                               Prompt::Warning, Prompt::Yes | Prompt::No, Prompt::No, parent,
+                                               report.details}) == Prompt::Yes;
+                    });
+                    return yes;
+                },
+                &error);
+        });
     QString reopenError;
     const bool reopened = db.open(path, key, &reopenError);
-    QApplication::restoreOverrideCursor();
 
     if (reopened && reload)
         host.OpenRefList(sql, params);

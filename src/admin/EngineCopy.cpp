@@ -7,6 +7,7 @@
 #include "core/DatabaseSetup.h"
 #include "core/DbMessages.h"
 #include "db/Database.h"
+#include "db/PgConnection.h"
 #include "db/RecordSet.h"
 
 #include <QDir>
@@ -113,14 +114,37 @@ bool copyAll(Database& source, Database& target, bool replace, QString* summary,
         QStringList cols;
         for (const QString& c : target.columns(table))
             if (from.contains(c, Qt::CaseInsensitive))
-                cols << Database::quoteIdentifier(c);
+                cols << c;
         if (cols.isEmpty())
             continue;
+        QStringList quoted;
+        for (const QString& c : cols)
+            quoted << Database::quoteIdentifier(c);
         RecordSet rows(source);
-        if (!rows.open(QStringLiteral("Select %1 From %2 Order By rowid").arg(cols.join(QLatin1Char(',')), table), {}, error))
+        if (!rows.open(QStringLiteral("Select %1 From %2 Order By rowid").arg(quoted.join(QLatin1Char(',')), table), {}, error))
             return false;
+        if (target.isServer()) {
+            // A server takes the whole table in one COPY.
+            int r = 0;
+            DbError why;
+            if (!target.server()->copyIn(table, cols,
+                                         [&](QVariantList& values) {
+                                             if (r >= rows.recordCount())
+                                                 return false;
+                                             for (int c = 0; c < cols.size(); ++c)
+                                                 values << rows.value(r, c);
+                                             ++r;
+                                             return true;
+                                         },
+                                         &why)) {
+                if (error)
+                    *error = target.describe(why);
+                return false;
+            }
+            continue;
+        }
         const QString insert = QStringLiteral("Insert Into %1 (%2) Values (%3)")
-                                   .arg(table, cols.join(QLatin1Char(',')),
+                                   .arg(table, quoted.join(QLatin1Char(',')),
                                         QStringList(QList<QString>(cols.size(), QStringLiteral("?"))).join(QLatin1Char(',')));
         for (int r = 0; r < rows.recordCount(); ++r) {
             QVariantList values;

@@ -3,9 +3,12 @@
 #include "DbMessages.h"
 
 #include "db/Database.h"
+#include "db/SecondConnection.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <QtGlobal>
 
 TADOClass::TADOClass(Database& connection, Prompt& prompt)
@@ -43,14 +46,50 @@ bool TADOClass::ExecCommand(const QString& sql, const QVariantList& params) {
 }
 
 bool TADOClass::run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText) {
+    DbError why;
+    if (opensResult && m_aside && !m_connection.inTransaction()) {
+        // The rows on screen stay until the new ones are there.
+        const bool ok = openAside(sql, params, &why);
+        if (!ok)
+            report(why, failureText);
+        return ok;
+    }
     m_query->close();
     // A search is refused unless the statement only reads and returns rows: the result set will not run one
     // that changes the file.
-    DbError why;
     const bool ok = opensResult ? m_query->open(sql, params, &why) : m_connection.exec(sql, params, &why);
     if (!ok)
         report(why, failureText);
     return ok;
+}
+
+bool TADOClass::openAside(const QString& sql, const QVariantList& params, DbError* why) {
+    struct Loaded {
+        std::unique_ptr<Database> connection;
+        std::unique_ptr<RecordSet> rows;
+        DbError why;
+    };
+    QThread* windowThread = QThread::currentThread();
+    const Database& window = m_connection;
+    Loaded loaded = BackgroundTask::run({nullptr, QStringLiteral("提示"), QStringLiteral("正在读取数据……")}, [&](WorkControl&) {
+        Loaded out;
+        out.connection = std::make_unique<Database>();
+        if (!SecondConnection::open(*out.connection, window, m_asideKey, &out.why))
+            return out;
+        out.rows = std::make_unique<RecordSet>(*out.connection);
+        if (!out.rows->open(sql, params, &out.why))
+            out.rows.reset();
+        else
+            out.rows->moveToThread(windowThread); // it ends its life on the window's thread
+        return out;
+    });
+    if (!loaded.rows) {
+        m_query->close();
+        *why = loaded.why;
+        return false;
+    }
+    m_query->takeRows(*loaded.rows);
+    return true;
 }
 
 void TADOClass::report(const DbError& why, const QString& failureText) {

@@ -45,6 +45,12 @@ public:
     // result set are not touched.
     bool ForEachValue(const QString& sql, const QVariantList& params, const std::function<void(const QVariant&)>& row);
 
+    // From now on the rows of this helper's searches are read on a worker, through a connection of its own
+    // opened with key on what this helper's connection is connected to, while the window goes on painting
+    // (a list of a whole account set). A search inside an open transaction still reads through the helper's
+    // own connection, which alone sees what the transaction wrote.
+    void ReadAside(const QByteArray& key) { m_asideKey = key; m_aside = true; }
+
     // A const helper hands out its rows to read only: moving or editing them changes the helper.
     RecordSet& Query() { return *m_query; }
     const RecordSet& Query() const { return *m_query; }
@@ -54,6 +60,7 @@ public:
 
 private:
     bool run(const QString& sql, const QVariantList& params, bool opensResult, const QString& failureText);
+    bool openAside(const QString& sql, const QVariantList& params, DbError* why);
     void report(const DbError& why, const QString& failureText);
 
     QString SQLText;
@@ -61,4 +68,6 @@ private:
     Database& m_connection;
     Prompt& m_prompt;
     std::unique_ptr<RecordSet> m_query;
+    QByteArray m_asideKey;
+    bool m_aside = false;
 };

@@ -1,7 +1,7 @@
 #include "GridExport.h"
 
 #include "AppContext.h"
-#include "ui/BusyCursor.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 #include "ui/XlsxExport.h"
 
@@ -21,12 +21,14 @@ void ExportGridToExcel(AppContext& ctx, const RecordSet& rows, const DataGrid& g
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
+    // The workbook is written on a worker; the rows stay as they are meanwhile, as nothing else runs on the
+    // window's thread that could change them (a colleague's save waits for the end of long work).
+    const QList<GridColumn> columns = XlsxExport::visibleColumns(grid);
     QString error;
-    bool written = false;
-    {
-        const BusyCursor busy;
-        written = XlsxExport::write(rows, XlsxExport::visibleColumns(grid), name, path, &error, VoidedLetters());
-    }
+    const bool written = BackgroundTask::run({parent, QStringLiteral("提示"), QStringLiteral("正在导出到Excel……")},
+                                             [&](WorkControl&) {
+                                                 return XlsxExport::write(rows, columns, name, path, &error, VoidedLetters());
+                                             });
     if (!written)
         ctx.prompt.show({QStringLiteral("提示"), QStringLiteral("导出到Excel没有完成：") + error, Prompt::Critical,
                          Prompt::Ok, Prompt::Ok, parent});

@@ -490,6 +490,99 @@ bool PgConnection::exec(const QString& sql, const QVariantList& params, DbError*
     return true;
 }
 
+namespace {
+
+// One value in COPY's text format: NULL as \N; backslash, tab and line ends escaped; bytes as bytea's hex.
+void appendCopyValue(QByteArray& line, const QVariant& v) {
+    if (v.isNull()) {
+        line += "\\N";
+        return;
+    }
+    if (v.typeId() == QMetaType::QByteArray) {
+        line += "\\\\x";
+        line += v.toByteArray().toHex();
+        return;
+    }
+    const QByteArray text = textOf(v);
+    for (const char c : text) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}
+
+} // namespace
+
+bool PgConnection::copyIn(const QString& table, const QStringList& columns,
+                          const std::function<bool(QVariantList&)>& next, DbError* error) {
+    if (!ensureConnected(error))
+        return false;
+    const QString exact = tableName(table);
+    if (exact.isEmpty() || columns.isEmpty()) {
+        if (error)
+            *error = DbError::of(DbError::Kind::BadStatement);
+        return false;
+    }
+    auto quoted = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    QStringList names;
+    for (const QString& c : columns)
+        names << quoted(c);
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(exact), names.join(QLatin1Char(','))).toUtf8();
+    PGresult* r = PQexec(m_conn, sql.constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+        const DbError e = errorOf(r);
+        PQclear(r);
+        if (error)
+            *error = e;
+        return false;
+    }
+    PQclear(r);
+
+    // Rows go out in chunks of some 256 KB: few calls, little memory.
+    QByteArray chunk;
+    chunk.reserve(300 * 1024);
+    QVariantList values;
+    bool sent = true;
+    while (sent) {
+        values.clear();
+        if (!next(values))
+            break;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                chunk += '\t';
+            appendCopyValue(chunk, values.at(i));
+        }
+        chunk += '\n';
+        if (chunk.size() >= 256 * 1024) {
+            sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    }
+    if (sent && !chunk.isEmpty())
+        sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+    const bool ended = PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent") == 1;
+    bool ok = sent && ended;
+    DbError why = ok ? DbError() : refusalOf(m_conn);
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
+            ok = false;
+            why = errorOf(result);
+        }
+        PQclear(result);
+    }
+    if (!ok) {
+        if (why.kind == DbError::Kind::ServerUnreachable && m_inTransaction)
+            m_lostInTransaction = true;
+        if (error)
+            *error = why;
+    }
+    return ok;
+}
+
 bool PgConnection::runScript(const QString& script, DbError* error) {
     if (!ensureConnected(error))
         return false;

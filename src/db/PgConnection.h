@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     // A whole script without parameters (schema and seed).
     bool runScript(const QString& script, DbError* error);
     bool exec(const QString& sql, const QVariantList& params, DbError* error, qint64* changes);
+    // Writes rows into table's columns (names as the schema spells them) with the server's COPY: next fills
+    // the values of one row and returns false when there are no more. Values take the same text a parameter
+    // would. Much faster than one INSERT per row; all rows or none.
+    bool copyIn(const QString& table, const QStringList& columns, const std::function<bool(QVariantList&)>& next,
+                DbError* error);
     qint64 lastInsertRowId() const { return m_lastInsertRowId; }
 
     bool begin(DbError* error);

@@ -182,6 +182,32 @@ void RecordSet::close() {
     emit currentChanged(-1);
 }
 
+void RecordSet::takeRows(RecordSet& loaded) {
+    close();
+    m_error = {};
+    if (!loaded.isOpen())
+        return;
+    m_fields = std::move(loaded.m_fields);
+    m_table = std::move(loaded.m_table);
+    m_store = std::move(loaded.m_store);
+    m_rowIds = std::move(loaded.m_rowIds);
+    loaded.m_fields.clear();
+    loaded.m_table.clear();
+    loaded.m_store.reset(0);
+    loaded.m_rowIds.clear();
+    loaded.m_state = State::Inactive;
+    loaded.m_current = -1;
+    loaded.m_eof = loaded.m_bof = true;
+
+    emit aboutToReset();
+    m_state = State::Browse;
+    m_current = recordCount() == 0 ? -1 : 0;
+    m_bof = true;
+    m_eof = recordCount() == 0;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
 QString RecordSet::fieldName(int col) const {
     return col >= 0 && col < fieldCount() ? m_fields[col].name : QString();
 }

@@ -30,6 +30,10 @@ public:
     // anything else is refused before it runs.
     bool open(const QString& sql, const QVariantList& params, DbErrorOut error);
     void close();
+    // Takes over the rows another result set read, as if this one had run the same query on its own
+    // connection: a large list is read on a worker with a connection of its own and handed over here. loaded
+    // is left closed, without a signal. Writes still go through this set's connection.
+    void takeRows(RecordSet& loaded);
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     Database& database() const { return m_db; }

@@ -49,6 +49,8 @@ public:
     RowStore() = default;
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
+    RowStore(RowStore&&) noexcept = default;
+    RowStore& operator=(RowStore&&) noexcept = default;
 
     // Forgets every row and shared string; the next rows have this many cells.
     void reset(int columns);

@@ -4,14 +4,12 @@
 #include "LegacyImport.h"
 #include "core/AppSettings.h"
 #include "core/ProgramFolder.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProgressDialog>
-#include <QPushButton>
 
 namespace LegacyStartup {
 
@@ -41,22 +39,6 @@ Outcome offerConversion(const QString& programFolder, const AppSettings& setting
     if (!prompt.askYesNo(question, QStringLiteral("提示"), parent))
         return Outcome::Declined;
 
-    QProgressDialog progress(parent);
-    progress.setObjectName(QStringLiteral("LegacyImportProgress"));
-    progress.setWindowTitle(QStringLiteral("转换旧版数据库"));
-    progress.setLabelText(QStringLiteral("正在打开旧数据库……"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), &progress);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    progress.setCancelButton(cancel);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setRange(0, 0);
-    progress.setMinimumWidth(420);
-    progress.show();
-    QApplication::processEvents();
-
     LegacyImport::Source source;
     source.mdb = path;
     const QString report = QDir(programFolder).filePath(QStringLiteral("Report"));
@@ -70,27 +52,22 @@ Outcome offerConversion(const QString& programFolder, const AppSettings& setting
     options.key = settings.databaseKey();
     options.defaultPassword = settings.defaultPassword();
     options.readerProgram = readerProgram;
-    LegacyImport::Progress events;
-    events.onRows = [&](const QString& table, qint64 done, qint64 total) {
-        if (total > 0) {
-            progress.setRange(0, int(qMin<qint64>(total, 1 << 30)));
-            progress.setValue(int(qMin(done, total)));
-        } else {
-            progress.setRange(0, 0);
-        }
-        progress.setLabelText(QStringLiteral("正在转换表 %1：%2 / %3 行").arg(table).arg(done).arg(total));
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    };
-    // 取消 is heard between the reader's lines and while it is quiet.
-    events.idle = [&] {
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    };
+    // The conversion runs on a worker behind a progress window with 取消: until the new file has replaced the
+    // old one, stopping leaves the old file as it was.
     LegacyImport::Summary summary;
     QString error;
-    const LegacyImport::Result result = LegacyImport::run(source, options, events, &summary, &error);
-    progress.close();
+    const LegacyImport::Result result = BackgroundTask::run(
+        {parent, QStringLiteral("转换旧版数据库"), QStringLiteral("正在打开旧数据库……"), true, 0},
+        [&](WorkControl& control) {
+            LegacyImport::Progress events;
+            events.onRows = [&control](const QString& table, qint64 done, qint64 total) {
+                control.setProgress(done, total);
+                control.setText(QStringLiteral("正在转换表 %1：%2 / %3 行").arg(table).arg(done).arg(total));
+                return !control.cancelled();
+            };
+            events.idle = [&control] { return !control.cancelled(); };
+            return LegacyImport::run(source, options, events, &summary, &error);
+        });
     switch (result) {
     case LegacyImport::Result::Done:
         prompt.information(summary.describe(false), QStringLiteral("提示"), parent);

@@ -5,6 +5,7 @@
 #include "core/MainHost.h"
 #include "db/Database.h"
 #include "letters/RefItem.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ bool RefListWatch::check() {
         m_pending.insert(table.toLower());
     if (m_pending.isEmpty() || m_busy)
         return false;
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // Long work may be reading the list on a worker: the list stays as it is until the work has ended.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || BackgroundTask::isRunning())
         return false;
     if (m_ctx.CurrentItemID == 0) {
         m_pending.clear();

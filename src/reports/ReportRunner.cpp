@@ -10,6 +10,7 @@
 #include "reports/engine/ui/PageSetupDialog.h"
 #include "reports/engine/ui/ReportPreviewWindow.h"
 #include "reports/engine/ui/ReportPrinter.h"
+#include "ui/BackgroundTask.h"
 #include "ui/BusyCursor.h"
 #include "ui/Prompt.h"
 
@@ -298,8 +299,10 @@ void ReportRunner::exportPdf(const reports::engine::ReportEngine& report) {
                                                       QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
+    // Thousands of pages take a while to write; the prepared pages are only read meanwhile.
     QString error;
-    if (!report.exportPdf(path, &error))
+    if (!BackgroundTask::run({m_parent, QStringLiteral("提示"), QStringLiteral("正在导出 PDF……")},
+                             [&](WorkControl&) { return report.exportPdf(path, &error); }))
         m_ctx.prompt.information(QStringLiteral("导出 PDF 失败：") + error, QStringLiteral("提示"), m_parent);
 }
 

@@ -33,7 +33,6 @@
 #include "refdata/EmpInfo.h"
 #include "reports/ReportDesign.h"
 #include "reports/VarConst.h"
-#include "ui/BusyCursor.h"
 #include "ui/DataGrid.h"
 #include "ui/Manual.h"
 #include "ui/Prompt.h"
@@ -72,6 +71,8 @@ void TFrmMain::FormCreate() {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     m_refListQuery = std::make_unique<TADOClass>(m_ctx.connection(), m_ctx.prompt);
+    // An account set may hold a hundred thousand letters: they are read off the window's thread.
+    m_refListQuery->ReadAside(m_ctx.settings.databaseKey());
     m_reportRunner = std::make_unique<ReportRunner>(m_ctx, *m_refListQuery);
 
     auto* central = new QWidget(this);
@@ -516,10 +517,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    {
-        // Silent, and never a reason to stay: whatever happens, the window closes.
-        const BusyCursor busy;
-        AutoBackup(m_ctx);
-    }
+    // Never a reason to stay: whatever happens, the window closes.
+    AutoBackup(m_ctx, this);
     event->accept();
 }

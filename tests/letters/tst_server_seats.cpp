@@ -9,6 +9,7 @@
 #include "admin/CompactCommand.h"
 #include "reports/ReportRunner.h"
 #include "support/PgTestServer.h"
+#include "ui/BackgroundTask.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -188,6 +189,19 @@ void TestServerSeats::anotherClerksLettersReachTheListOnTheSameRow() {
         QTest::qWait(200);
         QVERIFY(!watch.check());
         QCOMPARE(rows.recordCount(), 3);
+    }
+    {
+        // While long work runs (it may be reading the list on a worker) they wait as well.
+        bool acted = true;
+        int count = -1;
+        BackgroundTask::run({}, [&](WorkControl& control) {
+            control.onWindowThread([&] {
+                acted = watch.check();
+                count = rows.recordCount();
+            });
+        });
+        QVERIFY(!acted);
+        QCOMPARE(count, 3);
     }
     QVERIFY(watchActs(watch));
     QCOMPARE(rows.recordCount(), 4);
