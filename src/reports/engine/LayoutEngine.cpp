@@ -44,7 +44,7 @@ LayoutEngine::LayoutEngine(const ReportTemplate& report, const QHash<QString, Re
               LayoutNames::Host{[this](LayoutNames::System s) { return systemValue(s); },
                                 [this](const QString& w) { addWarning(w); }}),
       m_now(QDateTime::currentDateTime()), m_plan(std::make_unique<ReportPlan>()),
-      m_special(report, SpecialObjects::Host{[this](const ObjectPlan& o) { return memoText(o); },
+      m_fill(report, ObjectFill::Host{[this](const ObjectPlan& o) { return memoText(o); },
                                              [this](const QString& w) { addWarning(w); },
                                              [this] { return int(m_errors.size()); },
                                              [this] { return m_tooManyErrors; }}) {
@@ -381,7 +381,7 @@ void LayoutEngine::runPass() {
     m_lines.clear();
     m_reprint.clear();
     m_column = 0;
-    m_special.startPass();
+    m_fill.startPass();
     for (auto& acc : m_plan->accumulators)
         acc->reset();
     if (m_script)
@@ -465,7 +465,7 @@ void LayoutEngine::startPage(bool firstOfTemplate) {
                 d.text = memoText(o);
                 checkFit(o, d);
             }
-            if (!m_special.fill(o, &d))
+            if (!m_fill.fill(o, &d))
                 continue;
             items.append(d);
         }
@@ -572,8 +572,8 @@ double LayoutEngine::buildBand(BandPlan* band, QList<DrawItem>* items) {
                 addError(QStringLiteral("%1: %2").arg(o.name, error));
         }
         if (o.type == ObjectPlan::Type::Picture && d.image.isNull() && !o.fileLink.isEmpty())
-            d.image = m_special.linkedPicture(o);
-        if (!m_special.fill(o, &d))
+            d.image = m_fill.linkedPicture(o);
+        if (!m_fill.fill(o, &d))
             continue;
         placed.append(p);
     }

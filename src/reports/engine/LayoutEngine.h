@@ -7,7 +7,7 @@
 #include "PreparedPage.h"
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
-#include "SpecialObjects.h"
+#include "ObjectFill.h"
 #include "ValueCallback.h"
 
 #include <QDateTime>
@@ -138,7 +138,7 @@ private:
 
     std::unique_ptr<ReportPlan> m_plan;
     std::unique_ptr<ScriptRunner> m_script; // null when the template has no script to run
-    SpecialObjects m_special;
+    ObjectFill m_fill;
 
     // Run state
     QList<PreparedPage> m_pages;

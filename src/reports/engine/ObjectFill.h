@@ -15,7 +15,7 @@ class ReportTemplate;
 // The objects that print more than their text: bar codes encoded from it, charts that walk their datasets for
 // points, and pictures kept in files beside the template. Kept apart from pagination, which only asks each
 // object to fill its draw item.
-class SpecialObjects {
+class ObjectFill {
 public:
     // What the objects need of the run that lays them out.
     struct Host {
@@ -32,7 +32,7 @@ public:
     // remaining charts are left out instead of keeping the clerk waiting.
     static constexpr qint64 MaxChartPointsPerRun = 500000;
 
-    SpecialObjects(const ReportTemplate& report, Host host);
+    ObjectFill(const ReportTemplate& report, Host host);
 
     // Each pass counts its chart points afresh.
     void startPass() { m_chartPoints = 0; }

@@ -1,4 +1,4 @@
-#include "SpecialObjects.h"
+#include "ObjectFill.h"
 
 #include "BarcodeEncoder.h"
 #include "DrawItem.h"
@@ -15,12 +15,12 @@
 
 namespace reports::engine {
 
-SpecialObjects::SpecialObjects(const ReportTemplate& report, Host host) : m_template(report), m_host(std::move(host)) {}
+ObjectFill::ObjectFill(const ReportTemplate& report, Host host) : m_template(report), m_host(std::move(host)) {}
 
 // A picture kept in a file (a company seal, a logo): the name may be relative to the template's folder.
 constexpr qsizetype MaxFileLink = 4096;
 
-QImage SpecialObjects::linkedPicture(const ObjectPlan& o) {
+QImage ObjectFill::linkedPicture(const ObjectPlan& o) {
     ObjectPlan name = o;
     name.segments = o.fileLink;
     name.formatKind = QLatin1Char('t');
@@ -82,7 +82,7 @@ QImage SpecialObjects::linkedPicture(const ObjectPlan& o) {
     return it.value();
 }
 
-bool SpecialObjects::fill(const ObjectPlan& o, DrawItem* d) {
+bool ObjectFill::fill(const ObjectPlan& o, DrawItem* d) {
     if (o.type == ObjectPlan::Type::BarCode)
         return fillBarcode(o, d);
     if (o.type == ObjectPlan::Type::Chart)
@@ -90,7 +90,7 @@ bool SpecialObjects::fill(const ObjectPlan& o, DrawItem* d) {
     return true;
 }
 
-bool SpecialObjects::fillBarcode(const ObjectPlan& o, DrawItem* d) {
+bool ObjectFill::fillBarcode(const ObjectPlan& o, DrawItem* d) {
     const QString value = m_host.text(o);
     BarcodeEncoder::Symbol symbol;
     QString why;
@@ -115,18 +115,18 @@ bool SpecialObjects::fillBarcode(const ObjectPlan& o, DrawItem* d) {
 }
 
 // A chart's source is an expression, or a text with bracketed expressions in it.
-QString SpecialObjects::sourceText(const ObjectPlan& o, const QString& source) {
-    ObjectPlan part;
-    part.name = o.name;
-    part.source = source;
+QString ObjectFill::sourceText(const ObjectPlan& o, const QString& source) {
+    ObjectPlan piece;
+    piece.name = o.name;
+    piece.source = source;
     const QString s = source.trimmed();
-    part.segments = s.contains(QLatin1Char('['))
+    piece.segments = s.contains(QLatin1Char('['))
                         ? MemoTextScanner::scan(s)
                         : QList<MemoSegment>{MemoSegment{true, s, QChar(), QString()}};
-    return m_host.text(part);
+    return m_host.text(piece);
 }
 
-bool SpecialObjects::fillChart(const ObjectPlan& o, DrawItem* d) {
+bool ObjectFill::fillChart(const ObjectPlan& o, DrawItem* d) {
     d->series.clear();
     for (const ObjectPlan::Series& s : o.series) {
         if (s.fixed) {
